@@ -1,0 +1,84 @@
+#!/bin/bash
+# Runs one test in isolation: its own network namespace with only loopback up, private HOME and
+# XDG folders, the offscreen platform or a private Xvfb, and optionally a private Secret Service.
+# usage: run_isolated.sh [--xvfb] [--keyring] -- COMMAND [ARGS...]
+set -u
+xvfb=0
+keyring=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --xvfb) xvfb=1; shift ;;
+    --keyring) keyring=1; shift ;;
+    --inner) inner=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+    esac
+done
+
+if [ "${inner:-0}" != 1 ]; then
+    sandbox=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-test.XXXXXX")
+    chmod 700 "$sandbox"
+    mkdir -p "$sandbox"/{home,config,data,cache,runtime}
+    chmod 700 "$sandbox/runtime"
+    export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
+    export XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime"
+    export ORVANTA_TEST_SANDBOX="$sandbox"
+    unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+    unset DBUS_SESSION_BUS_ADDRESS
+    self="$(readlink -f "$0")"
+    flags=(--inner)
+    [ $xvfb = 1 ] && flags+=(--xvfb)
+    [ $keyring = 1 ] && flags+=(--keyring)
+    status=0
+    if [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; then
+        unshare --net -- "$self" "${flags[@]}" -- "$@"
+        status=$?
+    elif unshare --user --map-root-user --net true 2>/dev/null; then
+        unshare --user --map-root-user --net -- "$self" "${flags[@]}" -- "$@"
+        status=$?
+    else
+        marker="${TMPDIR:-/tmp}/orvanta-no-netns-warned-$(id -u)"
+        if [ ! -e "$marker" ]; then
+            echo "run_isolated: no network namespace available; tests run without isolation" >&2
+            touch "$marker"
+        fi
+        "$self" "${flags[@]}" -- "$@"
+        status=$?
+    fi
+    rm -rf "$sandbox"
+    exit $status
+fi
+
+# Inside the namespace.
+ip link set lo up 2>/dev/null || true
+
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+if [ $xvfb = 1 ]; then
+    fdfile="$ORVANTA_TEST_SANDBOX/displayfd"
+    Xvfb -displayfd 1 -nolisten tcp -screen 0 1920x1080x24 >"$fdfile" 2>"$ORVANTA_TEST_SANDBOX/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$fdfile" ]; then
+        echo "run_isolated: Xvfb did not start" >&2
+        cat "$ORVANTA_TEST_SANDBOX/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n1 "$fdfile")"
+    export QT_QPA_PLATFORM=xcb
+else
+    export QT_QPA_PLATFORM=offscreen
+fi
+
+if [ $keyring = 1 ]; then
+    dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@"
+    exit $?
+fi
+"$@"

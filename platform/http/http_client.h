@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/http/http_exception.h"
+#include "platform/http/http_types.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace orvanta {
+
+struct HttpClientOptions {
+    QString baseUrl;
+    int connectTimeoutMs = 0; // 0: no limit
+    int sendTimeoutMs = 0;
+    int receiveTimeoutMs = 0;
+    HttpHeaders headers;
+};
+
+// Sees every request, answer and failure of a client, in the order interceptors were added.
+class HttpInterceptor {
+public:
+    virtual ~HttpInterceptor() = default;
+    virtual void onRequest(HttpRequestOptions& request) { Q_UNUSED(request); }
+    virtual void onResponse(const HttpResponse& response) { Q_UNUSED(response); }
+    virtual void onError(const HttpException& error) { Q_UNUSED(error); }
+};
+
+// The HTTP client: one QNetworkAccessManager each, no proxy, redirects not followed. Every status
+// from 200 to 299 succeeds; anything else fails with a BadResponse HttpException carrying the answer.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(HttpClientOptions options = {}, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    HttpClientOptions& options() { return m_options; }
+    const HttpClientOptions& options() const { return m_options; }
+
+    QCoro::Task<HttpResponse> request(HttpRequestOptions request);
+    QCoro::Task<HttpResponse> get(QString path, HttpRequestOptions request = {});
+    QCoro::Task<HttpResponse> post(QString path, HttpRequestOptions request = {});
+    QCoro::Task<HttpResponse> put(QString path, HttpRequestOptions request = {});
+    QCoro::Task<HttpResponse> patch(QString path, HttpRequestOptions request = {});
+    QCoro::Task<HttpResponse> deleteRequest(QString path, HttpRequestOptions request = {});
+
+    void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+    const std::vector<std::shared_ptr<HttpInterceptor>>& interceptors() const
+    {
+        return m_interceptors;
+    }
+
+    // Asked only when the platform's own verification of a TLS peer failed: answer true to
+    // accept the peer anyway. Without a check every certificate error fails the request.
+    using CertificateCheck = std::function<bool(const QSslCertificate& peerCertificate,
+                                                const QString& host,
+                                                const QList<QSslError>& errors)>;
+    void setCertificateCheck(CertificateCheck check);
+
+private:
+    struct Private;
+    HttpClientOptions m_options;
+    std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
+    CertificateCheck m_certificateCheck;
+    QNetworkAccessManager* m_manager = nullptr;
+};
+
+} // namespace orvanta

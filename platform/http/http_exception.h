@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/http/http_types.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace orvanta {
+
+enum class HttpExceptionKind {
+    ConnectionTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadCertificate,
+    BadResponse,
+    Cancelled,
+    ConnectionError,
+    Unknown,
+};
+
+// A failed HTTP request: its kind, the request, the answer when there is one, the underlying
+// error's text and the stack where the client gave up.
+class HttpException : public std::runtime_error {
+public:
+    HttpException(HttpExceptionKind kind, HttpRequestOptions request,
+                  std::optional<HttpResponse> response = std::nullopt, QString message = {},
+                  QString error = {});
+
+    HttpExceptionKind kind() const { return m_kind; }
+    const HttpRequestOptions& request() const { return m_request; }
+    const std::optional<HttpResponse>& response() const { return m_response; }
+    const QString& message() const { return m_message; }
+    const QString& error() const { return m_error; }
+    const QString& stackTrace() const { return m_stackTrace; }
+
+    static QString kindName(HttpExceptionKind kind);
+    bool isTimeout() const
+    {
+        return m_kind == HttpExceptionKind::ConnectionTimeout ||
+               m_kind == HttpExceptionKind::SendTimeout ||
+               m_kind == HttpExceptionKind::ReceiveTimeout;
+    }
+
+private:
+    HttpExceptionKind m_kind;
+    HttpRequestOptions m_request;
+    std::optional<HttpResponse> m_response;
+    QString m_message;
+    QString m_error;
+    QString m_stackTrace;
+};
+
+} // namespace orvanta

@@ -1,0 +1,11 @@
+#include "src/core/di/injection_container.h"
+#include "src/core/di/service_locator.h"
+
+namespace orvanta {
+
+QCoro::Task<> initFeatureAuth()
+{
+    co_return;
+}
+
+} // namespace orvanta
