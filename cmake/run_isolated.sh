@@ -23,6 +23,8 @@ if [ "${inner:-0}" != 1 ]; then
     export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
     export XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime"
     export ORVANTA_TEST_SANDBOX="$sandbox"
+    # A hung test function fails after two minutes instead of five.
+    export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-120000}"
     unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
     unset DBUS_SESSION_BUS_ADDRESS
     self="$(readlink -f "$0")"

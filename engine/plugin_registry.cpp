@@ -18,12 +18,13 @@ BinaryMessenger* PluginRegistrar::messenger() const
 void PluginRegistrar::addMethodCallDelegate(std::shared_ptr<MethodCallDelegate> delegate,
                                             const MethodChannel& channel)
 {
-    MethodCallDelegate* raw = delegate.get();
-    m_registry->keepDelegate(std::move(delegate));
-    messenger()->setMethodCallHandler(channel.name(),
-                                      [raw](const MethodCall& call, const MethodResult& result) {
-                                          raw->handleMethodCall(call, result);
-                                      });
+    m_registry->keepDelegate(delegate, channel.name());
+    // The channel keeps its delegate alive too, so a call never reaches a destroyed plug-in.
+    messenger()->setMethodCallHandler(
+        channel.name(), [delegate = std::move(delegate)](const MethodCall& call,
+                                                         const MethodResult& result) {
+            delegate->handleMethodCall(call, result);
+        });
 }
 
 std::unique_ptr<PluginRegistrar> PluginRegistry::registrarForPlugin(const QString& key)
@@ -35,8 +36,18 @@ std::unique_ptr<PluginRegistrar> PluginRegistry::registrarForPlugin(const QStrin
     return std::make_unique<PluginRegistrar>(this, key);
 }
 
-void PluginRegistry::keepDelegate(std::shared_ptr<MethodCallDelegate> delegate)
+PluginRegistry::~PluginRegistry()
 {
+    // The plug-ins go with their registry: their channels stop answering.
+    for (const QString& channel : m_channels) {
+        BinaryMessenger::instance().setMethodCallHandler(channel, {});
+    }
+}
+
+void PluginRegistry::keepDelegate(std::shared_ptr<MethodCallDelegate> delegate,
+                                  const QString& channel)
+{
+    m_channels.append(channel);
     m_delegates.push_back(std::move(delegate));
 }
 

@@ -34,16 +34,17 @@ private:
 // Hands out one registrar per plug-in key and owns the delegates for the process's life.
 class ORVANTA_ENGINE_EXPORT PluginRegistry {
 public:
-    virtual ~PluginRegistry() = default;
+    virtual ~PluginRegistry();
 
     std::unique_ptr<PluginRegistrar> registrarForPlugin(const QString& key);
     const QStringList& requestedKeys() const { return m_requestedKeys; }
 
-    void keepDelegate(std::shared_ptr<MethodCallDelegate> delegate);
+    void keepDelegate(std::shared_ptr<MethodCallDelegate> delegate, const QString& channel);
 
 private:
     QStringList m_requestedKeys;
     std::vector<std::shared_ptr<MethodCallDelegate>> m_delegates;
+    QStringList m_channels;
 };
 
 } // namespace orvanta

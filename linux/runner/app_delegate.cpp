@@ -13,7 +13,8 @@ AppDelegate::AppDelegate(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     setApplicationName(QStringLiteral("Orvanta"));
-    setOrganizationName(QStringLiteral("Orvanta"));
+    // No organisation: the folders are ~/.config/Orvanta and ~/.local/share/Orvanta.
+    setOrganizationName(QString());
     setOrganizationDomain(QStringLiteral("orvanta.com"));
     setDesktopFileName(QStringLiteral("com.orvanta.app"));
 }

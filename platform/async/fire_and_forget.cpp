@@ -36,7 +36,7 @@ void reportUnhandledError(std::exception_ptr error)
             handlerSlot()(error, stack);
             return;
         } catch (...) {
-            // The handler could not log (no logger yet): nothing can record it.
+            // The handler could not log (no logger yet): no log can record it, only the console.
         }
     }
     qWarning().noquote() << "Unhandled error:" << describeException(error);

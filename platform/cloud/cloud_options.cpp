@@ -4,8 +4,7 @@
 
 namespace orvanta {
 
-CloudOptions CloudOptions::fromConfig(const AppConfig& config)
-{
+CloudOptions CloudOptions::fromConfig(const AppConfig& config) {
     const auto value = [&config](const char* key) {
         return config.string(QStringLiteral("cloud"), QString::fromLatin1(key));
     };

@@ -4,6 +4,7 @@
 #include "platform/http/http_types.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -19,10 +20,21 @@ namespace orvanta {
 
 struct HttpClientOptions {
     QString baseUrl;
-    int connectTimeoutMs = 0; // 0: no limit
+    // Each time-out is in milliseconds, 0 for no limit.
+    // Connect: from the start of the request until the connection is up (TLS handshake included).
+    int connectTimeoutMs = 0;
+    // Send: the longest pause in the upload of the request while it is being sent.
     int sendTimeoutMs = 0;
+    // Receive: the longest wait, once the request is sent, for the answer's head or for the
+    // next bytes of its body. A request may set its own (HttpRequestOptions::receiveTimeoutMs).
     int receiveTimeoutMs = 0;
     HttpHeaders headers;
+    // Which statuses are an answer rather than a failure; unset: 200 to 299.
+    std::function<bool(int statusCode)> validateStatus;
+    // The roots a TLS peer is verified against, besides the system's unless
+    // trustSystemCaCertificates is false.
+    QList<QSslCertificate> caCertificates;
+    bool trustSystemCaCertificates = true;
 };
 
 // Sees every request, answer and failure of a client, in the order interceptors were added.
@@ -35,7 +47,8 @@ public:
 };
 
 // The HTTP client: one QNetworkAccessManager each, no proxy, redirects not followed. Every status
-// from 200 to 299 succeeds; anything else fails with a BadResponse HttpException carrying the answer.
+// from 200 to 299 succeeds; anything else fails with a BadResponse HttpException carrying the
+// answer.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -60,9 +73,9 @@ public:
 
     // Asked only when the platform's own verification of a TLS peer failed: answer true to
     // accept the peer anyway. Without a check every certificate error fails the request.
-    using CertificateCheck = std::function<bool(const QSslCertificate& peerCertificate,
-                                                const QString& host,
-                                                const QList<QSslError>& errors)>;
+    using CertificateCheck =
+        std::function<bool(const QSslCertificate& peerCertificate, const QString& host,
+                           const QList<QSslError>& errors)>;
     void setCertificateCheck(CertificateCheck check);
 
 private:
@@ -71,6 +84,11 @@ private:
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
     CertificateCheck m_certificateCheck;
     QNetworkAccessManager* m_manager = nullptr;
+    // Shared with the requests under way, so that a request outlives a client dropped early.
+    std::shared_ptr<QNetworkAccessManager> m_sharedManager;
+    // Requests under way per scheme, host and port: the manager serves at most six at once to
+    // one peer, and a request waiting for its turn is not yet connecting.
+    std::shared_ptr<QHash<QString, int>> m_requestsInFlight;
 };
 
 } // namespace orvanta

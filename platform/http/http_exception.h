@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -27,6 +28,10 @@ public:
     HttpException(HttpExceptionKind kind, HttpRequestOptions request,
                   std::optional<HttpResponse> response = std::nullopt, QString message = {},
                   QString error = {});
+    // Same, wrapping the failure that caused it (a failure inside an interceptor, for example).
+    HttpException(HttpExceptionKind kind, HttpRequestOptions request,
+                  std::optional<HttpResponse> response, QString message, QString error,
+                  std::exception_ptr wrapped);
 
     HttpExceptionKind kind() const { return m_kind; }
     const HttpRequestOptions& request() const { return m_request; }
@@ -34,7 +39,11 @@ public:
     const QString& message() const { return m_message; }
     const QString& error() const { return m_error; }
     const QString& stackTrace() const { return m_stackTrace; }
+    // The failure this one wraps, or null.
+    std::exception_ptr wrapped() const { return m_wrapped; }
 
+    // "connection timeout", "send timeout", "receive timeout", "bad certificate",
+    // "bad response", "cancelled", "connection error", "unknown".
     static QString kindName(HttpExceptionKind kind);
     bool isTimeout() const
     {
@@ -50,6 +59,7 @@ private:
     QString m_message;
     QString m_error;
     QString m_stackTrace;
+    std::exception_ptr m_wrapped;
 };
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
@@ -87,7 +88,13 @@ struct HttpResponse {
     QByteArray rawBody;
     HttpRequestOptions request;
 
+    // The first value of a header (names compared without case), empty when absent.
     QString header(const QString& name) const;
+    // Every value of a header, in the order received.
+    QStringList headerValues(const QString& name) const;
 };
+
+// The full address of a request as logs show it (base, path and query, percent-encoded).
+QString requestAddressText(const HttpRequestOptions& request);
 
 } // namespace orvanta

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace orvanta {
@@ -57,12 +58,17 @@ private:
 class StateSubscription {
 public:
     StateSubscription() = default;
-    template<typename T>
-    StateSubscription(std::shared_ptr<StateNotifier<T>> notifier,
-                      typename StateNotifier<T>::Listener listener, bool fireImmediately = false)
+    // Works with any holder derived from StateNotifier<T>.
+    template<typename Notifier, typename Listener>
+    StateSubscription(std::shared_ptr<Notifier> notifier, Listener&& listener,
+                      bool fireImmediately = false)
     {
-        const int id = notifier->addListener(std::move(listener), fireImmediately);
-        std::weak_ptr<StateNotifier<T>> weak = notifier;
+        using State = std::decay_t<decltype(notifier->state())>;
+        std::shared_ptr<StateNotifier<State>> base = notifier;
+        const int id = base->addListener(
+            typename StateNotifier<State>::Listener(std::forward<Listener>(listener)),
+            fireImmediately);
+        std::weak_ptr<StateNotifier<State>> weak = base;
         m_cancel = [weak, id]() {
             if (auto strong = weak.lock()) {
                 strong->removeListener(id);

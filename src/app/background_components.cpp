@@ -1,5 +1,12 @@
 #include "src/app/main_app.h"
 
+#include "src/core/di/service_locator.h"
+#include "src/features/access_gate/application/access_gate_notifier.h"
+#include "src/features/access_gate/data/storage/access_gate_warning_snooze_store.h"
+#include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
+#include "src/features/access_gate/presentation/access_gate_overlay.h"
+#include "src/features/access_gate/presentation/access_gate_sync_manager.h"
+
 namespace orvanta {
 
 QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* parent)
@@ -10,8 +17,18 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
     case BackgroundComponent::ApiServerWebSocketSyncManager:
     case BackgroundComponent::ApiServerWebSocketEventManager:
     case BackgroundComponent::UserStatsSyncManager:
+        break;
     case BackgroundComponent::AccessGateSyncManager:
+        if (sl().isRegistered<RunAccessGateRemoteSyncUseCase>()) {
+            return new AccessGateSyncManager(parent);
+        }
+        break;
     case BackgroundComponent::AccessGateOverlay:
+        if (sl().isRegistered<AccessGateNotifier>() &&
+            sl().isRegistered<AccessGateWarningSnoozeStore>()) {
+            return new AccessGateOverlay(parent);
+        }
+        break;
     case BackgroundComponent::GatewayMediaSyncManager:
     case BackgroundComponent::AccessPointSyncManager:
         break;

@@ -1,6 +1,7 @@
 #include "src/app/main_app.h"
 
 #include "platform/navigation/navigator.h"
+#include "platform/widgets/toast_host.h"
 #include "src/app/root_page_factory.h"
 #include "src/app/theme/app_theme_data.h"
 
@@ -59,6 +60,7 @@ MainApp::MainApp(QWidget* parent)
     // The key gets its state once the first frame has been drawn.
     QPointer<Navigator> navigator = m_navigator;
     QTimer::singleShot(0, this, [navigator]() { navigatorSlot() = navigator; });
+    addOverlayLayer(new ToastHost(this));
 }
 
 MainApp::~MainApp()

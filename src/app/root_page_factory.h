@@ -4,7 +4,7 @@ class QWidget;
 
 namespace orvanta {
 
-// The root view's first page (the login page once sign-in is part of the application).
+// The root view's first page: the login page.
 QWidget* createFirstPage(QWidget* parent);
 
 } // namespace orvanta

@@ -1,10 +1,43 @@
+#include "platform/storage/preference_store.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
+#include "src/core/services/version_service.h"
+#include "src/features/access_gate/application/access_gate_notifier.h"
+#include "src/features/access_gate/data/datasources/access_gate_remote_data_source.h"
+#include "src/features/access_gate/data/repositories/access_gate_repository_impl.h"
+#include "src/features/access_gate/data/storage/access_gate_warning_snooze_store.h"
+#include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
+#include "src/features/api_server/domain/repositories/i_api_server_repository.h"
+#include "src/features/auth/domain/repositories/i_auth_repository.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
 
 namespace orvanta {
 
 QCoro::Task<> initFeatureAccessGate()
 {
+    // 98
+    sl().registerLazySingleton<AccessGateNotifier>(
+        []() { return std::make_shared<AccessGateNotifier>(); });
+    // 99
+    sl().registerLazySingleton<AccessGateWarningSnoozeStore>([]() {
+        return std::make_shared<AccessGateWarningSnoozeStore>(sl().get<PreferenceStore>());
+    });
+    // 100
+    sl().registerLazySingleton<IAccessGateRemoteDataSource>(
+        []() { return std::make_shared<AccessGateRemoteDataSource>(); });
+    // 101
+    sl().registerLazySingleton<IAccessGateRepository>([]() {
+        return std::make_shared<AccessGateRepositoryImpl>(sl().get<IAccessGateRemoteDataSource>());
+    });
+    // 102
+    sl().registerLazySingleton<RunAccessGateRemoteSyncUseCase>([]() {
+        return std::make_shared<RunAccessGateRemoteSyncUseCase>(
+            sl().get<IAuthRepository>(), sl().get<GetCurrentIdUseCase>(),
+            sl().get<IApiServerRepository>(), sl().get<VersionService>(),
+            sl().get<IAccessGateRepository>(), sl().get<AccessGateNotifier>(),
+            sl().get<ILogRepository>());
+    });
     co_return;
 }
 

@@ -1,10 +1,36 @@
+#include "platform/http/http_client.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
+#include "src/core/services/device_id_service.h"
+#include "src/features/api_server/data/config/api_server_config.h"
+#include "src/features/api_server/data/datasources/api_server_remote_data_source_impl.h"
+#include "src/features/api_server/data/repositories/api_server_repository_impl.h"
+#include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
+#include "src/features/api_server/domain/usecases/discover_server_use_case.h"
+#include "src/features/api_server/domain/usecases/init_user_use_case.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
 
 namespace orvanta {
 
 QCoro::Task<> initFeatureApiServer()
 {
+    sl().registerLazySingleton<DiscoverServerUseCase>([]() {
+        return std::make_shared<DiscoverServerUseCase>(sl().get<IServerDiscoveryRepository>());
+    });
+    sl().registerLazySingleton<InitUserUseCase>(
+        []() { return std::make_shared<InitUserUseCase>(sl().get<IApiServerRepository>()); });
+    sl().registerFactory<IApiServerRepository>([]() {
+        return std::make_shared<ApiServerRepositoryImpl>(sl().get<IApiServerRemoteDataSource>());
+    });
+    sl().registerLazySingleton<IServerDiscoveryRepository>(
+        []() { return std::make_shared<ServerDiscoveryRepositoryImpl>(); });
+    sl().registerLazySingleton<ApiServerConfig>(
+        []() { return std::make_shared<ApiServerConfig>(); });
+    sl().registerLazySingleton<IApiServerRemoteDataSource>([]() {
+        return std::make_shared<ApiServerRemoteDataSourceImpl>(
+            sl().get<HttpClient>(), sl().get<ApiServerConfig>(), sl().get<ILogRepository>(),
+            sl().get<DeviceIdService>());
+    });
     co_return;
 }
 

@@ -1,0 +1,5 @@
+#pragma once
+
+// The plug-in's entry points are seen by the executable and the tests; everything else stays
+// hidden.
+#define LUMACHECK_EXPORT __attribute__((visibility("default")))

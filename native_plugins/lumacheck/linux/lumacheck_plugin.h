@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/binary_messenger.h"
+#include "engine/method_call.h"
+#include "native_plugins/lumacheck/linux/lumacheck_export.h"
+
+#include <optional>
+
+namespace orvanta {
+
+class PluginRegistrar;
+
+// Serves "orvanta/image_analysis": "analyzeImage" measures how dark, how bright and how
+// uniform one picture file is. Every call is answered synchronously on the calling thread.
+class LUMACHECK_EXPORT LumacheckPlugin : public MethodCallDelegate {
+public:
+    static constexpr const char* kChannelName = "orvanta/image_analysis";
+
+    static void registerWithRegistrar(PluginRegistrar* registrar);
+
+    void handleMethodCall(const MethodCall& call, const MethodResult& result) override;
+
+private:
+    std::optional<MethodChannel> m_channel;
+};
+
+} // namespace orvanta

@@ -1,0 +1,162 @@
+#include "outside_plugins/glyphwell/glyphwell_plugin.h"
+
+#include "engine/plugin_registry.h"
+#include "outside_plugins/glyphwell/text_recognizer.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+// Each worker keeps a recognition engine with both language models (a few tens of MB) and reads
+// one picture at a time; a few of them keep a batch moving without crowding the machine.
+constexpr int kMaxWorkers = 4;
+
+const QString kInvalidArguments = QStringLiteral("INVALID_ARGUMENTS");
+
+RecognizedText recognizeSafely(const QString& path) {
+    try {
+        return TextRecognizer::recognizeFile(path);
+    } catch (...) {
+        return {RecognizedText::Status::Failed, {}};
+    }
+}
+
+void answerUnavailable(const MethodResult& result) {
+    result.error(QStringLiteral("OCR_UNAVAILABLE"),
+                 QStringLiteral("The text recognition engine could not be started"));
+}
+
+void answerOne(const RecognizedText& recognized, const MethodResult& result) {
+    switch (recognized.status) {
+    case RecognizedText::Status::Read:
+        result.success(recognized.text.isEmpty() ? QVariant() : QVariant(recognized.text));
+        return;
+    case RecognizedText::Status::PictureUnreadable:
+        result.error(QStringLiteral("IMAGE_UNREADABLE"),
+                     QStringLiteral("The picture could not be read"));
+        return;
+    case RecognizedText::Status::EngineUnavailable:
+        answerUnavailable(result);
+        return;
+    case RecognizedText::Status::Failed:
+        result.error(QStringLiteral("OCR_FAILED"), QStringLiteral("Text recognition failed"));
+        return;
+    }
+}
+
+void answerBatch(const QStringList& paths, const QList<RecognizedText>& recognized,
+                 const MethodResult& result) {
+    const bool unavailable =
+        std::any_of(recognized.cbegin(), recognized.cend(), [](const RecognizedText& item) {
+            return item.status == RecognizedText::Status::EngineUnavailable;
+        });
+    if (unavailable || recognized.size() != paths.size()) {
+        answerUnavailable(result);
+        return;
+    }
+    QVariantList answer;
+    answer.reserve(paths.size());
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        const RecognizedText& item = recognized.at(index);
+        const bool hasText = item.status == RecognizedText::Status::Read && !item.text.isEmpty();
+        answer.append(QVariantMap{
+            {QStringLiteral("path"), paths.at(index)},
+            {QStringLiteral("text"), hasText ? QVariant(item.text) : QVariant()},
+        });
+    }
+    result.success(answer);
+}
+
+bool readPath(const QVariant& argument, QString* path) {
+    if (argument.typeId() != QMetaType::QVariantMap) {
+        return false;
+    }
+    const QVariant value = argument.toMap().value(QStringLiteral("imagePath"));
+    if (value.typeId() != QMetaType::QString) {
+        return false;
+    }
+    *path = value.toString();
+    return true;
+}
+
+bool readPaths(const QVariant& argument, QStringList* paths) {
+    if (argument.typeId() != QMetaType::QVariantMap) {
+        return false;
+    }
+    const QVariant value = argument.toMap().value(QStringLiteral("imagePaths"));
+    if (value.typeId() != QMetaType::QVariantList) {
+        return false;
+    }
+    for (const QVariant& item : value.toList()) {
+        if (item.typeId() != QMetaType::QString) {
+            return false;
+        }
+        paths->append(item.toString());
+    }
+    return true;
+}
+
+} // namespace
+
+GlyphwellPlugin::GlyphwellPlugin()
+    : m_pool(std::make_unique<QThreadPool>()) {
+    m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kMaxWorkers));
+}
+
+GlyphwellPlugin::~GlyphwellPlugin() {
+    m_pool->waitForDone();
+}
+
+void GlyphwellPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
+    MethodChannel channel(QString::fromLatin1(kChannelName), registrar->messenger());
+    auto instance = std::make_shared<GlyphwellPlugin>();
+    instance->m_channel.emplace(channel);
+    registrar->addMethodCallDelegate(instance, channel);
+}
+
+void GlyphwellPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result) {
+    if (call.method == QLatin1String("ocrText")) {
+        QString path;
+        if (!readPath(call.arguments, &path)) {
+            result.error(kInvalidArguments, QStringLiteral("Invalid arguments"));
+            return;
+        }
+        recognizeOne(path, result);
+    } else if (call.method == QLatin1String("ocrBatch")) {
+        QStringList paths;
+        if (!readPaths(call.arguments, &paths)) {
+            result.error(kInvalidArguments, QStringLiteral("Invalid arguments"));
+            return;
+        }
+        recognizeBatch(paths, result);
+    } else {
+        result.notImplemented();
+    }
+}
+
+void GlyphwellPlugin::recognizeOne(const QString& path, const MethodResult& result) {
+    // The answer is given on the main thread, whatever thread the worker ran on.
+    QtConcurrent::run(m_pool.get(), recognizeSafely, path)
+        .then(QCoreApplication::instance(),
+              [result](const RecognizedText& recognized) { answerOne(recognized, result); });
+}
+
+void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResult& result) {
+    if (paths.isEmpty()) {
+        result.success(QVariantList());
+        return;
+    }
+    QtConcurrent::mapped(m_pool.get(), paths, recognizeSafely)
+        .then(QCoreApplication::instance(), [paths, result](QFuture<RecognizedText> finished) {
+            answerBatch(paths, finished.results(), result);
+        });
+}
+
+} // namespace orvanta

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/binary_messenger.h"
+#include "engine/method_call.h"
+#include "outside_plugins/glyphwell/glyphwell_export.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace orvanta {
+
+class PluginRegistrar;
+
+// Serves "orvanta/ocr" on Tesseract:
+// - "ocrText" {"imagePath": text} answers the recognised text (lines separated by line feeds)
+//   or null when the picture holds none;
+// - "ocrBatch" {"imagePaths": [text]} answers one {"path", "text"} map per path, in the order
+//   given, each "path" exactly as received and "text" null when nothing could be read.
+// Recognition runs on worker threads of the plug-in's own pool; the answer comes later, on
+// the application's main thread.
+class GLYPHWELL_EXPORT GlyphwellPlugin : public MethodCallDelegate {
+public:
+    static constexpr const char* kChannelName = "orvanta/ocr";
+
+    GlyphwellPlugin();
+    ~GlyphwellPlugin() override;
+
+    static void registerWithRegistrar(PluginRegistrar* registrar);
+
+    void handleMethodCall(const MethodCall& call, const MethodResult& result) override;
+
+private:
+    void recognizeOne(const QString& path, const MethodResult& result);
+    void recognizeBatch(const QStringList& paths, const MethodResult& result);
+
+    std::optional<MethodChannel> m_channel;
+    // Waits for running recognitions when the plug-in goes away.
+    std::unique_ptr<QThreadPool> m_pool;
+};
+
+} // namespace orvanta

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/storage/secure_store.h"
+
+namespace orvanta {
+
+// The secure credential store on the system keychain (the Secret Service, through QtKeychain).
+// When no keychain is reachable every operation fails; nothing is ever written elsewhere.
+class KeychainSecureStore : public SecureStore {
+public:
+    static constexpr const char* defaultServiceName = "com.orvanta.app";
+
+    explicit KeychainSecureStore(QString serviceName = QString::fromLatin1(defaultServiceName));
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    const QString& serviceName() const { return m_serviceName; }
+
+private:
+    QString m_serviceName;
+};
+
+} // namespace orvanta

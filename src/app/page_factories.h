@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace orvanta {
+
+// The main pages, each built as a child of parent by the feature that owns it. The navigator
+// takes ownership once the page is pushed.
+QWidget* createServerSearchPage(QWidget* parent);
+QWidget* createHomePage(QWidget* parent);
+QWidget* createLoginPage(QWidget* parent);
+
+} // namespace orvanta

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace orvanta {
+
+// A modal dialog drawn over the whole window that holds it: a dark scrim with a card in its
+// centre. A click on the scrim or the Escape key dismisses it (rejected). Open it with open()
+// and await its finished signal.
+class SignOutConfirmationDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SignOutConfirmationDialog(QWidget* window);
+
+    QWidget* card() const { return m_card; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* confirmButton() const { return m_confirmButton; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void coverWindow();
+
+    QPointer<QWidget> m_window;
+    QWidget* m_card = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_confirmButton = nullptr;
+};
+
+// Carries a dialog's answer to the coroutine that awaits it, also when the dialog is destroyed
+// without having finished (then as rejected).
+class DialogAnswer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void answered(int result);
+};
+
+// The shared confirmation dialogs.
+class CommonDialogController {
+public:
+    static inline const QString kSignOutTitle = QStringLiteral("Déconnexion");
+    static inline const QString kSignOutText =
+        QStringLiteral("Êtes-vous sur de vouloir vous déconnecter ?");
+    static inline const QString kCancelLabel = QStringLiteral("Annuler");
+    static inline const QString kConfirmSignOutLabel = QStringLiteral("Me déconnecter");
+
+    // Shows the sign-out confirmation over the window of context. True when the user chose
+    // "Me déconnecter"; "Annuler", a click outside the card, Escape, or a window that goes away
+    // answer false.
+    static QCoro::Task<bool> showConfirmationDialog(QWidget* context);
+};
+
+} // namespace orvanta

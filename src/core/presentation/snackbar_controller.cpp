@@ -1,0 +1,186 @@
+#include "src/core/presentation/snackbar_controller.h"
+
+#include "platform/async/fire_and_forget.h"
+#include "platform/http/http_client.h"
+#include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_snack_bar.h"
+#include "platform/widgets/toast_thumbnail.h"
+#include "src/core/presentation/error_display_helper.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace orvanta {
+
+namespace {
+constexpr int kThumbnailConnectTimeoutMs = 2000;
+constexpr int kThumbnailReceiveTimeoutMs = 30000;
+
+SnackbarDurations& durationSlot() {
+    static SnackbarDurations durations;
+    return durations;
+}
+
+SnackbarController::ThumbnailLoader& loaderSlot() {
+    static SnackbarController::ThumbnailLoader loader;
+    return loader;
+}
+
+QCoro::Task<QByteArray> fetchThumbnail(QString address) {
+    HttpClientOptions options;
+    options.connectTimeoutMs = kThumbnailConnectTimeoutMs;
+    options.receiveTimeoutMs = kThumbnailReceiveTimeoutMs;
+    const auto client = std::make_shared<HttpClient>(options);
+    HttpRequestOptions request;
+    request.responseType = HttpResponseType::Bytes;
+    const HttpResponse response = co_await client->get(address, request);
+    if (!response.rawBody.isEmpty()) {
+        co_return response.rawBody;
+    }
+    co_return response.data.toByteArray();
+}
+
+QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address) {
+    const SnackbarController::ThumbnailLoader loader =
+        loaderSlot() ? loaderSlot() : SnackbarController::ThumbnailLoader(fetchThumbnail);
+    QByteArray bytes;
+    bool loaded = false;
+    try {
+        if (!address.isEmpty()) {
+            bytes = co_await loader(address);
+            loaded = true;
+        }
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Thumbnail could not be loaded:" << error.what();
+    } catch (...) {
+        qDebug().noquote() << "Thumbnail could not be loaded";
+    }
+    if (!toast || !toast->thumbnail()) {
+        co_return;
+    }
+    if (loaded) {
+        toast->thumbnail()->setImageData(bytes);
+    } else {
+        toast->thumbnail()->setFailed();
+    }
+}
+
+ToastHost* hostFor(QWidget* context) {
+    ToastHost* host = ToastHost::forWidget(context);
+    if (!host) {
+        qDebug().noquote() << "No toast host to show a toast on";
+    }
+    return host;
+}
+
+std::optional<ToastAction> actionOf(const std::optional<QString>& label,
+                                    const std::function<void()>& onPressed) {
+    if (!label || !onPressed) {
+        return std::nullopt;
+    }
+    return ToastAction{*label, onPressed};
+}
+} // namespace
+
+SnackbarDurations SnackbarController::durations() {
+    return durationSlot();
+}
+
+void SnackbarController::setDurations(SnackbarDurations durations) {
+    durationSlot() = durations;
+}
+
+void SnackbarController::setThumbnailLoader(ThumbnailLoader loader) {
+    loaderSlot() = std::move(loader);
+}
+
+void SnackbarController::showErrorSnackbar(QWidget* context, std::exception_ptr error,
+                                           std::optional<QString> message) {
+    showErrorText(context, ErrorDisplayHelper::getErrorMessage(error), message);
+}
+
+void SnackbarController::showErrorSnackbar(QWidget* context, const std::exception& error,
+                                           std::optional<QString> message) {
+    showErrorText(context, ErrorDisplayHelper::getErrorMessage(error), message);
+}
+
+void SnackbarController::showErrorSnackbar(QWidget* context, const QString& error,
+                                           std::optional<QString> message) {
+    showErrorText(context, ErrorDisplayHelper::getErrorMessage(error), message);
+}
+
+void SnackbarController::showErrorSnackbar(QWidget* context, const char* error,
+                                           std::optional<QString> message) {
+    showErrorText(context, ErrorDisplayHelper::getErrorMessage(QString::fromUtf8(error)), message);
+}
+
+void SnackbarController::showErrorText(QWidget* context, const QString& errorText,
+                                       const std::optional<QString>& message) {
+    ToastHost* host = hostFor(context);
+    if (!host) {
+        return;
+    }
+    const QString shownText = errorText.trimmed();
+    const QString copyText =
+        (message ? *message + QStringLiteral("\n") + errorText : errorText).trimmed();
+
+    ToastOptions options;
+    options.type = ToastType::Error;
+    options.durationMs = durationSlot().errorMs;
+    if (message) {
+        options.title = *message;
+    }
+    options.description = shownText;
+    QPointer<ToastHost> guardedHost = host;
+    options.onContentClicked = [guardedHost, copyText]() {
+        QGuiApplication::clipboard()->setText(copyText, QClipboard::Clipboard);
+        if (guardedHost) {
+            guardedHost->showSnackBar(SnackbarController::kCopiedMessage,
+                                      durationSlot().copiedConfirmationMs,
+                                      ToastSnackBar::defaultBackground());
+        }
+    };
+    host->showToast(std::move(options));
+}
+
+void SnackbarController::showMessageSnackbar(QWidget* context, const QString& text,
+                                             const MessageSnackbarOptions& messageOptions) {
+    ToastHost* host = hostFor(context);
+    if (!host) {
+        return;
+    }
+    ToastOptions options;
+    options.type = ToastType::Information;
+    options.durationMs = durationSlot().messageMs;
+    options.title = text;
+    if (messageOptions.subMessage) {
+        options.description = *messageOptions.subMessage;
+    }
+    options.icon = messageOptions.icon;
+    options.action = actionOf(messageOptions.actionLabel, messageOptions.onActionPressed);
+    host->showToast(std::move(options));
+}
+
+void SnackbarController::showMessageSnackbarWithThumbnail(QWidget* context, const QString& title,
+                                                          const QString& text,
+                                                          const QString& thumbnailUrl,
+                                                          std::optional<QString> actionLabel,
+                                                          std::function<void()> onActionPressed) {
+    ToastHost* host = hostFor(context);
+    if (!host) {
+        return;
+    }
+    ToastOptions options;
+    options.type = ToastType::Information;
+    options.durationMs = durationSlot().messageMs;
+    options.title = title;
+    options.description = text;
+    options.action = actionOf(actionLabel, onActionPressed);
+    options.thumbnailLoading = true;
+    ToastWidget* toast = host->showToast(std::move(options));
+    fireAndForget(loadThumbnailInto(QPointer<ToastWidget>(toast), thumbnailUrl));
+}
+
+} // namespace orvanta

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace orvanta {
+
+// The French text of a failed sign-in.
+class AuthErrorUtility {
+public:
+    // A cloud sign-in error by its code; any other failure as "Une erreur est survenue." and
+    // its own text.
+    static QString getErrorMessage(std::exception_ptr error);
+    static QString getErrorMessage(const std::exception& error);
+    // The text of a cloud sign-in error code and message; an empty message counts as absent.
+    static QString messageForCode(const QString& code, const QString& message);
+};
+
+} // namespace orvanta

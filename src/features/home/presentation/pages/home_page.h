@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+namespace orvanta {
+
+class HomeAppBar;
+class InfoBottomBar;
+
+// The main screen after sign-in: the app bar, the body that holds the patient list (16 px from
+// the left, top and right edges) and the bottom bar.
+class HomePage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBodyMarginPx = 16;
+
+    explicit HomePage(QWidget* parent);
+
+    HomeAppBar* appBar() const { return m_appBar; }
+    QWidget* body() const { return m_body; }
+    InfoBottomBar* bottomBar() const { return m_bottomBar; }
+
+private:
+    HomeAppBar* m_appBar = nullptr;
+    QWidget* m_body = nullptr;
+    InfoBottomBar* m_bottomBar = nullptr;
+};
+
+} // namespace orvanta

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace orvanta {
+
+class AccountMenu;
+
+// The home frame's app bar, 56 px high: the logo as its title, then its actions (the account
+// menu, 12 px from the right edge).
+class HomeAppBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeightPx = 56;
+    static constexpr int kLogoHeightPx = 40;
+    static constexpr int kRightMarginPx = 12;
+
+    explicit HomeAppBar(QWidget* parent);
+
+    AccountMenu* accountMenu() const { return m_accountMenu; }
+    QLabel* logo() const { return m_logo; }
+    // The busy flag of the patient gateway button; false at start.
+    bool isBusy() const { return m_busy; }
+
+private:
+    QLabel* m_logo = nullptr;
+    AccountMenu* m_accountMenu = nullptr;
+    bool m_busy = false;
+};
+
+} // namespace orvanta

@@ -1,0 +1,379 @@
+#include "auth_test_support.h"
+
+#include "platform/async/wait_for.h"
+#include "platform/navigation/navigator.h"
+#include "platform/storage/secure_store.h"
+#include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_widget.h"
+#include "src/app/theme/app_theme_data.h"
+#include "src/core/di/service_locator.h"
+#include "src/features/auth/domain/repositories/i_auth_repository.h"
+#include "src/features/auth/domain/usecases/login_use_case.h"
+#include "src/features/auth/presentation/pages/login_page.h"
+#include "testing/cloud/cloud_test_environment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoroSignal>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+
+const FakeCloudAccount martin{QStringLiteral("dr.martin@example.com"),
+                              QStringLiteral("Tr3s-secret"), QStringLiteral("uid-martin"), false};
+
+// A credential store whose reads (or writes) never come back.
+class HangingSecureStore : public SecureStore {
+public:
+    enum class Hang { Reads, Writes };
+    explicit HangingSecureStore(Hang hang)
+        : m_hang(hang)
+    {}
+
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        if (m_hang == Hang::Reads) {
+            co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        }
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString) override
+    {
+        if (m_hang == Hang::Writes) {
+            co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        }
+    }
+    QCoro::Task<> remove(QString) override { co_return; }
+
+private:
+    Hang m_hang;
+    QObject m_gate;
+};
+
+// What the page showed at the moment it navigated.
+struct Navigation {
+    bool happened = false;
+    int cloudRequests = -1;
+    std::optional<QString> heldId;
+    bool waitingShown = false;
+};
+
+} // namespace
+
+class TestLoginPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ToastWidget::setAnimationsEnabled(false);
+        AppThemeData::apply(qApp);
+    }
+
+    void init()
+    {
+        m_directory = std::make_unique<WorkingDirectory>();
+        m_env = std::make_unique<CloudTestEnvironment>();
+        registerAuthFeature();
+        m_env->cloud().clearRecords();
+        m_navigation = Navigation{};
+        m_window = new QWidget();
+        m_window->resize(900, 720);
+        m_navigator = new Navigator(m_window);
+        m_navigator->setGeometry(m_window->rect());
+        m_host = new ToastHost(m_window);
+    }
+
+    void cleanup()
+    {
+        m_finished.reset();
+        delete m_window;
+        m_page.clear();
+        m_env.reset();
+        sl().reset();
+        m_directory.reset();
+    }
+
+    void forcedIdSignsInBeforeAnyCloudCall()
+    {
+        QVERIFY(m_directory->writeForcedId("poste-12"));
+        // The cloud still holds a user, with the token of its e-mail sign-in stored.
+        m_env->cloud().addAccount(martin);
+        m_env->cloud().setAcceptIdTokensAsCustomTokens(true);
+        orvanta::waitFor(sl().get<LoginUseCase>()->execute(martin.email, martin.password));
+        sl().get<CurrentUserService>()->setUserId(std::nullopt);
+        m_env->cloud().clearRecords();
+
+        openPage();
+        QTRY_VERIFY(m_navigation.happened);
+        QCOMPARE(m_navigation.cloudRequests, 0);
+        QVERIFY(m_navigation.waitingShown);
+        QCOMPARE(m_navigation.heldId, std::optional<QString>(QStringLiteral("poste-12")));
+        QCOMPARE(m_navigator->depth(), 1);
+        QCOMPARE(m_navigator->currentPage()->objectName(), QStringLiteral("NextPage"));
+
+        // The automatic sign-in still runs; the cloud's e-mail then replaces the forced id.
+        QTRY_COMPARE(heldUserId(), std::optional<QString>(martin.email));
+        QCOMPARE(m_env->cloud().requestCount(QStringLiteral("signInWithCustomToken")), 1);
+        QCOMPARE(m_host->toasts().size(), 0);
+    }
+
+    void noTokenAndNoCloudUserShowTheFormAtOnce()
+    {
+        openPage();
+        QVERIFY(m_finished->count() > 0 || m_finished->wait(2000));
+        QVERIFY(m_page->formView()->isVisible());
+        QVERIFY(!m_page->waitingView()->isVisible());
+        QVERIFY(!m_page->isAutomaticSignInOn());
+        QVERIFY(!m_navigation.happened);
+        QCOMPARE(m_host->toasts().size(), 0);
+        QCOMPARE(m_env->cloud().requests().size(), 0);
+        QCOMPARE(m_page->versionLabel()->text(), QStringLiteral("Version 2.4.1+17"));
+    }
+
+    void cloudUserSignsInAutomatically()
+    {
+        m_env->cloud().addAccount(martin);
+        orvanta::waitFor(sl().get<LoginUseCase>()->execute(martin.email, martin.password));
+        sl().get<CurrentUserService>()->setUserId(std::nullopt);
+
+        openPage();
+        QTRY_VERIFY(m_navigation.happened);
+        QCOMPARE(m_navigation.heldId, std::optional<QString>(martin.email));
+        QVERIFY(m_navigation.waitingShown);
+    }
+
+    void hangingSavedTokenAttemptEndsInAnErrorToast()
+    {
+        sl().registerSingleton<SecureStore>(
+            std::make_shared<HangingSecureStore>(HangingSecureStore::Hang::Reads));
+        openPage(150);
+        QTRY_VERIFY(m_page->waitingView()->isVisible());
+        saveShot(QStringLiteral("login_waiting.png"));
+        QVERIFY(m_finished->count() > 0 || m_finished->wait(5000));
+
+        QVERIFY(m_page->formView()->isVisible());
+        const QList<ToastWidget*> toasts = m_host->toasts();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0]->type(), ToastType::Error);
+        QVERIFY2((toasts[0]->title() + toasts[0]->description())
+                     .contains(LoginPage::kSavedTokenTimeoutText),
+                 qPrintable(toasts[0]->description()));
+        QVERIFY(!m_navigation.happened);
+    }
+
+    void blanksAroundEmailAndPasswordAreTrimmed()
+    {
+        m_env->cloud().addAccount(martin);
+        openFormPage();
+        QTest::keyClicks(m_page->emailField(), QStringLiteral("  dr.martin@example.com \t"));
+        QTest::keyClicks(m_page->passwordField(), QStringLiteral(" Tr3s-secret  "));
+        QTest::mouseClick(m_page->signInButton(), Qt::LeftButton);
+
+        QTRY_VERIFY(m_navigation.happened);
+        QCOMPARE(m_navigation.heldId, std::optional<QString>(martin.email));
+        const QVariantMap body = lastPasswordSignIn();
+        QCOMPARE(body.value(QStringLiteral("email")).toString(), martin.email);
+        QCOMPARE(body.value(QStringLiteral("password")).toString(), martin.password);
+    }
+
+    void failedFormSignInShowsTheFrenchTextUnderTheFields_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("restFailure");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("wrong password") << martin.email << "wrong" << QString()
+                                        << QStringLiteral("Le mot de passe est incorrect.");
+        QTest::newRow("unknown user")
+            << "nobody@example.com" << martin.password << QString()
+            << QStringLiteral("Aucun utilisateur trouvé avec cet e-mail.");
+        QTest::newRow("invalid e-mail") << "pas-une-adresse" << martin.password << QString()
+                                        << QStringLiteral("Adresse e-mail invalide.");
+        QTest::newRow("code outside the table")
+            << martin.email << martin.password
+            << "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily "
+               "disabled"
+            << QStringLiteral("Une erreur inconnue est survenue :\ntoo-many-attempts-try-later "
+                              "Access to this account has been temporarily disabled.");
+    }
+
+    void failedFormSignInShowsTheFrenchTextUnderTheFields()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, restFailure);
+        QFETCH(QString, expected);
+
+        m_env->cloud().addAccount(martin);
+        if (!restFailure.isEmpty()) {
+            m_env->cloud().failNextSignIn(restFailure);
+        }
+        openFormPage();
+        QTest::keyClicks(m_page->emailField(), email);
+        QTest::keyClicks(m_page->passwordField(), password);
+        QTest::mouseClick(m_page->signInButton(), Qt::LeftButton);
+
+        QTRY_VERIFY(m_page->errorLabel()->isVisible());
+        QCOMPARE(m_page->errorLabel()->text(), expected);
+        QCOMPARE(m_page->errorText(), std::optional<QString>(expected));
+        // Under the fields, and the fields keep what was typed.
+        QVERIFY(m_page->errorLabel()->mapTo(m_page, QPoint(0, 0)).y() >
+                m_page->passwordField()->mapTo(m_page, QPoint(0, 0)).y());
+        QCOMPARE(m_page->emailField()->text(), email);
+        QCOMPARE(m_page->passwordField()->text(), password);
+        QCOMPARE(m_page->emailField()->property("error").toBool(), true);
+        QTRY_VERIFY(!m_page->isSigningIn());
+        QVERIFY(m_page->signInButton()->isEnabled());
+        QCOMPARE(m_page->signInButton()->text(), QStringLiteral("Se connecter"));
+        QVERIFY(!m_navigation.happened);
+        QCOMPARE(m_host->toasts().size(), 0);
+    }
+
+    void formIsDisabledWhileSigningIn()
+    {
+        // The sign-in itself succeeds; storing its token never ends.
+        sl().registerSingleton<SecureStore>(
+            std::make_shared<HangingSecureStore>(HangingSecureStore::Hang::Writes));
+        m_env->cloud().addAccount(martin);
+        openFormPage();
+        QTest::keyClicks(m_page->emailField(), martin.email);
+        QTest::keyClicks(m_page->passwordField(), martin.password);
+        QTest::mouseClick(m_page->signInButton(), Qt::LeftButton);
+
+        QVERIFY(m_page->isSigningIn());
+        QTRY_COMPARE(m_env->cloud().requestCount(QStringLiteral("signInWithPassword")), 1);
+        QVERIFY(m_page->isSigningIn());
+        QVERIFY(!m_page->emailField()->isEnabled());
+        QVERIFY(!m_page->passwordField()->isEnabled());
+        QVERIFY(!m_page->signInButton()->isEnabled());
+        QVERIFY(m_page->signInButton()->text().isEmpty());
+        QVERIFY(m_page->signInButton()
+                    ->findChild<QWidget*>(QStringLiteral("ProgressRing"))
+                    ->isVisible());
+        QVERIFY(!m_page->errorLabel()->isVisible());
+        QVERIFY(!m_navigation.happened);
+    }
+
+    void onlyTheButtonSubmits()
+    {
+        m_env->cloud().addAccount(martin);
+        openFormPage();
+        QTest::keyClicks(m_page->emailField(), martin.email);
+        QTest::keyClick(m_page->emailField(), Qt::Key_Return);
+        QTest::keyClicks(m_page->passwordField(), martin.password);
+        QTest::keyClick(m_page->passwordField(), Qt::Key_Return);
+        QTest::keyClick(m_page->passwordField(), Qt::Key_Enter);
+        QTest::qWait(100);
+        QVERIFY(!m_page->isSigningIn());
+        QCOMPARE(m_env->cloud().requestCount(QStringLiteral("signInWithPassword")), 0);
+        QVERIFY(!m_navigation.happened);
+
+        QTest::mouseClick(m_page->signInButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_navigation.happened);
+    }
+
+    void eyeButtonShowsAndHidesThePassword()
+    {
+        openFormPage();
+        QCOMPARE(m_page->passwordField()->echoMode(), QLineEdit::Password);
+        QVERIFY(!m_page->isPasswordVisible());
+        const qint64 hiddenIcon = m_page->passwordVisibilityAction()->icon().cacheKey();
+        m_page->passwordVisibilityAction()->trigger();
+        QCOMPARE(m_page->passwordField()->echoMode(), QLineEdit::Normal);
+        QVERIFY(m_page->passwordVisibilityAction()->icon().cacheKey() != hiddenIcon);
+        m_page->passwordVisibilityAction()->trigger();
+        QCOMPARE(m_page->passwordField()->echoMode(), QLineEdit::Password);
+    }
+
+    void screenshotOfTheFormWithAnError()
+    {
+        m_env->cloud().addAccount(martin);
+        openFormPage();
+        QTest::keyClicks(m_page->emailField(), martin.email);
+        QTest::keyClicks(m_page->passwordField(), QStringLiteral("mauvais"));
+        QTest::mouseClick(m_page->signInButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_page->errorLabel()->isVisible());
+        QTRY_VERIFY(!m_page->isSigningIn());
+        m_page->emailField()->clearFocus();
+        m_page->passwordField()->clearFocus();
+        QTest::qWait(50);
+
+        QVERIFY(saveShot(QStringLiteral("login_error.png")));
+    }
+
+private:
+    bool saveShot(const QString& name) const
+    {
+        const QString directory =
+            qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
+        const QImage shot = m_window->grab().toImage();
+        return QDir().mkpath(directory) && !shot.isNull() &&
+               shot.save(QDir(directory).filePath(name));
+    }
+
+    void openPage(int savedTokenTimeoutMs = 20000)
+    {
+        LoginPageOptions options;
+        options.savedTokenTimeoutMs = savedTokenTimeoutMs;
+        options.nextPage = [this](QWidget* parent) {
+            m_navigation.happened = true;
+            m_navigation.cloudRequests = static_cast<int>(m_env->cloud().requests().size());
+            m_navigation.heldId = heldUserId();
+            m_navigation.waitingShown = m_page && m_page->waitingView()->isVisible();
+            auto* next = new QWidget(parent);
+            next->setObjectName(QStringLiteral("NextPage"));
+            return next;
+        };
+        m_page = new LoginPage(nullptr, options);
+        m_finished =
+            std::make_unique<QSignalSpy>(m_page.data(), &LoginPage::automaticSignInFinished);
+        (void)m_navigator->push(m_page);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void openFormPage()
+    {
+        openPage();
+        QVERIFY(m_finished->count() > 0 || m_finished->wait(2000));
+        QVERIFY(m_page->formView()->isVisible());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    QVariantMap lastPasswordSignIn() const
+    {
+        QVariantMap body;
+        for (const FakeCloudRequest& request : m_env->cloud().requests()) {
+            if (request.path.endsWith(QStringLiteral("signInWithPassword"))) {
+                body = request.json().toMap();
+            }
+        }
+        return body;
+    }
+
+    std::unique_ptr<WorkingDirectory> m_directory;
+    std::unique_ptr<CloudTestEnvironment> m_env;
+    Navigation m_navigation;
+    QWidget* m_window = nullptr;
+    Navigator* m_navigator = nullptr;
+    ToastHost* m_host = nullptr;
+    QPointer<LoginPage> m_page;
+    std::unique_ptr<QSignalSpy> m_finished;
+};
+
+QTEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"

@@ -1,0 +1,672 @@
+#include "engine/binary_messenger.h"
+#include "platform/async/wait_for.h"
+#include "platform/storage/app_config.h"
+#include "platform/storage/preference_store.h"
+#include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_snack_bar.h"
+#include "src/app/theme/app_theme_data.h"
+#include "src/core/di/injection_container.h"
+#include "src/core/di/service_locator.h"
+#include "src/core/presentation/required_actions_notifier.h"
+#include "src/core/services/auto_updater_service.h"
+#include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
+#include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
+#include "src/features/settings/domain/admin_password_verifier.h"
+#include "src/features/settings/presentation/pages/settings_page.h"
+#include "src/features/settings/presentation/widgets/admin_settings_card.h"
+#include "src/features/settings/presentation/widgets/check_updates_card.h"
+#include "src/features/settings/presentation/widgets/gateway_host_settings_card.h"
+#include "src/features/settings/presentation/widgets/logs_tools_card.h"
+#include "src/features/settings/presentation/widgets/settings_cards_layout.h"
+#include "src/features/settings/presentation/widgets/toggle_switch.h"
+#include "src/features/user_settings/presentation/state/user_settings_notifier.h"
+#include "testing/logging/recording_log_repository.h"
+#include "testing/test_paths.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+
+constexpr int kWaitMs = 8000;
+// Few iterations keep the tests quick; the tool's default is checked separately.
+constexpr int kTestIterations = 1000;
+const QString kPassword = QStringLiteral("Cabinet-2024!");
+const QString kPermissionsChannel = QStringLiteral("com.orvanta.app/permissions");
+const QString kUpdaterChannel = QString::fromLatin1(AutoUpdaterService::kChannelName);
+
+// A log whose latest file cannot be opened.
+class FailingLatestLog : public RecordingLogRepository {
+public:
+    QCoro::Task<> openLatestLogFile() override
+    {
+        co_await RecordingLogRepository::openLatestLogFile();
+        throw std::runtime_error("Aucun fichier de log trouvé");
+    }
+};
+
+QString shotsDir()
+{
+    const QString dir =
+        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+class TestSettingsPage : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+    std::shared_ptr<PreferenceStore> m_preferences;
+    std::shared_ptr<RecordingLogRepository> m_log;
+    QWidget* m_window = nullptr;
+    // What the permissions channel answers ("checkAppManagement"); how often it was asked.
+    bool m_permissionGranted = true;
+    int m_permissionChecks = 0;
+    int m_openSettingsCalls = 0;
+    QList<MethodCall> m_updaterCalls;
+
+    QWidget* host(int width = 1000, int height = 800)
+    {
+        m_window = new QWidget();
+        m_window->resize(width, height);
+        new QVBoxLayout(m_window);
+        m_window->layout()->setContentsMargins(0, 0, 0, 0);
+        new ToastHost(m_window);
+        return m_window;
+    }
+
+    void showHost()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    static AdminPasswordVerifier testVerifier()
+    {
+        return AdminPasswordVerifier(
+            AdminPasswordVerifier::hashPassword(kPassword, QByteArray(16, 'x'), kTestIterations));
+    }
+
+    void writeUserConfig(const QString& passwordHash)
+    {
+        QJsonObject administration;
+        administration.insert(QStringLiteral("passwordHash"), passwordHash);
+        QJsonObject root;
+        root.insert(QStringLiteral("administration"), administration);
+        QDir().mkpath(QFileInfo(AppConfig::userFilePath()).absolutePath());
+        QFile file(AppConfig::userFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(root).toJson());
+        file.close();
+        AppConfig::reload();
+    }
+
+    static void typePassword(AdminSettingsCard* card, const QString& text)
+    {
+        card->passwordField()->clear();
+        QTest::keyClicks(card->passwordField(), text);
+    }
+
+    static bool submitAndWait(AdminSettingsCard* card)
+    {
+        QSignalSpy spy(card, &AdminSettingsCard::passwordChecked);
+        QTest::mouseClick(card->okButton(), Qt::LeftButton);
+        // The verdict may come before the click returns (a worker that is quick enough).
+        if (spy.isEmpty() && !spy.wait(kWaitMs)) {
+            return false;
+        }
+        return spy.takeFirst().at(0).toBool();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ToastWidget::setAnimationsEnabled(false);
+    }
+
+    void init()
+    {
+        sl().reset();
+        m_permissionGranted = true;
+        m_permissionChecks = 0;
+        m_openSettingsCalls = 0;
+        m_updaterCalls.clear();
+        m_preferences =
+            PreferenceStore::open(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_counter)));
+        sl().registerSingleton<PreferenceStore>(m_preferences);
+        m_log = std::make_shared<RecordingLogRepository>();
+        sl().registerSingleton<ILogRepository>(m_log);
+        sl().registerLazySingleton<OpenLogsFolderUseCase>(
+            []() { return std::make_shared<OpenLogsFolderUseCase>(sl().get<ILogRepository>()); });
+        sl().registerLazySingleton<OpenLatestLogFileUseCase>([]() {
+            return std::make_shared<OpenLatestLogFileUseCase>(sl().get<ILogRepository>());
+        });
+        sl().registerLazySingleton<AutoUpdaterService>(
+            []() { return std::make_shared<AutoUpdaterService>(); });
+        orvanta::waitFor(initFeatureUserSettings());
+
+        BinaryMessenger::instance().setMethodCallHandler(
+            kPermissionsChannel, [this](const MethodCall& call, const MethodResult& result) {
+                if (call.method == QLatin1String("checkAppManagement")) {
+                    ++m_permissionChecks;
+                    result.success(m_permissionGranted);
+                } else if (call.method == QLatin1String("openSettings")) {
+                    ++m_openSettingsCalls;
+                    result.success();
+                } else {
+                    result.notImplemented();
+                }
+            });
+        BinaryMessenger::instance().setMethodCallHandler(
+            kUpdaterChannel, [this](const MethodCall& call, const MethodResult& result) {
+                m_updaterCalls.append(call);
+                result.success();
+            });
+        resetRequiredActionsProviderForTesting();
+        QFile::remove(AppConfig::userFilePath());
+        AppConfig::reload();
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        BinaryMessenger::instance().setMethodCallHandler(kPermissionsChannel, {});
+        BinaryMessenger::instance().setMethodCallHandler(kUpdaterChannel, {});
+        resetRequiredActionsProviderForTesting();
+        QFile::remove(AppConfig::userFilePath());
+        AppConfig::reload();
+        sl().reset();
+    }
+
+    // --- The administration password ---
+
+    void hashRoundTrip()
+    {
+        const QString stored = AdminPasswordVerifier::hashPassword(kPassword, kTestIterations);
+        const QStringList parts = stored.split(QLatin1Char('$'));
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], QStringLiteral("pbkdf2-sha256"));
+        QCOMPARE(parts[1], QString::number(kTestIterations));
+        QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()).size(), 32);
+        QVERIFY(!stored.contains(kPassword));
+        const AdminPasswordVerifier verifier(stored);
+        QVERIFY(verifier.isConfigured());
+        QVERIFY(verifier.verify(kPassword));
+        QVERIFY(!verifier.verify(kPassword + QLatin1Char(' ')));
+        QVERIFY(!verifier.verify(kPassword.toLower()));
+        QVERIFY(!verifier.verify(QString()));
+        // A fresh salt each time.
+        QVERIFY(AdminPasswordVerifier::hashPassword(kPassword, kTestIterations) != stored);
+    }
+
+    void knownVector()
+    {
+        // PBKDF2-HMAC-SHA256("password", "salt", 1 iteration, 32 bytes), RFC 7914's test set.
+        QCOMPARE(AdminPasswordVerifier::deriveKey(QStringLiteral("password"), "salt", 1).toHex(),
+                 QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
+    }
+
+    void malformedHashesUnlockNothing_data()
+    {
+        QTest::addColumn<QString>("stored");
+        const QString salt = QString::fromLatin1(QByteArray(16, 's').toBase64());
+        const QString key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+        QTest::newRow("empty") << QString();
+        QTest::newRow("the password itself") << kPassword;
+        QTest::newRow("other scheme") << QStringLiteral("pbkdf2-sha1$1000$%1$%2").arg(salt, key);
+        QTest::newRow("no iterations") << QStringLiteral("pbkdf2-sha256$$%1$%2").arg(salt, key);
+        QTest::newRow("zero iterations") << QStringLiteral("pbkdf2-sha256$0$%1$%2").arg(salt, key);
+        QTest::newRow("negative iterations")
+            << QStringLiteral("pbkdf2-sha256$-5$%1$%2").arg(salt, key);
+        QTest::newRow("empty salt") << QStringLiteral("pbkdf2-sha256$1000$$%1").arg(key);
+        QTest::newRow("bad base64") << QStringLiteral("pbkdf2-sha256$1000$%%%$%1").arg(key);
+        QTest::newRow("short key")
+            << QStringLiteral("pbkdf2-sha256$1000$%1$%2")
+                   .arg(salt, QString::fromLatin1(QByteArray(16, 'k').toBase64()));
+        QTest::newRow("extra part") << QStringLiteral("pbkdf2-sha256$1000$%1$%2$x").arg(salt, key);
+    }
+
+    void malformedHashesUnlockNothing()
+    {
+        QFETCH(QString, stored);
+        const AdminPasswordVerifier verifier(stored);
+        QVERIFY(!verifier.isConfigured());
+        QVERIFY(!verifier.verify(kPassword));
+        QVERIFY(!verifier.verify(stored));
+    }
+
+    void constantTimeEquals_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << QByteArray("abcdef") << QByteArray("abcdef") << true;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+        QTest::newRow("last byte") << QByteArray("abcdef") << QByteArray("abcdeg") << false;
+        QTest::newRow("first byte") << QByteArray("abcdef") << QByteArray("bbcdef") << false;
+        QTest::newRow("prefix") << QByteArray("abc") << QByteArray("abcdef") << false;
+        QTest::newRow("trailing zero") << QByteArray("abc") << QByteArray("abc\0", 4) << false;
+        QTest::newRow("one empty") << QByteArray() << QByteArray("a") << false;
+    }
+
+    void constantTimeEquals()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, equal);
+        QCOMPARE(AdminPasswordVerifier::constantTimeEquals(a, b), equal);
+        QCOMPARE(AdminPasswordVerifier::constantTimeEquals(b, a), equal);
+    }
+
+    void hashTool()
+    {
+        const QString tool = QDir(binDir()).filePath(QStringLiteral("orvanta-admin-hash"));
+        if (!QFile::exists(tool)) {
+            QSKIP("orvanta-admin-hash is not built");
+        }
+        QProcess process;
+        process.start(tool, {kPassword + QLatin1Char(' ')});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString stored = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$120000$")));
+        const AdminPasswordVerifier verifier(stored);
+        QVERIFY(verifier.isConfigured());
+        // The argument is hashed exactly as given, its trailing blank included.
+        QVERIFY(verifier.verify(kPassword + QLatin1Char(' ')));
+        QVERIFY(!verifier.verify(kPassword));
+
+        // Without an argument the password comes from the standard input.
+        QProcess fromInput;
+        fromInput.start(tool, {});
+        QVERIFY(fromInput.waitForStarted());
+        fromInput.write(kPassword.toUtf8() + "\n");
+        fromInput.closeWriteChannel();
+        QVERIFY(fromInput.waitForFinished(30000));
+        QCOMPARE(fromInput.exitCode(), 0);
+        QVERIFY(
+            AdminPasswordVerifier(QString::fromUtf8(fromInput.readAllStandardOutput()).trimmed())
+                .verify(kPassword));
+    }
+
+    // --- The administration card ---
+
+    void adminCardRefusesWrongPasswordsAndAcceptsTheRightOne()
+    {
+        host();
+        auto* card = new AdminSettingsCard(testVerifier(), m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        QVERIFY(!card->isUnlocked());
+        QCOMPARE(card->description(), AdminSettingsCard::kLockedDescription);
+        QVERIFY(card->passwordField()->echoMode() == QLineEdit::Password);
+        auto* wrongLabel = card->findChild<QLabel*>(QStringLiteral("WrongPasswordLabel"));
+        QVERIFY(!wrongLabel->isVisible());
+        QVERIFY(!card->findChild<QLabel*>(QStringLiteral("NoAdminPasswordLabel"))->isVisible());
+
+        // A wrong one.
+        typePassword(card, QStringLiteral("cabinet-2024!"));
+        QVERIFY(!submitAndWait(card));
+        QVERIFY(card->wrongPasswordShown());
+        QVERIFY(wrongLabel->isVisible());
+        QCOMPARE(wrongLabel->text(), QStringLiteral("Mot de passe incorrect"));
+        QCOMPARE(card->passwordField()->text(), QStringLiteral("cabinet-2024!"));
+        // One more character hides the verdict.
+        QTest::keyClicks(card->passwordField(), QStringLiteral("x"));
+        QVERIFY(!card->wrongPasswordShown());
+        QVERIFY(!wrongLabel->isVisible());
+
+        // The right one with a trailing blank.
+        typePassword(card, kPassword + QLatin1Char(' '));
+        QVERIFY(!submitAndWait(card));
+        QVERIFY(card->wrongPasswordShown());
+        QVERIFY(!card->isUnlocked());
+        // And with a leading one.
+        typePassword(card, QLatin1Char(' ') + kPassword);
+        QVERIFY(!submitAndWait(card));
+        QVERIFY(!card->isUnlocked());
+
+        // The return key submits nothing.
+        typePassword(card, kPassword);
+        QSignalSpy checked(card, &AdminSettingsCard::passwordChecked);
+        QTest::keyClick(card->passwordField(), Qt::Key_Return);
+        QVERIFY(!checked.wait(300));
+        QVERIFY(checked.isEmpty());
+        QVERIFY(!card->isUnlocked());
+
+        // The right one.
+        QVERIFY(submitAndWait(card));
+        QVERIFY(card->isUnlocked());
+        QVERIFY(!card->wrongPasswordShown());
+        QCOMPARE(card->passwordField()->text(), QString());
+        QCOMPARE(card->description(), AdminSettingsCard::kUnlockedDescription);
+        QVERIFY(!card->passwordField()->isVisible());
+        QStringList labels;
+        for (SwitchLine* line : card->switchLines()) {
+            QVERIFY(line->isVisible());
+            labels.append(line->text());
+        }
+        QCOMPARE(labels, QStringList({QStringLiteral("Afficher les détails des erreurs HTTP"),
+                                      QStringLiteral("Afficher le menu Tests"),
+                                      QStringLiteral("Afficher des informations additionnelles"),
+                                      QStringLiteral("Afficher l'import legacy")}));
+    }
+
+    void adminSwitchesFollowAndChangeTheUserSettings()
+    {
+        auto notifier = userSettingsNotifierProvider();
+        orvanta::waitFor(notifier->update(std::nullopt, std::nullopt, true));
+        host();
+        auto* card = new AdminSettingsCard(testVerifier(), m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        typePassword(card, kPassword);
+        QVERIFY(submitAndWait(card));
+        const QList<SwitchLine*> lines = card->switchLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0]->isChecked(), false);
+        QCOMPARE(lines[2]->isChecked(), true);
+
+        // Each switch changes its one flag, at once, and the four are stored.
+        QTest::mouseClick(lines[1]->toggle(), Qt::LeftButton);
+        QCOMPARE(notifier->state().showTestsMenu, true);
+        QCOMPARE(notifier->state().showAdditionalInfos, true);
+        QCOMPARE(notifier->state().showHttpErrorDetails, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_preferences->getBool(QStringLiteral("showTestsMenu")),
+                                  std::optional<bool>(true), kWaitMs);
+        QTest::mouseClick(lines[3], Qt::LeftButton);
+        QCOMPARE(notifier->state().showLegacyImport, true);
+        QTest::mouseClick(lines[0]->toggle(), Qt::LeftButton);
+        QCOMPARE(notifier->state().showHttpErrorDetails, true);
+        QTest::mouseClick(lines[2]->toggle(), Qt::LeftButton);
+        QCOMPARE(notifier->state().showAdditionalInfos, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_preferences->getBool(QStringLiteral("showAdditionalInfos")),
+                                  std::optional<bool>(false), kWaitMs);
+
+        // A change made elsewhere shows at once.
+        orvanta::waitFor(notifier->update(false, false, false, false));
+        for (SwitchLine* line : lines) {
+            QCOMPARE(line->isChecked(), false);
+        }
+    }
+
+    void adminCardIsLockedAgainOnANewPage()
+    {
+        writeUserConfig(
+            AdminPasswordVerifier::hashPassword(kPassword, QByteArray(16, 'y'), kTestIterations));
+        host();
+        auto* page = new SettingsPage(m_window);
+        m_window->layout()->addWidget(page);
+        showHost();
+        auto* card = page->findChild<AdminSettingsCard*>();
+        QVERIFY(card);
+        typePassword(card, kPassword);
+        QVERIFY(submitAndWait(card));
+        QTest::mouseClick(card->switchLines()[1]->toggle(), Qt::LeftButton);
+        delete page;
+
+        auto* again = new SettingsPage(m_window);
+        m_window->layout()->addWidget(again);
+        auto* lockedCard = again->findChild<AdminSettingsCard*>();
+        QVERIFY(!lockedCard->isUnlocked());
+        QCOMPARE(lockedCard->description(), AdminSettingsCard::kLockedDescription);
+        QVERIFY(lockedCard->switchLines()[1]->isChecked());
+    }
+
+    void withoutAConfiguredHashTheCardCannotBeUnlocked()
+    {
+        host();
+        auto* page = new SettingsPage(m_window);
+        m_window->layout()->addWidget(page);
+        showHost();
+        auto* card = page->findChild<AdminSettingsCard*>();
+        auto* notice = card->findChild<QLabel*>(QStringLiteral("NoAdminPasswordLabel"));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), AdminSettingsCard::kNoPasswordConfigured);
+        QVERIFY(!card->okButton()->isEnabled());
+        card->submit();
+        QTest::qWait(50);
+        QVERIFY(!card->isUnlocked());
+    }
+
+    // --- The page's layout ---
+
+    void columns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("900") << 900 << 1 << 868;
+        QTest::newRow("901") << 901 << 2 << 426;
+        QTest::newRow("1232") << 1232 << 2 << 592;
+        QTest::newRow("400") << 400 << 1 << 368;
+    }
+
+    void columns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, cardWidth);
+        QCOMPARE(SettingsCardsLayout::columnsForWidth(width), columns);
+        QCOMPARE(SettingsCardsLayout::cardWidthForWidth(width), cardWidth);
+
+        // Tall enough not to scroll: the available width is the page's.
+        host(width, 3000);
+        auto* page = new SettingsPage(m_window);
+        m_window->layout()->addWidget(page);
+        showHost();
+        QTRY_COMPARE(page->viewport()->width(), width);
+        const QList<QWidget*> cards = page->cards();
+        QCOMPARE(cards.size(), 4);
+        QVERIFY(qobject_cast<CheckUpdatesCard*>(cards[0]));
+        QVERIFY(qobject_cast<GatewayHostSettingsCard*>(cards[1]));
+        QVERIFY(qobject_cast<LogsToolsCard*>(cards[2]));
+        QVERIFY(qobject_cast<AdminSettingsCard*>(cards[3]));
+        QTRY_COMPARE(cards[0]->geometry().width(), cardWidth);
+        for (QWidget* card : cards) {
+            QCOMPARE(card->geometry().width(), cardWidth);
+        }
+        QCOMPARE(cards[0]->geometry().topLeft(), QPoint(16, 16));
+        // The gateway's card has no height but keeps its cell.
+        QCOMPARE(cards[1]->geometry().height(), 0);
+        if (columns == 1) {
+            QCOMPARE(cards[1]->geometry().x(), 16);
+            QCOMPARE(cards[1]->geometry().y(), cards[0]->geometry().bottom() + 1 + 16);
+            QCOMPARE(cards[2]->geometry().y(), cards[1]->geometry().y() + 16);
+            QCOMPARE(cards[3]->geometry().x(), 16);
+        } else {
+            QCOMPARE(cards[1]->geometry().x(), 16 + cardWidth + 16);
+            QCOMPARE(cards[1]->geometry().y(), 16);
+            QCOMPARE(cards[2]->geometry().x(), 16);
+            QCOMPARE(cards[2]->geometry().y(), cards[0]->geometry().bottom() + 1 + 16);
+            QCOMPARE(cards[3]->geometry().x(), 16 + cardWidth + 16);
+            QCOMPARE(cards[3]->geometry().y(), cards[2]->geometry().y());
+        }
+    }
+
+    // --- The updates card ---
+
+    void updatesCardHidesThePanelWhileAnyCheckRuns()
+    {
+        m_permissionGranted = false;
+        host();
+        auto* card = new CheckUpdatesCard(m_window, 100);
+        m_window->layout()->addWidget(card);
+        showHost();
+        auto* panel = card->findChild<QWidget*>(QStringLiteral("PermissionWarningPanel"));
+        // Granted until the first answer, and hidden during the first pause.
+        QVERIFY(card->permissionCheckRunning());
+        QVERIFY(card->permissionGranted());
+        QVERIFY(!panel->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(m_permissionChecks, 0);
+
+        QSignalSpy finished(card, &CheckUpdatesCard::permissionCheckFinished);
+        QVERIFY(finished.wait(kWaitMs));
+        QVERIFY(!card->permissionGranted());
+        QVERIFY(panel->isVisible());
+        // The required-actions state was asked first, so the home frame's badge agrees.
+        QCOMPARE(requiredActionsProvider()->state(), true);
+        for (const QString& text :
+             {QStringLiteral("Autorisation requise"),
+              QStringLiteral(
+                  "Pour installer les mises à jour, MacOS nécessite une permission spéciale."),
+              QStringLiteral("CHEMIN D'ACTIVATION :"),
+              QStringLiteral(
+                  "Réglages Système > Confidentialité et sécurité > Gestion des applications"),
+              QStringLiteral("Instructions :"),
+              QStringLiteral("1. Cliquez sur le bouton \"+\" en bas de la liste.\n2. Sélectionnez "
+                             "\"Orvanta\".\n3. Assurez-vous que l'interrupteur est activé.")}) {
+            bool found = false;
+            for (QLabel* label : panel->findChildren<QLabel*>()) {
+                found = found || label->text() == text;
+            }
+            QVERIFY2(found, qPrintable(text));
+        }
+
+        QTest::mouseClick(
+            panel->findChild<QPushButton*>(QStringLiteral("OpenPermissionSettingsButton")),
+            Qt::LeftButton);
+        QTRY_COMPARE(m_openSettingsCalls, 1);
+
+        // "Vérifier" runs the check again; the panel hides while it runs.
+        m_permissionGranted = true;
+        QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("RecheckPermissionButton")),
+                          Qt::LeftButton);
+        QVERIFY(card->permissionCheckRunning());
+        QVERIFY(!panel->isVisible());
+        QVERIFY(finished.wait(kWaitMs));
+        QVERIFY(card->permissionGranted());
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(requiredActionsProvider()->state(), false);
+    }
+
+    void updatesCardWithoutThePermissionsPlugin()
+    {
+        BinaryMessenger::instance().setMethodCallHandler(kPermissionsChannel, {});
+        host();
+        auto* card = new CheckUpdatesCard(m_window, 10);
+        m_window->layout()->addWidget(card);
+        showHost();
+        QSignalSpy finished(card, &CheckUpdatesCard::permissionCheckFinished);
+        QVERIFY(finished.wait(kWaitMs));
+        QVERIFY(card->permissionGranted());
+        QVERIFY(!card->warningPanelShown());
+    }
+
+    void updatesCardChannel()
+    {
+        QVERIFY(orvanta::waitFor(
+            m_preferences->setString(QStringLiteral("update_channel"), QStringLiteral("beta"))));
+        host();
+        auto* card = new CheckUpdatesCard(m_window, 10);
+        m_window->layout()->addWidget(card);
+        showHost();
+        auto* box = card->findChild<QComboBox*>(QStringLiteral("UpdateChannelBox"));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("Stable"));
+        QCOMPARE(box->itemText(1), QStringLiteral("Beta"));
+        QTRY_COMPARE(card->channel(), QStringLiteral("beta"));
+        QCOMPARE(box->currentText(), QStringLiteral("Beta"));
+
+        // Choosing stores the channel, then points the framework at its feed.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(card->channel(), QStringLiteral("stable"), kWaitMs);
+        QCOMPARE(box->currentText(), QStringLiteral("Stable"));
+        QCOMPARE(m_preferences->getString(QStringLiteral("update_channel")),
+                 std::optional<QString>(QStringLiteral("stable")));
+        QCOMPARE(m_updaterCalls.size(), 1);
+        QCOMPARE(m_updaterCalls[0].method, QStringLiteral("setFeedURL"));
+        QCOMPARE(m_updaterCalls[0].arguments.toMap().value(QStringLiteral("feedURL")).toString(),
+                 AutoUpdaterService::feedUrl(QStringLiteral("stable")));
+
+        // The manual check asks the framework for a check in the foreground.
+        QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("CheckForUpdatesButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(m_updaterCalls.size(), 2);
+        QCOMPARE(m_updaterCalls[1].method, QStringLiteral("checkForUpdates"));
+    }
+
+    // --- The logs card ---
+
+    void logsCard()
+    {
+        auto failing = std::make_shared<FailingLatestLog>();
+        sl().registerSingleton<ILogRepository>(failing);
+        host();
+        auto* card = new LogsToolsCard(m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("OpenLogsFolderButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(failing->openLogsFolderCalls(), 1);
+
+        QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("OpenLatestLogButton")),
+                          Qt::LeftButton);
+        ToastHost* toastHost = ToastHost::forWidget(card);
+        QTRY_VERIFY(toastHost->snackBar());
+        QCOMPARE(failing->openLatestLogFileCalls(), 1);
+        QCOMPARE(toastHost->snackBar()->text(), QStringLiteral("Aucun fichier de log trouvé"));
+        QCOMPARE(toastHost->snackBar()->background(), AppThemeData::error());
+    }
+
+    // --- Looks ---
+
+    void screenshots()
+    {
+        writeUserConfig(
+            AdminPasswordVerifier::hashPassword(kPassword, QByteArray(16, 'z'), kTestIterations));
+        m_permissionGranted = false;
+        host(1180, 860);
+        AppThemeData::apply(qApp);
+        m_window->setPalette(qApp->palette());
+        auto* page = new SettingsPage(m_window);
+        m_window->layout()->addWidget(page);
+        showHost();
+        auto* updates = page->findChild<CheckUpdatesCard*>();
+        QTRY_VERIFY_WITH_TIMEOUT(updates->warningPanelShown(), kWaitMs);
+        auto* admin = page->findChild<AdminSettingsCard*>();
+        typePassword(admin, QStringLiteral("nope"));
+        QVERIFY(!submitAndWait(admin));
+        QTest::qWait(100);
+        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("settings_two_columns.png")));
+
+        typePassword(admin, kPassword);
+        QVERIFY(submitAndWait(admin));
+        QTest::mouseClick(admin->switchLines()[1]->toggle(), Qt::LeftButton);
+        m_window->resize(720, 1300);
+        QTest::qWait(150);
+        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("settings_one_column.png")));
+    }
+};
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settings_page.moc"

@@ -1,0 +1,230 @@
+#include "engine/binary_messenger.h"
+#include "engine/platform_exception.h"
+#include "engine/plugin_registry.h"
+#include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "platform/async/wait_for.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace orvanta;
+
+namespace {
+
+const QString kChannel = QStringLiteral("orvanta/ocr");
+const QString kName = QStringLiteral("DUPONT Marie");
+
+QVariant call(const QString& method, const QVariant& arguments) {
+    return orvanta::waitFor(MethodChannel(kChannel).invokeMethod(method, arguments));
+}
+
+QVariantMap textArguments(const QString& path) {
+    return QVariantMap{{QStringLiteral("imagePath"), path}};
+}
+
+QVariantMap batchArguments(const QStringList& paths) {
+    return QVariantMap{{QStringLiteral("imagePaths"), paths}};
+}
+
+// Black DejaVu Sans lines on white, one line every 1.5 times the pixel size.
+QImage renderLines(const QStringList& lines, int pixelSize, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const int baseline = pixelSize * 2 + static_cast<int>(index) * pixelSize * 3 / 2;
+        painter.drawText(pixelSize, baseline, lines.at(index));
+    }
+    return image;
+}
+
+QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumedOn) {
+    const QVariant answer =
+        co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("ocrText"), arguments);
+    *resumedOn = QThread::currentThread();
+    co_return answer;
+}
+
+} // namespace
+
+class TestGlyphwell : public QObject {
+    Q_OBJECT
+
+private:
+    // Lives for the whole run: the messenger keeps routing to its delegate.
+    PluginRegistry m_registry;
+    QTemporaryDir m_dir;
+    QString m_namePath;
+    QString m_blankPath;
+
+    QString save(const QString& relativePath, const QImage& image, const char* format) {
+        const QString path = m_dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!image.save(path, format)) {
+            qWarning() << "could not write" << path;
+        }
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
+        GlyphwellPlugin::registerWithRegistrar(
+            m_registry.registrarForPlugin(QStringLiteral("GlyphwellPlugin")).get());
+        QVERIFY(BinaryMessenger::instance().hasHandler(kChannel));
+        m_namePath =
+            save(QStringLiteral("name.png"), renderLines({kName}, 64, QSize(900, 200)), "PNG");
+        QImage blank(400, 300, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        m_blankPath = save(QStringLiteral("blank.png"), blank, "PNG");
+    }
+
+    void readsARenderedName() {
+        const QVariant answer = call(QStringLiteral("ocrText"), textArguments(m_namePath));
+        QCOMPARE(answer.typeId(), QMetaType::QString);
+        QCOMPARE(answer.toString(), kName);
+    }
+
+    void readsSeveralLinesWithFrenchLetters() {
+        const QStringList lines{QStringLiteral("Patient : DURAND Paul (2)"),
+                                QStringLiteral("12 rue des Lilas"),
+                                QStringLiteral("Né le 03/04/1975 à Besançon")};
+        const QString path =
+            save(QStringLiteral("lines.jpg"), renderLines(lines, 40, QSize(1200, 400)), "JPEG");
+        const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
+        QCOMPARE(answer.toString().split(QLatin1Char('\n')), lines);
+    }
+
+    void readsALargePictureAboveTheDefaultAllocationLimit() {
+        // BMP is decoded whole before it can be scaled: 8000 x 6000 in 32 bits is 192 MB, above
+        // Qt's default limit of 128 MB.
+        const QString path =
+            save(QStringLiteral("large.bmp"), renderLines({kName}, 240, QSize(8000, 6000)), "BMP");
+        const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
+        QCOMPARE(answer.toString(), kName);
+    }
+
+    void aPictureWithoutTextAnswersNull() {
+        const QVariant answer = call(QStringLiteral("ocrText"), textArguments(m_blankPath));
+        QVERIFY(answer.isNull());
+    }
+
+    void answersLaterOnTheMainThread() {
+        QThread* resumedOn = nullptr;
+        QCoro::Task<QVariant> task = callAndNoteThread(textArguments(m_namePath), &resumedOn);
+        QVERIFY(!task.isReady());
+        const QVariant answer = orvanta::waitFor(std::move(task));
+        QCOMPARE(answer.toString(), kName);
+        QCOMPARE(resumedOn, QThread::currentThread());
+    }
+
+    void unreadablePicturesAreChannelErrors_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.png"));
+        QFile text(m_dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("DUPONT Marie\n");
+        text.close();
+        QTest::newRow("text file") << text.fileName();
+        QTest::newRow("empty path") << QString();
+    }
+
+    void unreadablePicturesAreChannelErrors() {
+        QFETCH(QString, path);
+        try {
+            call(QStringLiteral("ocrText"), textArguments(path));
+            QFAIL("expected a channel error");
+        } catch (const PlatformException& error) {
+            QCOMPARE(error.code(), QStringLiteral("IMAGE_UNREADABLE"));
+        }
+    }
+
+    void batchEchoesEveryPathUnchanged() {
+        // Accents (composed and decomposed), blanks, "//" and "./" must all come back as sent.
+        const QString accented = save(QStringLiteral("Dossier été/Mme Hélène Dupont 1.png"),
+                                      renderLines({kName}, 64, QSize(900, 200)), "PNG");
+        const QString decomposed =
+            save(QString::fromUtf8("Re\xcc\x81sultat vide.png"), QImage(m_blankPath), "PNG");
+        const QString unnormalised = m_dir.path() + QStringLiteral("//./name.png");
+        const QString missing = m_dir.filePath(QStringLiteral("absent photo.jpg"));
+        const QStringList paths{accented, decomposed, unnormalised, missing, accented};
+
+        const QVariant answer = call(QStringLiteral("ocrBatch"), batchArguments(paths));
+        QCOMPARE(answer.typeId(), QMetaType::QVariantList);
+        const QVariantList results = answer.toList();
+        QCOMPARE(results.size(), paths.size());
+        const QList<QVariant> expectedTexts{kName, QVariant(), kName, QVariant(), kName};
+        for (qsizetype index = 0; index < results.size(); ++index) {
+            const QVariantMap result = results.at(index).toMap();
+            QCOMPARE(result.keys(), (QStringList{QStringLiteral("path"), QStringLiteral("text")}));
+            QCOMPARE(result.value(QStringLiteral("path")).typeId(), QMetaType::QString);
+            QCOMPARE(result.value(QStringLiteral("path")).toString().toUtf8(),
+                     paths.at(index).toUtf8());
+            const QVariant text = result.value(QStringLiteral("text"));
+            if (expectedTexts.at(index).isNull()) {
+                QVERIFY2(text.isNull(), qPrintable(paths.at(index)));
+            } else {
+                QCOMPARE(text.typeId(), QMetaType::QString);
+                QCOMPARE(text.toString(), kName);
+            }
+        }
+    }
+
+    void emptyBatchAnswersAnEmptyList() {
+        const QVariant answer = call(QStringLiteral("ocrBatch"), batchArguments({}));
+        QCOMPARE(answer.typeId(), QMetaType::QVariantList);
+        QVERIFY(answer.toList().isEmpty());
+    }
+
+    void badArgumentsAreRefused_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariant>("arguments");
+        QTest::newRow("ocrText without argument") << QStringLiteral("ocrText") << QVariant();
+        QTest::newRow("ocrText with a bare path")
+            << QStringLiteral("ocrText") << QVariant(m_namePath);
+        QTest::newRow("ocrText with a numeric path")
+            << QStringLiteral("ocrText") << QVariant(QVariantMap{{"imagePath", 3.0}});
+        QTest::newRow("ocrText with the batch key")
+            << QStringLiteral("ocrText") << QVariant(batchArguments({m_namePath}));
+        QTest::newRow("ocrBatch without argument") << QStringLiteral("ocrBatch") << QVariant();
+        QTest::newRow("ocrBatch with a single path")
+            << QStringLiteral("ocrBatch") << QVariant(QVariantMap{{"imagePaths", m_namePath}});
+        QTest::newRow("ocrBatch with a number in the list")
+            << QStringLiteral("ocrBatch")
+            << QVariant(QVariantMap{{"imagePaths", QVariantList{m_namePath, qint64(2)}}});
+    }
+
+    void badArgumentsAreRefused() {
+        QFETCH(QString, method);
+        QFETCH(QVariant, arguments);
+        try {
+            call(method, arguments);
+            QFAIL("expected a channel error");
+        } catch (const PlatformException& error) {
+            QCOMPARE(error.code(), QStringLiteral("INVALID_ARGUMENTS"));
+        }
+    }
+
+    void otherMethodsAreNotImplemented() {
+        QVERIFY_THROWS_EXCEPTION(MissingPluginException,
+                                 call(QStringLiteral("OcrText"), textArguments(m_namePath)));
+        QVERIFY_THROWS_EXCEPTION(MissingPluginException,
+                                 call(QStringLiteral("analyzeImage"), textArguments(m_namePath)));
+    }
+};
+
+QTEST_MAIN(TestGlyphwell)
+#include "tst_glyphwell.moc"

@@ -1,0 +1,96 @@
+// orvanta-sim: a practice server on 127.0.0.1 for demonstrations and manual tests, and, with
+// --cloud-port, the cloud project with one demonstration account.
+//   orvanta-sim [--port 32768] [--data DIR] [--cloud-port PORT]
+
+#include "testing/cloud/fake_cloud.h"
+#include "testing/practice_server/practice_simulator.h"
+
+#include <QJsonDocument>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Local practice server with sample patients, on 127.0.0.1 only."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (default 32768)."),
+                                        QStringLiteral("port"), QStringLiteral("32768"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Folder that keeps the state between runs."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption cloudPortOption(
+        QStringLiteral("cloud-port"),
+        QStringLiteral("Also serve the cloud project (sign-in, log, functions) on this port."),
+        QStringLiteral("port"));
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.addOption(cloudPortOption);
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port == 0 || port > 65535) {
+        err << "orvanta-sim: invalid port " << parser.value(portOption) << "\n";
+        return 2;
+    }
+
+    orvanta::testing::PracticeSimulatorOptions options;
+    options.port = static_cast<quint16>(port);
+    options.dataDirectory = parser.value(dataOption);
+    orvanta::testing::PracticeSimulator simulator(options);
+    if (!simulator.start()) {
+        err << "orvanta-sim: cannot listen on 127.0.0.1:" << port << ": " << simulator.errorString()
+            << "\n";
+        return 1;
+    }
+    err << "orvanta-sim: practice server on http://127.0.0.1:" << simulator.server().port()
+        << " (WebSocket ws://127.0.0.1:" << simulator.server().port() << "/api/ws)\n";
+
+    // The cloud project of the local configuration, with its demonstration account.
+    std::unique_ptr<orvanta::testing::FakeCloud> cloud;
+    if (parser.isSet(cloudPortOption)) {
+        const uint cloudPort = parser.value(cloudPortOption).toUInt(&portOk);
+        if (!portOk || cloudPort == 0 || cloudPort > 65535) {
+            err << "orvanta-sim: invalid cloud port " << parser.value(cloudPortOption) << "\n";
+            return 2;
+        }
+        cloud = std::make_unique<orvanta::testing::FakeCloud>(QStringLiteral("local-demo-key"),
+                                                              QStringLiteral("orvanta-local"));
+        cloud->setRequireAuthForDocuments(false);
+        cloud->addAccount({QStringLiteral("demo@orvanta.test"), QStringLiteral("orvanta-demo"),
+                           QStringLiteral("demo-user"), false});
+        const QVariantMap outcome{{QStringLiteral("severity"), QStringLiteral("none")},
+                                  {QStringLiteral("displayTitle"), QString()},
+                                  {QStringLiteral("displayMessage"), QString()},
+                                  {QStringLiteral("warningSnoozeHours"), 24},
+                                  {QStringLiteral("actionUrl"), QVariant()}};
+        const QVariantMap gate{
+            {QStringLiteral("success"), true},
+            {QStringLiteral("outcome"), outcome},
+            {QStringLiteral("timestamp"),
+             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+        cloud->setFunctionResponse(QStringLiteral("resolveAccessGate"), 200,
+                                   QJsonDocument::fromVariant(gate).toJson(QJsonDocument::Compact));
+        cloud->setFunctionResponse(QStringLiteral("updateUserStatsWithDaily"), 200,
+                                   QByteArrayLiteral("{\"success\":true}"));
+        if (!cloud->start(static_cast<quint16>(cloudPort))) {
+            err << "orvanta-sim: cannot listen on 127.0.0.1:" << cloudPort << " for the cloud\n";
+            return 1;
+        }
+        err << "orvanta-sim: cloud on " << cloud->baseUrl()
+            << " (account demo@orvanta.test / orvanta-demo)\n";
+    }
+    err.flush();
+    return app.exec();
+}
