@@ -42,7 +42,9 @@ QString currentStackTrace(int skipFrames)
     }
     QStringList lines;
     for (int i = skipFrames; i < count; ++i) {
-        lines.append(QStringLiteral("#%1      %2").arg(i - skipFrames).arg(demangleFrame(symbols.get()[i])));
+        // One arg() call: a frame's text may itself hold "%1".
+        lines.append(QStringLiteral("#%1      %2")
+                         .arg(QString::number(i - skipFrames), demangleFrame(symbols.get()[i])));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -223,8 +223,8 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare() {
         co_return failure(currentVersion,
                           QStringLiteral("Le serveur des mises à jour n'a pas répondu à temps."),
                           QStringLiteral("No answer from %1 within %2 ms")
-                              .arg(feedUrl.toDisplayString())
-                              .arg(m_options.requestTimeoutMs));
+                              .arg(feedUrl.toDisplayString(),
+                                   QString::number(m_options.requestTimeoutMs)));
     }
     if (!status.isValid()) {
         co_return failure(currentVersion,
@@ -238,8 +238,7 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare() {
                           QStringLiteral("Le serveur des mises à jour a répondu avec le code %1.")
                               .arg(statusCode),
                           QStringLiteral("The feed %1 answered with status %2")
-                              .arg(feedUrl.toDisplayString())
-                              .arg(statusCode));
+                              .arg(feedUrl.toDisplayString(), QString::number(statusCode)));
     }
     if (reply->error() != QNetworkReply::NoError) {
         co_return failure(currentVersion,

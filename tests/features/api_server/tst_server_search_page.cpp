@@ -5,32 +5,43 @@
 #include "platform/storage/secure_store.h"
 #include "platform/storage/secure_store_in_memory.h"
 #include "src/app/page_factories.h"
+#include "src/app/theme/app_theme_data.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/required_actions_notifier.h"
 #include "src/core/services/device_id_service.h"
 #include "src/core/services/version_service.h"
+#include "src/features/access_gate/application/access_gate_notifier.h"
+#include "src/features/access_gate/domain/repositories/i_access_gate_repository.h"
+#include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/datasources/network_interface_lister.h"
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
+#include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/api_server/domain/repositories/i_server_discovery_repository.h"
+#include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/presentation/pages/search_server_page.h"
 #include "src/features/api_server/presentation/utils/server_address_check.h"
 #include "src/features/api_server/presentation/widgets/manual_ip_dialog.h"
 #include "src/features/auth/application/current_user_service.h"
+#include "src/features/auth/domain/repositories/i_auth_repository.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/home/presentation/pages/home_page.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 #include "testing/logging/recording_log_repository.h"
 #include "testing/practice_server/fake_practice_server.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace orvanta;
@@ -47,6 +58,53 @@ class NoInterfaces : public INetworkInterfaceLister {
 public:
     QList<NetworkInterfaceAddresses> listInterfaces() override { return {}; }
 };
+
+// A cloud session that is signed in, as the access gate asks for it.
+class SignedInAuthRepository : public IAuthRepository {
+public:
+    QCoro::Task<> login(QString, QString) override { co_return; }
+    QCoro::Task<bool> loginWithSavedToken() override { co_return true; }
+    QCoro::Task<> logout() override { co_return; }
+    std::optional<QString> getCurrentUserEmail() const override { return QStringLiteral("x@y.z"); }
+    std::optional<QString> getCurrentUserUid() const override { return QStringLiteral("uid-1"); }
+};
+
+// Records the access gate's questions and answers "no restriction".
+class RecordingAccessGate : public IAccessGateRepository {
+public:
+    QCoro::Task<AccessGateOutcome> resolveRemoteAccessGate(QString, QString, QString clientVersion,
+                                                           QString, QString,
+                                                           QString serverVersion) override
+    {
+        calls.append(clientVersion + QLatin1Char('|') + serverVersion);
+        co_return AccessGateOutcome::initial();
+    }
+    QStringList calls;
+};
+
+// Reports a stage under way and finds nothing until told to.
+class HeldDiscovery : public IServerDiscoveryRepository {
+public:
+    QCoro::Task<std::optional<QString>>
+    discoverServer(DiscoveryProgressCallback onProgress) override
+    {
+        if (onProgress) {
+            onProgress(0, 254);
+            onProgress(103, 254);
+        }
+        co_await qCoro(&release, &QTimer::timeout);
+        co_return std::nullopt;
+    }
+    QTimer release;
+};
+
+QString shotsDir()
+{
+    const QString dir =
+        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
 
 PracticeRouteScript statusAnswer(int statusCode, const QByteArray& body, int times = 1)
 {
@@ -169,6 +227,12 @@ private Q_SLOTS:
         layout->addWidget(m_navigator);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void grab(const QString& name)
+    {
+        QTest::qWait(300);
+        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath(name)));
     }
 
     void cleanup()
@@ -499,6 +563,60 @@ private Q_SLOTS:
         QCOMPARE(m_navigator->currentPage(), other);
         QVERIFY(m_server->requestsFor(FakePracticeServer::routeInitUser()).isEmpty());
         QVERIFY(!sl().get<ApiServerConfig>()->serverIp());
+    }
+
+    void accessGateRunsOnceAtTheHandOver()
+    {
+        auto gate = std::make_shared<RecordingAccessGate>();
+        sl().registerLazySingleton<RunAccessGateRemoteSyncUseCase>([gate]() {
+            return std::make_shared<RunAccessGateRemoteSyncUseCase>(
+                std::make_shared<SignedInAuthRepository>(), sl().get<GetCurrentIdUseCase>(),
+                sl().get<IApiServerRepository>(), sl().get<VersionService>(), gate,
+                std::make_shared<AccessGateNotifier>(), sl().get<ILogRepository>());
+        });
+        cacheAddresses({QStringLiteral("127.0.0.1")});
+        openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(homeShown(), kWaitMs);
+        // The server's address is known by then: the gate asks it for its version.
+        QTRY_COMPARE_WITH_TIMEOUT(gate->calls, QStringList{QStringLiteral("1.0.0+1|1.0.0")},
+                                  kWaitMs);
+        QTest::qWait(100);
+        QCOMPARE(gate->calls.size(), 1);
+        QCOMPARE(m_server->requestsFor(FakePracticeServer::routeStats()).size(), 1);
+    }
+
+    void searchingShowsTheProgress()
+    {
+        auto held = std::make_shared<HeldDiscovery>();
+        sl().registerSingleton<IServerDiscoveryRepository>(held);
+        sl().registerLazySingleton<DiscoverServerUseCase>([]() {
+            return std::make_shared<DiscoverServerUseCase>(sl().get<IServerDiscoveryRepository>());
+        });
+        AppThemeData::apply(qApp);
+        m_window->setPalette(qApp->palette());
+        SearchServerPage* page = openPage();
+        QTRY_COMPARE(page->total(), 254);
+        QCOMPARE(page->done(), 103);
+        auto* progress = page->findChild<QLabel*>(QStringLiteral("SearchProgressText"));
+        QCOMPARE(progress->text(), QStringLiteral("41 %"));
+        QVERIFY(progress->isVisible());
+        auto* bar = page->findChild<QProgressBar*>(QStringLiteral("SearchProgressBar"));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->width(), 200);
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("SearchingText"))->isVisible());
+        QVERIFY(!page->manualIpButton()->isVisible());
+        grab(QStringLiteral("server_search_searching.png"));
+
+        // Nothing found: the result view with the failure.
+        held->release.start(0);
+        QTRY_VERIFY(!page->isSearching());
+        grab(QStringLiteral("server_search_not_found.png"));
+        ManualIpDialog* dialog = typeAddress(page, QStringLiteral("192.168.1.20"));
+        QVERIFY(dialog);
+        grab(QStringLiteral("server_search_manual_dialog.png"));
+        dialog->setChecking(true);
+        grab(QStringLiteral("server_search_manual_dialog_checking.png"));
+        dialog->reject();
     }
 };
 

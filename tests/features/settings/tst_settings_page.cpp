@@ -638,6 +638,23 @@ private Q_SLOTS:
         QCOMPARE(toastHost->snackBar()->background(), AppThemeData::error());
     }
 
+    void logsButtonsWrapWhenNarrow()
+    {
+        host(600, 400);
+        auto* card = new LogsToolsCard(m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        auto* folder = card->findChild<QPushButton*>(QStringLiteral("OpenLogsFolderButton"));
+        auto* latest = card->findChild<QPushButton*>(QStringLiteral("OpenLatestLogButton"));
+        QTRY_COMPARE(latest->y(), folder->y());
+        QCOMPARE(latest->x(), folder->geometry().right() + 1 + 8);
+
+        m_window->resize(260, 400);
+        QTRY_VERIFY(latest->y() >= folder->geometry().bottom() + 1 + 8);
+        QCOMPARE(latest->x(), folder->x());
+        QVERIFY(card->height() >= card->sizeHint().height() - 1);
+    }
+
     // --- Looks ---
 
     void screenshots()

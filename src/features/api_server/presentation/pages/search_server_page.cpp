@@ -38,7 +38,7 @@ namespace orvanta {
 namespace {
 const QString kOutlinedButtonStyle = QStringLiteral(
     "QPushButton { background: transparent; color: #1565A0; border: 1px solid #74777F; "
-    "border-radius: 20px; padding: 10px 24px; font-weight: 600; }"
+    "border-radius: 20px; padding: 10px 24px; min-height: 20px; font-weight: 600; }"
     " QPushButton:hover { background: #E8F0F8; }"
     " QPushButton:disabled { color: #9E9E9E; border-color: #D6D6D6; }");
 
@@ -103,8 +103,10 @@ void SearchServerPage::buildUi()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("SearchServerBody"));
-    auto* bodyLayout = new QHBoxLayout(body);
+    // Centred both ways when it fits: stretches around a column that grows up to 400 px.
+    auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(16, 16, 16, 16);
+    auto* row = new QHBoxLayout();
     auto* column = new QWidget(body);
     column->setObjectName(QStringLiteral("SearchServerColumn"));
     column->setMaximumWidth(kMaxContentWidthPx);
@@ -112,13 +114,12 @@ void SearchServerPage::buildUi()
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    bodyLayout->addStretch(0);
-    bodyLayout->addWidget(column, 1, Qt::AlignVCenter);
-    bodyLayout->addStretch(0);
-    // Centred: the stretches share what the column leaves.
-    bodyLayout->setStretch(0, 1);
-    bodyLayout->setStretch(1, 0);
-    bodyLayout->setStretch(2, 1);
+    row->addStretch(1);
+    row->addWidget(column, 1000);
+    row->addStretch(1);
+    bodyLayout->addStretch(1);
+    bodyLayout->addLayout(row);
+    bodyLayout->addStretch(1);
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 

@@ -112,12 +112,7 @@ AccountMenu::AccountMenu(QWidget* parent)
     connect(m_button, &QToolButton::clicked, this, &AccountMenu::openMenu);
 }
 
-AccountMenu::~AccountMenu()
-{
-    if (m_menu) {
-        m_menu->deleteLater();
-    }
-}
+AccountMenu::~AccountMenu() = default;
 
 QMenu* AccountMenu::menu() const
 {

@@ -8,8 +8,8 @@
 #include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
 #include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
 #include "src/features/settings/presentation/widgets/settings_styles.h"
+#include "src/features/settings/presentation/widgets/wrap_layout.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -22,9 +22,10 @@ LogsToolsCard::LogsToolsCard(QWidget* parent)
 {
     setObjectName(QStringLiteral("LogsToolsCard"));
 
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    auto* openFolder = new QPushButton(QStringLiteral("Ouvrir dossier logs"), this);
+    // The two buttons stand side by side, 8 px apart, and wrap when the card is too narrow.
+    auto* buttons = new QWidget(this);
+    auto* row = new WrapLayout(buttons, 8);
+    auto* openFolder = new QPushButton(QStringLiteral("Ouvrir dossier logs"), buttons);
     openFolder->setObjectName(QStringLiteral("OpenLogsFolderButton"));
     openFolder->setIcon(MaterialIcons::icon(QStringLiteral("folder_open"), 18, Qt::white));
     openFolder->setProperty("primary", true);
@@ -32,7 +33,7 @@ LogsToolsCard::LogsToolsCard(QWidget* parent)
     connect(openFolder, &QPushButton::clicked, this,
             []() { fireAndForget(sl().get<OpenLogsFolderUseCase>()->execute()); });
 
-    auto* openLatest = new QPushButton(QStringLiteral("Ouvrir dernier log"), this);
+    auto* openLatest = new QPushButton(QStringLiteral("Ouvrir dernier log"), buttons);
     openLatest->setObjectName(QStringLiteral("OpenLatestLogButton"));
     openLatest->setIcon(
         MaterialIcons::icon(QStringLiteral("description"), 18, AppThemeData::primary()));
@@ -42,8 +43,7 @@ LogsToolsCard::LogsToolsCard(QWidget* parent)
 
     row->addWidget(openFolder);
     row->addWidget(openLatest);
-    row->addStretch(1);
-    contentLayout()->addLayout(row);
+    contentLayout()->addWidget(buttons);
 }
 
 QCoro::Task<> LogsToolsCard::openLatestLog()
