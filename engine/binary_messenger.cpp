@@ -87,8 +87,7 @@ QCoro::Task<QVariant> BinaryMessenger::invokeMethod(QString channel, QString met
 MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
     : m_name(std::move(name))
     , m_messenger(messenger)
-{
-}
+{}
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
 {

@@ -24,14 +24,14 @@ class MethodResult::Guard {
 public:
     explicit Guard(std::shared_ptr<ReplyState> state)
         : m_state(std::move(state))
-    {
-    }
+    {}
     ~Guard()
     {
         if (m_state->kind == ReplyState::Kind::Pending) {
             m_state->kind = ReplyState::Kind::Error;
             m_state->errorCode = QStringLiteral("no_reply");
-            m_state->errorMessage = QStringLiteral("The handler dropped the call without answering");
+            m_state->errorMessage =
+                QStringLiteral("The handler dropped the call without answering");
             Q_EMIT m_state->finished();
         }
     }
@@ -43,8 +43,7 @@ private:
 MethodResult::MethodResult(std::shared_ptr<ReplyState> state)
     : m_state(state)
     , m_guard(std::make_shared<Guard>(state))
-{
-}
+{}
 
 void MethodResult::success(const QVariant& value) const
 {
@@ -62,8 +61,7 @@ void MethodResult::success(const QVariant& value) const
     Q_EMIT m_state->finished();
 }
 
-void MethodResult::error(const QString& code, const QString& message,
-                         const QVariant& details) const
+void MethodResult::error(const QString& code, const QString& message, const QVariant& details) const
 {
     if (!finish(*m_state, ReplyState::Kind::Error)) {
         return;

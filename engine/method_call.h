@@ -25,7 +25,8 @@ public:
     explicit MethodResult(std::shared_ptr<ReplyState> state);
 
     void success(const QVariant& value = {}) const;
-    void error(const QString& code, const QString& message = {}, const QVariant& details = {}) const;
+    void error(const QString& code, const QString& message = {},
+               const QVariant& details = {}) const;
     void errorWithoutMessage(const QString& code, const QVariant& details = {}) const;
     void notImplemented() const;
     bool answered() const;

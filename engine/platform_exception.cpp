@@ -13,18 +13,15 @@ std::string describe(const QString& code, const std::optional<QString>& message,
 }
 } // namespace
 
-PlatformException::PlatformException(QString code, std::optional<QString> message,
-                                     QVariant details)
+PlatformException::PlatformException(QString code, std::optional<QString> message, QVariant details)
     : std::runtime_error(describe(code, message, details))
     , m_code(std::move(code))
     , m_message(std::move(message))
     , m_details(std::move(details))
-{
-}
+{}
 
 MissingPluginException::MissingPluginException(const QString& message)
     : std::runtime_error(QStringLiteral("MissingPluginException(%1)").arg(message).toStdString())
-{
-}
+{}
 
 } // namespace orvanta

@@ -7,8 +7,7 @@ namespace orvanta {
 PluginRegistrar::PluginRegistrar(PluginRegistry* registry, QString key)
     : m_registry(registry)
     , m_key(std::move(key))
-{
-}
+{}
 
 BinaryMessenger* PluginRegistrar::messenger() const
 {
@@ -21,8 +20,8 @@ void PluginRegistrar::addMethodCallDelegate(std::shared_ptr<MethodCallDelegate> 
     m_registry->keepDelegate(delegate, channel.name());
     // The channel keeps its delegate alive too, so a call never reaches a destroyed plug-in.
     messenger()->setMethodCallHandler(
-        channel.name(), [delegate = std::move(delegate)](const MethodCall& call,
-                                                         const MethodResult& result) {
+        channel.name(),
+        [delegate = std::move(delegate)](const MethodCall& call, const MethodResult& result) {
             delegate->handleMethodCall(call, result);
         });
 }

@@ -19,8 +19,7 @@ public:
     explicit ReplyState(QString channel, QString method)
         : channel(std::move(channel))
         , method(std::move(method))
-    {
-    }
+    {}
 
     QString channel;
     QString method;

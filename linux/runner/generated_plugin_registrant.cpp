@@ -12,7 +12,7 @@
 namespace orvanta {
 
 namespace {
-template<typename Register>
+template <typename Register>
 void registerPlugin(PluginRegistry* registry, const char* key, Register&& registerWith)
 {
     // The registrar is released as soon as the plug-in has registered itself.

@@ -7,8 +7,7 @@ namespace orvanta {
 
 MainAppWindow::MainAppWindow(QWidget* parent)
     : QMainWindow(parent)
-{
-}
+{}
 
 void MainAppWindow::awakeFromNib()
 {

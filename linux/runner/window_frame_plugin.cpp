@@ -27,8 +27,7 @@ bool readSize(const QVariant& arguments, QSize* size)
 
 WindowFramePlugin::WindowFramePlugin(QWidget* window)
     : m_window(window)
-{
-}
+{}
 
 void WindowFramePlugin::registerWithRegistrar(PluginRegistrar* registrar, QWidget* window)
 {
@@ -66,7 +65,8 @@ void WindowFramePlugin::handleMethodCall(const MethodCall& call, const MethodRes
         m_window->resize(size);
         result.success();
     } else if (call.method == QLatin1String("center")) {
-        QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        QScreen* screen =
+            m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             QRect frame = m_window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -20,7 +20,8 @@ constexpr int kMaxWorkers = 4;
 
 const QString kInvalidArguments = QStringLiteral("INVALID_ARGUMENTS");
 
-RecognizedText recognizeSafely(const QString& path) {
+RecognizedText recognizeSafely(const QString& path)
+{
     try {
         return TextRecognizer::recognizeFile(path);
     } catch (...) {
@@ -28,12 +29,14 @@ RecognizedText recognizeSafely(const QString& path) {
     }
 }
 
-void answerUnavailable(const MethodResult& result) {
+void answerUnavailable(const MethodResult& result)
+{
     result.error(QStringLiteral("OCR_UNAVAILABLE"),
                  QStringLiteral("The text recognition engine could not be started"));
 }
 
-void answerOne(const RecognizedText& recognized, const MethodResult& result) {
+void answerOne(const RecognizedText& recognized, const MethodResult& result)
+{
     switch (recognized.status) {
     case RecognizedText::Status::Read:
         result.success(recognized.text.isEmpty() ? QVariant() : QVariant(recognized.text));
@@ -52,7 +55,8 @@ void answerOne(const RecognizedText& recognized, const MethodResult& result) {
 }
 
 void answerBatch(const QStringList& paths, const QList<RecognizedText>& recognized,
-                 const MethodResult& result) {
+                 const MethodResult& result)
+{
     const bool unavailable =
         std::any_of(recognized.cbegin(), recognized.cend(), [](const RecognizedText& item) {
             return item.status == RecognizedText::Status::EngineUnavailable;
@@ -74,7 +78,8 @@ void answerBatch(const QStringList& paths, const QList<RecognizedText>& recogniz
     result.success(answer);
 }
 
-bool readPath(const QVariant& argument, QString* path) {
+bool readPath(const QVariant& argument, QString* path)
+{
     if (argument.typeId() != QMetaType::QVariantMap) {
         return false;
     }
@@ -86,7 +91,8 @@ bool readPath(const QVariant& argument, QString* path) {
     return true;
 }
 
-bool readPaths(const QVariant& argument, QStringList* paths) {
+bool readPaths(const QVariant& argument, QStringList* paths)
+{
     if (argument.typeId() != QMetaType::QVariantMap) {
         return false;
     }
@@ -106,22 +112,26 @@ bool readPaths(const QVariant& argument, QStringList* paths) {
 } // namespace
 
 GlyphwellPlugin::GlyphwellPlugin()
-    : m_pool(std::make_unique<QThreadPool>()) {
+    : m_pool(std::make_unique<QThreadPool>())
+{
     m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kMaxWorkers));
 }
 
-GlyphwellPlugin::~GlyphwellPlugin() {
+GlyphwellPlugin::~GlyphwellPlugin()
+{
     m_pool->waitForDone();
 }
 
-void GlyphwellPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
+void GlyphwellPlugin::registerWithRegistrar(PluginRegistrar* registrar)
+{
     MethodChannel channel(QString::fromLatin1(kChannelName), registrar->messenger());
     auto instance = std::make_shared<GlyphwellPlugin>();
     instance->m_channel.emplace(channel);
     registrar->addMethodCallDelegate(instance, channel);
 }
 
-void GlyphwellPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result) {
+void GlyphwellPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result)
+{
     if (call.method == QLatin1String("ocrText")) {
         QString path;
         if (!readPath(call.arguments, &path)) {
@@ -141,14 +151,16 @@ void GlyphwellPlugin::handleMethodCall(const MethodCall& call, const MethodResul
     }
 }
 
-void GlyphwellPlugin::recognizeOne(const QString& path, const MethodResult& result) {
+void GlyphwellPlugin::recognizeOne(const QString& path, const MethodResult& result)
+{
     // The answer is given on the main thread, whatever thread the worker ran on.
     QtConcurrent::run(m_pool.get(), recognizeSafely, path)
         .then(QCoreApplication::instance(),
               [result](const RecognizedText& recognized) { answerOne(recognized, result); });
 }
 
-void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResult& result) {
+void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResult& result)
+{
     if (paths.isEmpty()) {
         result.success(QVariantList());
         return;

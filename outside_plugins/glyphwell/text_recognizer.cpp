@@ -29,7 +29,8 @@ constexpr int kMaxRecognizedSidePx = 4096;
 // would compete with the other workers (and spin between sections), which makes every call
 // several times slower; they are switched off for the process. Looked up at run time, so a
 // build of the engine without OpenMP needs nothing.
-void runEngineSectionsSerially() {
+void runEngineSectionsSerially()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         using SetMaxActiveLevels = void (*)(int);
@@ -47,7 +48,8 @@ struct ThreadEngine {
     bool failed = false;
 };
 
-tesseract::TessBaseAPI* threadEngine() {
+tesseract::TessBaseAPI* threadEngine()
+{
     thread_local ThreadEngine engine;
     if (!engine.api && !engine.failed) {
         runEngineSectionsSerially();
@@ -64,7 +66,8 @@ tesseract::TessBaseAPI* threadEngine() {
     return engine.api.get();
 }
 
-QSize recognizedSize(QSize size) {
+QSize recognizedSize(QSize size)
+{
     while (std::max(size.width(), size.height()) > kMaxRecognizedSidePx) {
         size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
     }
@@ -72,7 +75,8 @@ QSize recognizedSize(QSize size) {
 }
 
 // The picture as 8-bit grey, upright, transparent parts on white.
-QImage loadGreyPicture(const QString& path) {
+QImage loadGreyPicture(const QString& path)
+{
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -102,7 +106,8 @@ QImage loadGreyPicture(const QString& path) {
     return picture.convertToFormat(QImage::Format_Grayscale8);
 }
 
-QString joinLines(const QString& recognized) {
+QString joinLines(const QString& recognized)
+{
     QStringList lines;
     for (const QString& line : recognized.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
@@ -115,7 +120,8 @@ QString joinLines(const QString& recognized) {
 
 } // namespace
 
-RecognizedText TextRecognizer::recognizeFile(const QString& path) {
+RecognizedText TextRecognizer::recognizeFile(const QString& path)
+{
     if (path.isEmpty()) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }

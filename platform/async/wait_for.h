@@ -12,8 +12,7 @@ namespace orvanta {
 // Runs a task to completion in a nested event loop and hands back its value or rethrows its
 // failure. (QCoro 0.8's waitFor never returns when the task throws.) For tests and tools only:
 // application code awaits.
-template<typename T>
-T waitFor(QCoro::Task<T> task)
+template <typename T> T waitFor(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;

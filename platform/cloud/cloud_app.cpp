@@ -7,27 +7,32 @@
 namespace orvanta {
 
 namespace {
-std::optional<CloudOptions>& slot() {
+std::optional<CloudOptions>& slot()
+{
     static std::optional<CloudOptions> options;
     return options;
 }
 } // namespace
 
-QCoro::Task<> CloudApp::initializeApp(CloudOptions options) {
+QCoro::Task<> CloudApp::initializeApp(CloudOptions options)
+{
     slot() = std::move(options);
     co_await CloudAuth::instance()->restoreSession();
 }
 
-bool CloudApp::isInitialized() {
+bool CloudApp::isInitialized()
+{
     return slot().has_value();
 }
 
-const CloudOptions& CloudApp::options() {
+const CloudOptions& CloudApp::options()
+{
     static const CloudOptions empty;
     return slot() ? *slot() : empty;
 }
 
-void CloudApp::resetForTesting() {
+void CloudApp::resetForTesting()
+{
     slot().reset();
     CloudAuth::resetForTesting();
 }

@@ -22,7 +22,8 @@ struct CloudAuth::Session {
 
     CloudUser user() const { return CloudUser{uid, email}; }
 
-    QByteArray toJson() const {
+    QByteArray toJson() const
+    {
         QJsonObject object;
         object.insert(QStringLiteral("uid"), uid);
         object.insert(QStringLiteral("email"), email ? QJsonValue(*email) : QJsonValue());
@@ -33,7 +34,8 @@ struct CloudAuth::Session {
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
 
-    static std::optional<Session> fromJson(const QByteArray& json) {
+    static std::optional<Session> fromJson(const QByteArray& json)
+    {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(json, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -59,7 +61,8 @@ struct CloudAuth::Session {
 
 namespace {
 
-std::unique_ptr<CloudAuth>& instanceSlot() {
+std::unique_ptr<CloudAuth>& instanceSlot()
+{
     static std::unique_ptr<CloudAuth> auth;
     return auth;
 }
@@ -69,7 +72,8 @@ const QString networkFailureMessage = QStringLiteral(
     "occurred.");
 
 // A failed identity request as a sign-in error. The request (password, tokens) stays behind.
-CloudAuthException authFailure(const HttpException& error) {
+CloudAuthException authFailure(const HttpException& error)
+{
     if (!error.response() || error.response()->statusCode == 0) {
         return CloudAuthException(QStringLiteral("network-request-failed"), networkFailureMessage);
     }
@@ -85,18 +89,21 @@ CloudAuthException authFailure(const HttpException& error) {
         QStringLiteral("The sign-in service answered with status %1.").arg(response.statusCode));
 }
 
-CloudAuthException unreadableAnswer() {
+CloudAuthException unreadableAnswer()
+{
     return CloudAuthException(QStringLiteral("internal-error"),
                               QStringLiteral("The sign-in service gave an unreadable answer."));
 }
 
-qint64 seconds(const QVariant& value) {
+qint64 seconds(const QVariant& value)
+{
     bool ok = false;
     const qint64 parsed = value.toString().toLongLong(&ok);
     return ok ? parsed : 3600;
 }
 
-std::optional<QString> emailOf(const QVariantMap& map) {
+std::optional<QString> emailOf(const QVariantMap& map)
+{
     const QString email = map.value(QStringLiteral("email")).toString();
     if (email.isEmpty()) {
         return std::nullopt;
@@ -106,7 +113,8 @@ std::optional<QString> emailOf(const QVariantMap& map) {
 
 } // namespace
 
-CloudAuthException CloudAuthException::fromRestError(const QString& restMessage) {
+CloudAuthException CloudAuthException::fromRestError(const QString& restMessage)
+{
     const QString raw = restMessage.trimmed();
     const qsizetype separator = raw.indexOf(QLatin1String(" : "));
     const QString restCode = separator >= 0 ? raw.left(separator).trimmed() : raw;
@@ -143,43 +151,51 @@ CloudAuthException CloudAuthException::fromRestError(const QString& restMessage)
                                : detail);
 }
 
-CloudAuth* CloudAuth::instance() {
+CloudAuth* CloudAuth::instance()
+{
     if (!instanceSlot()) {
         instanceSlot() = std::make_unique<CloudAuth>();
     }
     return instanceSlot().get();
 }
 
-void CloudAuth::resetForTesting() {
+void CloudAuth::resetForTesting()
+{
     instanceSlot().reset();
 }
 
 CloudAuth::CloudAuth(QObject* parent)
     : QObject(parent)
-    , m_clock(Clock::system()) {}
+    , m_clock(Clock::system())
+{}
 
 CloudAuth::~CloudAuth() = default;
 
-void CloudAuth::setClock(std::shared_ptr<Clock> clock) {
+void CloudAuth::setClock(std::shared_ptr<Clock> clock)
+{
     m_clock = clock ? std::move(clock) : Clock::system();
 }
 
-void CloudAuth::setSecureStore(std::shared_ptr<SecureStore> store) {
+void CloudAuth::setSecureStore(std::shared_ptr<SecureStore> store)
+{
     m_store = std::move(store);
 }
 
-std::shared_ptr<SecureStore> CloudAuth::store() const {
+std::shared_ptr<SecureStore> CloudAuth::store() const
+{
     return m_store ? m_store : SecureStore::defaultStore();
 }
 
-std::optional<CloudUser> CloudAuth::currentUser() const {
+std::optional<CloudUser> CloudAuth::currentUser() const
+{
     if (!m_session) {
         return std::nullopt;
     }
     return m_session->user();
 }
 
-QCoro::Task<QVariantMap> CloudAuth::postIdentity(QString method, QVariantMap body) {
+QCoro::Task<QVariantMap> CloudAuth::postIdentity(QString method, QVariantMap body)
+{
     const CloudOptions options = CloudRest::requireConfigured("authHost");
     HttpClient client(CloudRest::clientOptions());
     HttpRequestOptions request;
@@ -202,7 +218,8 @@ QCoro::Task<QVariantMap> CloudAuth::postIdentity(QString method, QVariantMap bod
     co_return answer.toMap();
 }
 
-QCoro::Task<CloudUser> CloudAuth::signInWithEmailAndPassword(QString email, QString password) {
+QCoro::Task<CloudUser> CloudAuth::signInWithEmailAndPassword(QString email, QString password)
+{
     QVariantMap body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
@@ -223,7 +240,8 @@ QCoro::Task<CloudUser> CloudAuth::signInWithEmailAndPassword(QString email, QStr
     co_return co_await adopt(std::move(session));
 }
 
-QCoro::Task<CloudUser> CloudAuth::signInWithCustomToken(QString token) {
+QCoro::Task<CloudUser> CloudAuth::signInWithCustomToken(QString token)
+{
     QVariantMap body;
     body.insert(QStringLiteral("token"), token);
     body.insert(QStringLiteral("returnSecureToken"), true);
@@ -257,7 +275,8 @@ QCoro::Task<CloudUser> CloudAuth::signInWithCustomToken(QString token) {
     co_return co_await adopt(std::move(session));
 }
 
-QCoro::Task<CloudUser> CloudAuth::adopt(Session session) {
+QCoro::Task<CloudUser> CloudAuth::adopt(Session session)
+{
     session.projectId = CloudApp::options().projectId;
     QString failure;
     try {
@@ -279,11 +298,13 @@ QCoro::Task<CloudUser> CloudAuth::adopt(Session session) {
     co_return user;
 }
 
-QCoro::Task<> CloudAuth::persist(Session session) {
+QCoro::Task<> CloudAuth::persist(Session session)
+{
     co_await store()->write(QString::fromLatin1(sessionKey), QString::fromUtf8(session.toJson()));
 }
 
-QCoro::Task<std::optional<QString>> CloudAuth::getIdToken(bool forceRefresh) {
+QCoro::Task<std::optional<QString>> CloudAuth::getIdToken(bool forceRefresh)
+{
     if (!m_session) {
         co_return std::nullopt;
     }
@@ -336,7 +357,8 @@ QCoro::Task<std::optional<QString>> CloudAuth::getIdToken(bool forceRefresh) {
     co_return std::optional<QString>(idToken);
 }
 
-QCoro::Task<> CloudAuth::signOut() {
+QCoro::Task<> CloudAuth::signOut()
+{
     const bool wasSignedIn = static_cast<bool>(m_session);
     m_session.reset();
     ++m_generation;
@@ -352,7 +374,8 @@ QCoro::Task<> CloudAuth::signOut() {
     }
 }
 
-QCoro::Task<> CloudAuth::restoreSession() {
+QCoro::Task<> CloudAuth::restoreSession()
+{
     if (m_session || !CloudApp::isInitialized() || !CloudApp::options().isConfigured()) {
         co_return;
     }

@@ -10,7 +10,8 @@ namespace orvanta {
 class CloudException : public std::runtime_error {
 public:
     explicit CloudException(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
+        : std::runtime_error(message.toStdString())
+    {}
 };
 
 // The cloud project's options (API key, project id) or the host an operation needs are not
@@ -27,7 +28,8 @@ public:
     CloudAuthException(QString code, QString message)
         : CloudException(QStringLiteral("[%1] %2").arg(code, message))
         , m_code(std::move(code))
-        , m_message(std::move(message)) {}
+        , m_message(std::move(message))
+    {}
 
     const QString& code() const { return m_code; }
     const QString& message() const { return m_message; }
@@ -48,7 +50,8 @@ public:
         : CloudException(QStringLiteral("%1 returned status %2: %3")
                              .arg(functionName, QString::number(statusCode), body))
         , m_statusCode(statusCode)
-        , m_body(body) {}
+        , m_body(body)
+    {}
 
     int statusCode() const { return m_statusCode; }
     const QString& body() const { return m_body; }

@@ -15,17 +15,20 @@ namespace orvanta {
 
 namespace {
 
-std::unique_ptr<CloudFirestore>& instanceSlot() {
+std::unique_ptr<CloudFirestore>& instanceSlot()
+{
     static std::unique_ptr<CloudFirestore> firestore;
     return firestore;
 }
 
-bool isServerTimestamp(const QVariant& value) {
+bool isServerTimestamp(const QVariant& value)
+{
     return value.metaType() == QMetaType::fromType<CloudServerTimestamp>();
 }
 
 // A field path segment, quoted when it is not a plain name.
-QString pathSegment(const QString& name) {
+QString pathSegment(const QString& name)
+{
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z_0-9]*$"));
     if (plain.match(name).hasMatch()) {
         return name;
@@ -37,8 +40,8 @@ QString pathSegment(const QString& name) {
 }
 
 // The fields of a map, leaving out server timestamps, which become transforms at their path.
-QVariantMap encodeFields(const QVariantMap& fields, const QString& prefix,
-                         QVariantList& transforms) {
+QVariantMap encodeFields(const QVariantMap& fields, const QString& prefix, QVariantList& transforms)
+{
     QVariantMap encoded;
     for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
         const QString path = prefix.isEmpty() ? pathSegment(it.key())
@@ -64,7 +67,8 @@ QVariantMap encodeFields(const QVariantMap& fields, const QString& prefix,
     return encoded;
 }
 
-QVariantMap single(const char* key, const QVariant& value) {
+QVariantMap single(const char* key, const QVariant& value)
+{
     QVariantMap map;
     map.insert(QString::fromLatin1(key), value);
     return map;
@@ -72,22 +76,26 @@ QVariantMap single(const char* key, const QVariant& value) {
 
 } // namespace
 
-CloudFirestore* CloudFirestore::instance() {
+CloudFirestore* CloudFirestore::instance()
+{
     if (!instanceSlot()) {
         instanceSlot() = std::make_unique<CloudFirestore>();
     }
     return instanceSlot().get();
 }
 
-void CloudFirestore::resetForTesting() {
+void CloudFirestore::resetForTesting()
+{
     instanceSlot().reset();
 }
 
-QVariant CloudFirestore::serverTimestamp() {
+QVariant CloudFirestore::serverTimestamp()
+{
     return QVariant::fromValue(CloudServerTimestamp{});
 }
 
-QString CloudFirestore::generateDocumentId() {
+QString CloudFirestore::generateDocumentId()
+{
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr int alphabetSize = sizeof(alphabet) - 1;
     QString id;
@@ -98,7 +106,8 @@ QString CloudFirestore::generateDocumentId() {
     return id;
 }
 
-QVariantMap CloudFirestore::encodeValue(const QVariant& value) {
+QVariantMap CloudFirestore::encodeValue(const QVariant& value)
+{
     if (isServerTimestamp(value)) {
         throw std::invalid_argument("A server timestamp can only be a field of a map");
     }
@@ -155,7 +164,8 @@ QVariantMap CloudFirestore::encodeValue(const QVariant& value) {
     }
 }
 
-QCoro::Task<QString> CloudFirestore::addDocument(QString collection, QVariantMap fields) {
+QCoro::Task<QString> CloudFirestore::addDocument(QString collection, QVariantMap fields)
+{
     const CloudOptions options = CloudRest::requireConfigured("firestoreHost");
     static const QRegularExpression collectionPattern(QStringLiteral("^[^/]+$"));
     if (!collectionPattern.match(collection).hasMatch() || collection == QLatin1String(".") ||

@@ -13,24 +13,28 @@
 namespace orvanta {
 
 namespace {
-std::unique_ptr<CloudFunctions>& instanceSlot() {
+std::unique_ptr<CloudFunctions>& instanceSlot()
+{
     static std::unique_ptr<CloudFunctions> functions;
     return functions;
 }
 } // namespace
 
-CloudFunctions* CloudFunctions::instance() {
+CloudFunctions* CloudFunctions::instance()
+{
     if (!instanceSlot()) {
         instanceSlot() = std::make_unique<CloudFunctions>();
     }
     return instanceSlot().get();
 }
 
-void CloudFunctions::resetForTesting() {
+void CloudFunctions::resetForTesting()
+{
     instanceSlot().reset();
 }
 
-QString CloudFunctions::functionUrl(const QString& name) const {
+QString CloudFunctions::functionUrl(const QString& name) const
+{
     const CloudOptions options = CloudRest::requireConfigured("functionsHost");
     static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!namePattern.match(name).hasMatch()) {
@@ -40,7 +44,8 @@ QString CloudFunctions::functionUrl(const QString& name) const {
 }
 
 QCoro::Task<CloudFunctionResponse> CloudFunctions::post(QString name, QVariantMap body,
-                                                        QString idToken) {
+                                                        QString idToken)
+{
     const QString url = functionUrl(name);
     HttpClientOptions clientOptions;
     clientOptions.connectTimeoutMs = connectTimeoutMs;
@@ -66,7 +71,8 @@ QCoro::Task<CloudFunctionResponse> CloudFunctions::post(QString name, QVariantMa
     co_return answer;
 }
 
-QCoro::Task<QVariant> CloudFunctions::call(QString name, QVariantMap body, bool forceRefresh) {
+QCoro::Task<QVariant> CloudFunctions::call(QString name, QVariantMap body, bool forceRefresh)
+{
     // Checked before anything is sent, a token refresh included.
     (void)functionUrl(name);
     CloudAuth* auth = CloudAuth::instance();

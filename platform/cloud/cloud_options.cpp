@@ -4,7 +4,8 @@
 
 namespace orvanta {
 
-CloudOptions CloudOptions::fromConfig(const AppConfig& config) {
+CloudOptions CloudOptions::fromConfig(const AppConfig& config)
+{
     const auto value = [&config](const char* key) {
         return config.string(QStringLiteral("cloud"), QString::fromLatin1(key));
     };

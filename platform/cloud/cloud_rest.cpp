@@ -8,7 +8,8 @@
 namespace orvanta {
 
 namespace {
-QString hostOf(const CloudOptions& options, const QByteArray& key) {
+QString hostOf(const CloudOptions& options, const QByteArray& key)
+{
     if (key == "authHost") {
         return options.authHost;
     }
@@ -24,7 +25,8 @@ QString hostOf(const CloudOptions& options, const QByteArray& key) {
     return {};
 }
 
-void redact(HttpRequestOptions& request) {
+void redact(HttpRequestOptions& request)
+{
     for (auto& header : request.headers) {
         if (header.first.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0) {
             header.second = QStringLiteral("Bearer [redacted]");
@@ -33,7 +35,8 @@ void redact(HttpRequestOptions& request) {
 }
 } // namespace
 
-CloudOptions CloudRest::requireConfigured(const char* hostKey) {
+CloudOptions CloudRest::requireConfigured(const char* hostKey)
+{
     if (!CloudApp::isInitialized()) {
         throw CloudNotConfiguredException(
             QStringLiteral("The cloud back end is not initialised; nothing was sent."));
@@ -54,7 +57,8 @@ CloudOptions CloudRest::requireConfigured(const char* hostKey) {
     return options;
 }
 
-QString CloudRest::join(const QString& host, const QString& path) {
+QString CloudRest::join(const QString& host, const QString& path)
+{
     QString base = host.trimmed();
     while (base.endsWith(QLatin1Char('/'))) {
         base.chop(1);
@@ -62,7 +66,8 @@ QString CloudRest::join(const QString& host, const QString& path) {
     return path.startsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path;
 }
 
-HttpClientOptions CloudRest::clientOptions() {
+HttpClientOptions CloudRest::clientOptions()
+{
     HttpClientOptions options;
     options.connectTimeoutMs = connectTimeoutMs;
     options.sendTimeoutMs = sendTimeoutMs;
@@ -70,7 +75,8 @@ HttpClientOptions CloudRest::clientOptions() {
     return options;
 }
 
-QByteArray CloudRest::body(const HttpResponse& response) {
+QByteArray CloudRest::body(const HttpResponse& response)
+{
     if (!response.rawBody.isEmpty()) {
         return response.rawBody;
     }
@@ -86,7 +92,8 @@ QByteArray CloudRest::body(const HttpResponse& response) {
     return {};
 }
 
-QVariant CloudRest::json(const HttpResponse& response) {
+QVariant CloudRest::json(const HttpResponse& response)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body(response), &error);
     if (error.error != QJsonParseError::NoError) {
@@ -95,7 +102,8 @@ QVariant CloudRest::json(const HttpResponse& response) {
     return document.toVariant();
 }
 
-HttpException CloudRest::withoutCredentials(const HttpException& error) {
+HttpException CloudRest::withoutCredentials(const HttpException& error)
+{
     HttpRequestOptions request = error.request();
     redact(request);
     std::optional<HttpResponse> response = error.response();

@@ -17,8 +17,7 @@ struct Navigator::Route {
 
 Navigator::Navigator(QWidget* parent)
     : QWidget(parent)
-{
-}
+{}
 
 Navigator::~Navigator()
 {

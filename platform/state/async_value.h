@@ -11,8 +11,7 @@
 namespace orvanta {
 
 // A value that is loading, holds data, or holds an error.
-template<typename T>
-class AsyncValue {
+template <typename T> class AsyncValue {
 public:
     struct Loading {};
     struct Error {
@@ -25,8 +24,7 @@ public:
 
     AsyncValue()
         : m_value(Loading{})
-    {
-    }
+    {}
 
     bool isLoading() const { return std::holds_alternative<Loading>(m_value); }
     bool hasData() const { return std::holds_alternative<T>(m_value); }
@@ -42,11 +40,10 @@ public:
     QString errorText() const { return describeException(errorPtr()); }
 
 private:
-    template<typename V>
+    template <typename V>
     explicit AsyncValue(V value)
         : m_value(std::move(value))
-    {
-    }
+    {}
     std::variant<Loading, T, Error> m_value;
 };
 

@@ -10,15 +10,13 @@ namespace orvanta {
 
 // Holds one immutable value; replacing it tells every listener. Listeners are keyed so a
 // widget can stop listening when it goes away (StateSubscription does it for you).
-template<typename T>
-class StateNotifier {
+template <typename T> class StateNotifier {
 public:
     using Listener = std::function<void(const T&)>;
 
     explicit StateNotifier(T initial = T{})
         : m_state(std::move(initial))
-    {
-    }
+    {}
     virtual ~StateNotifier() = default;
 
     const T& state() const { return m_state; }
@@ -59,7 +57,7 @@ class StateSubscription {
 public:
     StateSubscription() = default;
     // Works with any holder derived from StateNotifier<T>.
-    template<typename Notifier, typename Listener>
+    template <typename Notifier, typename Listener>
     StateSubscription(std::shared_ptr<Notifier> notifier, Listener&& listener,
                       bool fireImmediately = false)
     {
@@ -79,8 +77,7 @@ public:
     StateSubscription& operator=(const StateSubscription&) = delete;
     StateSubscription(StateSubscription&& other) noexcept
         : m_cancel(std::exchange(other.m_cancel, {}))
-    {
-    }
+    {}
     StateSubscription& operator=(StateSubscription&& other) noexcept
     {
         if (this != &other) {

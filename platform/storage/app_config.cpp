@@ -27,8 +27,8 @@ QJsonObject readJsonFile(const QString& path, bool* ok)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning().noquote() << "Configuration file" << path << "is not a JSON object:"
-                             << error.errorString();
+        qWarning().noquote() << "Configuration file" << path
+                             << "is not a JSON object:" << error.errorString();
         return {};
     }
     *ok = true;

@@ -2,13 +2,15 @@
 
 namespace orvanta {
 
-void InMemorySecureStore::throwIfFailing() const {
+void InMemorySecureStore::throwIfFailing() const
+{
     if (!m_failure.isEmpty()) {
         throw SecureStoreException(m_failure.toStdString());
     }
 }
 
-QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key) {
+QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
+{
     throwIfFailing();
     const auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd()) {
@@ -17,13 +19,15 @@ QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key) {
     co_return std::optional<QString>(*it);
 }
 
-QCoro::Task<> InMemorySecureStore::write(QString key, QString value) {
+QCoro::Task<> InMemorySecureStore::write(QString key, QString value)
+{
     throwIfFailing();
     m_entries.insert(key, value);
     co_return;
 }
 
-QCoro::Task<> InMemorySecureStore::remove(QString key) {
+QCoro::Task<> InMemorySecureStore::remove(QString key)
+{
     throwIfFailing();
     m_entries.remove(key);
     co_return;

@@ -10,7 +10,8 @@ namespace orvanta {
 namespace {
 
 // Starts the job and completes when it has finished, also when it finishes inside start().
-QCoro::Task<> run(QKeychain::Job* job) {
+QCoro::Task<> run(QKeychain::Job* job)
+{
     bool finished = false;
     const QMetaObject::Connection connection =
         QObject::connect(job, &QKeychain::Job::finished, job, [&finished]() { finished = true; });
@@ -21,14 +22,16 @@ QCoro::Task<> run(QKeychain::Job* job) {
     QObject::disconnect(connection);
 }
 
-void prepare(QKeychain::Job& job, const QString& key) {
+void prepare(QKeychain::Job& job, const QString& key)
+{
     job.setAutoDelete(false);
     // Never a plain-file store when the keychain is missing.
     job.setInsecureFallback(false);
     job.setKey(key);
 }
 
-QString describe(const QKeychain::Job& job, const char* operation, const QString& key) {
+QString describe(const QKeychain::Job& job, const char* operation, const QString& key)
+{
     return QStringLiteral("Secure credential store: %1 of \"%2\" failed: %3")
         .arg(QString::fromLatin1(operation), key, job.errorString());
 }
@@ -36,9 +39,11 @@ QString describe(const QKeychain::Job& job, const char* operation, const QString
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString serviceName)
-    : m_serviceName(std::move(serviceName)) {}
+    : m_serviceName(std::move(serviceName))
+{}
 
-QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+{
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_serviceName);
     prepare(*job, key);
     co_await run(job.get());
@@ -51,7 +56,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
     co_return job->textData();
 }
 
-QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
+QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
+{
     auto job = std::make_unique<QKeychain::WritePasswordJob>(m_serviceName);
     prepare(*job, key);
     job->setTextData(value);
@@ -61,7 +67,8 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
     }
 }
 
-QCoro::Task<> KeychainSecureStore::remove(QString key) {
+QCoro::Task<> KeychainSecureStore::remove(QString key)
+{
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_serviceName);
     prepare(*job, key);
     co_await run(job.get());

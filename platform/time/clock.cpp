@@ -27,8 +27,7 @@ QCoro::Task<> SystemClock::sleepMs(qint64 delayMs)
 VirtualClock::VirtualClock(qint64 startMs, QObject* parent)
     : QObject(parent)
     , m_nowMs(startMs)
-{
-}
+{}
 
 QCoro::Task<> VirtualClock::sleepMs(qint64 delayMs)
 {

@@ -10,14 +10,16 @@
 namespace orvanta {
 
 namespace {
-QPointer<ToastHost>& currentHost() {
+QPointer<ToastHost>& currentHost()
+{
     static QPointer<ToastHost> host;
     return host;
 }
 } // namespace
 
 ToastHost::ToastHost(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setObjectName(QStringLiteral("ToastHost"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -34,7 +36,8 @@ ToastHost::ToastHost(QWidget* parent)
     raise();
 }
 
-ToastHost::~ToastHost() {
+ToastHost::~ToastHost()
+{
     // The children outlive this part of the object: they must not call back into it.
     for (const auto& toast : std::as_const(m_toasts)) {
         if (toast) {
@@ -49,11 +52,13 @@ ToastHost::~ToastHost() {
     }
 }
 
-ToastHost* ToastHost::instance() {
+ToastHost* ToastHost::instance()
+{
     return currentHost().data();
 }
 
-ToastHost* ToastHost::forWidget(QWidget* context) {
+ToastHost* ToastHost::forWidget(QWidget* context)
+{
     if (context) {
         QWidget* window = context->window();
         if (auto* own = qobject_cast<ToastHost*>(window)) {
@@ -66,7 +71,8 @@ ToastHost* ToastHost::forWidget(QWidget* context) {
     return instance();
 }
 
-ToastWidget* ToastHost::showToast(ToastOptions options) {
+ToastWidget* ToastHost::showToast(ToastOptions options)
+{
     auto* toast = new ToastWidget(std::move(options), this);
     m_toasts.append(toast);
     connect(toast, &QObject::destroyed, this, [this]() {
@@ -82,7 +88,8 @@ ToastWidget* ToastHost::showToast(ToastOptions options) {
 }
 
 ToastSnackBar* ToastHost::showSnackBar(const QString& text, int durationMs,
-                                       const QColor& background) {
+                                       const QColor& background)
+{
     if (m_snackBar) {
         m_snackBar->close();
     }
@@ -96,7 +103,8 @@ ToastSnackBar* ToastHost::showSnackBar(const QString& text, int durationMs,
     return bar;
 }
 
-QList<ToastWidget*> ToastHost::toasts() const {
+QList<ToastWidget*> ToastHost::toasts() const
+{
     QList<ToastWidget*> shown;
     for (const auto& toast : m_toasts) {
         if (toast && !toast->isClosing()) {
@@ -106,14 +114,16 @@ QList<ToastWidget*> ToastHost::toasts() const {
     return shown;
 }
 
-ToastSnackBar* ToastHost::snackBar() const {
+ToastSnackBar* ToastHost::snackBar() const
+{
     if (m_snackBar && !m_snackBar->isClosing()) {
         return m_snackBar.data();
     }
     return nullptr;
 }
 
-void ToastHost::relayout() {
+void ToastHost::relayout()
+{
     const int availableWidth = width() - 2 * kSideMarginPx;
     int bottom = height() - kBottomMarginPx;
 
@@ -144,7 +154,8 @@ void ToastHost::relayout() {
     updateInputRegion();
 }
 
-void ToastHost::updateInputRegion() {
+void ToastHost::updateInputRegion()
+{
     QRegion region;
     for (const auto& toast : m_toasts) {
         if (toast) {
@@ -165,12 +176,14 @@ void ToastHost::updateInputRegion() {
     }
 }
 
-void ToastHost::resizeEvent(QResizeEvent* event) {
+void ToastHost::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     relayout();
 }
 
-bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
+bool ToastHost::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == parent()) {
         if (event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
@@ -185,13 +198,15 @@ bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ToastHost::watchSibling(QObject* child) {
+void ToastHost::watchSibling(QObject* child)
+{
     if (child != this && child->isWidgetType()) {
         child->installEventFilter(this);
     }
 }
 
-void ToastHost::raiseLater() {
+void ToastHost::raiseLater()
+{
     if (m_raisePending) {
         return;
     }

@@ -6,7 +6,8 @@
 namespace orvanta {
 
 namespace {
-QPixmap canvas(int sizePx, qreal devicePixelRatio) {
+QPixmap canvas(int sizePx, qreal devicePixelRatio)
+{
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     QPixmap pixmap(QSize(sizePx, sizePx) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -16,7 +17,8 @@ QPixmap canvas(int sizePx, qreal devicePixelRatio) {
 
 // A disc inset like the Material signs (2 px of 24), with a mark in markColor.
 template <typename Mark>
-QPixmap disc(int sizePx, const QColor& color, const QColor& markColor, qreal ratio, Mark mark) {
+QPixmap disc(int sizePx, const QColor& color, const QColor& markColor, qreal ratio, Mark mark)
+{
     QPixmap pixmap = canvas(sizePx, ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -31,7 +33,8 @@ QPixmap disc(int sizePx, const QColor& color, const QColor& markColor, qreal rat
 } // namespace
 
 QPixmap ToastIcons::errorSign(int sizePx, const QColor& color, const QColor& markColor,
-                              qreal devicePixelRatio) {
+                              qreal devicePixelRatio)
+{
     return disc(sizePx, color, markColor, devicePixelRatio, [](QPainter& painter, qreal unit) {
         painter.drawRoundedRect(QRectF(11 * unit, 6.5 * unit, 2 * unit, 7.5 * unit), unit, unit);
         painter.drawEllipse(QRectF(10.9 * unit, 15.6 * unit, 2.2 * unit, 2.2 * unit));
@@ -39,14 +42,16 @@ QPixmap ToastIcons::errorSign(int sizePx, const QColor& color, const QColor& mar
 }
 
 QPixmap ToastIcons::informationSign(int sizePx, const QColor& color, const QColor& markColor,
-                                    qreal devicePixelRatio) {
+                                    qreal devicePixelRatio)
+{
     return disc(sizePx, color, markColor, devicePixelRatio, [](QPainter& painter, qreal unit) {
         painter.drawEllipse(QRectF(10.9 * unit, 6.2 * unit, 2.2 * unit, 2.2 * unit));
         painter.drawRoundedRect(QRectF(11 * unit, 10 * unit, 2 * unit, 7.8 * unit), unit, unit);
     });
 }
 
-QIcon ToastIcons::closeIcon(int sizePx, const QColor& color, qreal devicePixelRatio) {
+QIcon ToastIcons::closeIcon(int sizePx, const QColor& color, qreal devicePixelRatio)
+{
     QPixmap pixmap = canvas(sizePx, devicePixelRatio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

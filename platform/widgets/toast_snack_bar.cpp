@@ -10,7 +10,8 @@ ToastSnackBar::ToastSnackBar(const QString& text, int durationMs, const QColor& 
                              QWidget* parent)
     : QWidget(parent)
     , m_durationMs(durationMs)
-    , m_background(background) {
+    , m_background(background)
+{
     setObjectName(QStringLiteral("toastSnackBar"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
@@ -30,17 +31,20 @@ ToastSnackBar::ToastSnackBar(const QString& text, int durationMs, const QColor& 
     connect(&m_timer, &QTimer::timeout, this, &ToastSnackBar::close);
 }
 
-QString ToastSnackBar::text() const {
+QString ToastSnackBar::text() const
+{
     return m_label->text();
 }
 
-void ToastSnackBar::start() {
+void ToastSnackBar::start()
+{
     if (!m_closing && !m_timer.isActive()) {
         m_timer.start(std::max(0, m_durationMs));
     }
 }
 
-void ToastSnackBar::close() {
+void ToastSnackBar::close()
+{
     if (m_closing) {
         return;
     }
@@ -51,7 +55,8 @@ void ToastSnackBar::close() {
     deleteLater();
 }
 
-void ToastSnackBar::paintEvent(QPaintEvent* event) {
+void ToastSnackBar::paintEvent(QPaintEvent* event)
+{
     Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

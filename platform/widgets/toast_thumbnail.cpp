@@ -14,7 +14,8 @@ constexpr int kSpinStepMs = 40;
 constexpr int kSpinStepDeg = 24;
 
 // A framed picture with a mountain and a crack through it, in a 24 px box.
-void paintBrokenPicture(QPainter& painter, const QRectF& box) {
+void paintBrokenPicture(QPainter& painter, const QRectF& box)
+{
     const qreal unit = box.width() / 24.0;
     QPen pen(kGrey, 2.0 * unit);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -62,7 +63,8 @@ void paintBrokenPicture(QPainter& painter, const QRectF& box) {
 } // namespace
 
 ToastThumbnail::ToastThumbnail(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setObjectName(QStringLiteral("toastThumbnail"));
     setFixedSize(kSizePx, kSizePx);
     m_spinTimer.setInterval(kSpinStepMs);
@@ -73,12 +75,14 @@ ToastThumbnail::ToastThumbnail(QWidget* parent)
     setState(State::Loading);
 }
 
-void ToastThumbnail::setLoading() {
+void ToastThumbnail::setLoading()
+{
     m_pixmap = {};
     setState(State::Loading);
 }
 
-void ToastThumbnail::setPixmap(const QPixmap& pixmap) {
+void ToastThumbnail::setPixmap(const QPixmap& pixmap)
+{
     if (pixmap.isNull()) {
         setFailed();
         return;
@@ -87,7 +91,8 @@ void ToastThumbnail::setPixmap(const QPixmap& pixmap) {
     setState(State::Loaded);
 }
 
-void ToastThumbnail::setImageData(const QByteArray& bytes) {
+void ToastThumbnail::setImageData(const QByteArray& bytes)
+{
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
         setFailed();
@@ -96,12 +101,14 @@ void ToastThumbnail::setImageData(const QByteArray& bytes) {
     setPixmap(QPixmap::fromImage(image));
 }
 
-void ToastThumbnail::setFailed() {
+void ToastThumbnail::setFailed()
+{
     m_pixmap = {};
     setState(State::Failed);
 }
 
-void ToastThumbnail::setState(State state) {
+void ToastThumbnail::setState(State state)
+{
     m_state = state;
     if (m_state == State::Loading) {
         m_spinTimer.start();
@@ -111,7 +118,8 @@ void ToastThumbnail::setState(State state) {
     update();
 }
 
-void ToastThumbnail::paintEvent(QPaintEvent* event) {
+void ToastThumbnail::paintEvent(QPaintEvent* event)
+{
     Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -27,17 +27,20 @@ constexpr int kFadeMs = 150;
 constexpr int kTitlePx = 16;       // large body style
 constexpr int kDescriptionPx = 12; // small body style
 
-bool& animationsEnabled() {
+bool& animationsEnabled()
+{
     static bool enabled = true;
     return enabled;
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
+QColor withAlpha(QColor color, qreal alpha)
+{
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
 
-QString cssColor(const QColor& color) {
+QString cssColor(const QColor& color)
+{
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
         .arg(color.green())
@@ -46,7 +49,8 @@ QString cssColor(const QColor& color) {
 }
 
 QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& color,
-                  const QString& objectName, QWidget* parent) {
+                  const QString& objectName, QWidget* parent)
+{
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     // Server messages end up here: never read them as markup.
@@ -63,25 +67,30 @@ QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& 
 }
 } // namespace
 
-QColor ToastWidget::cardColor(ToastType type) {
+QColor ToastWidget::cardColor(ToastType type)
+{
     return type == ToastType::Error ? kErrorRed : QColor(Qt::white);
 }
 
-QColor ToastWidget::textColor(ToastType type) {
+QColor ToastWidget::textColor(ToastType type)
+{
     return type == ToastType::Error ? QColor(Qt::white) : kOnSurface;
 }
 
-QColor ToastWidget::accentColor(ToastType type) {
+QColor ToastWidget::accentColor(ToastType type)
+{
     return type == ToastType::Error ? kErrorRed : kPrimary;
 }
 
-void ToastWidget::setAnimationsEnabled(bool enabled) {
+void ToastWidget::setAnimationsEnabled(bool enabled)
+{
     animationsEnabled() = enabled;
 }
 
 ToastWidget::ToastWidget(ToastOptions options, QWidget* parent)
     : QWidget(parent)
-    , m_options(std::move(options)) {
+    , m_options(std::move(options))
+{
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TranslucentBackground);
     const ToastType type = m_options.type;
@@ -186,15 +195,18 @@ ToastWidget::ToastWidget(ToastOptions options, QWidget* parent)
 
 ToastWidget::~ToastWidget() = default;
 
-QString ToastWidget::title() const {
+QString ToastWidget::title() const
+{
     return m_titleLabel ? m_titleLabel->text() : QString();
 }
 
-QString ToastWidget::description() const {
+QString ToastWidget::description() const
+{
     return m_descriptionLabel ? m_descriptionLabel->text() : QString();
 }
 
-void ToastWidget::start() {
+void ToastWidget::start()
+{
     if (m_closing || m_durationTimer.isActive()) {
         return;
     }
@@ -224,7 +236,8 @@ void ToastWidget::start() {
     m_fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void ToastWidget::close() {
+void ToastWidget::close()
+{
     if (m_closing) {
         return;
     }
@@ -260,18 +273,21 @@ void ToastWidget::close() {
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-bool ToastWidget::inContent(const QPoint& position) const {
+bool ToastWidget::inContent(const QPoint& position) const
+{
     return m_content && m_content->geometry().contains(position);
 }
 
-void ToastWidget::mousePressEvent(QMouseEvent* event) {
+void ToastWidget::mousePressEvent(QMouseEvent* event)
+{
     m_pressedInContent =
         event->button() == Qt::LeftButton && inContent(event->position().toPoint());
     // Taken either way, so a click on the card never reaches the page below.
     event->accept();
 }
 
-void ToastWidget::mouseReleaseEvent(QMouseEvent* event) {
+void ToastWidget::mouseReleaseEvent(QMouseEvent* event)
+{
     const bool clicked = m_pressedInContent && event->button() == Qt::LeftButton &&
                          inContent(event->position().toPoint());
     m_pressedInContent = false;
@@ -282,7 +298,8 @@ void ToastWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void ToastWidget::paintEvent(QPaintEvent* event) {
+void ToastWidget::paintEvent(QPaintEvent* event)
+{
     Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

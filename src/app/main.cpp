@@ -76,8 +76,7 @@ QCoro::Task<> setupLocalization()
     // Qt's own texts (standard buttons, dialogs) in French.
     auto* translator = new QTranslator(qApp);
     if (translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                         QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
     } else {
         delete translator;

@@ -20,10 +20,14 @@ QPointer<Navigator>& navigatorSlot()
 }
 
 constexpr BackgroundComponent kComponentOrder[] = {
-    BackgroundComponent::ApiServerSyncManager,   BackgroundComponent::ApiServerWebSocketSyncManager,
-    BackgroundComponent::ApiServerWebSocketEventManager, BackgroundComponent::UserStatsSyncManager,
-    BackgroundComponent::AccessGateSyncManager,  BackgroundComponent::AccessGateOverlay,
-    BackgroundComponent::GatewayMediaSyncManager, BackgroundComponent::AccessPointSyncManager,
+    BackgroundComponent::ApiServerSyncManager,
+    BackgroundComponent::ApiServerWebSocketSyncManager,
+    BackgroundComponent::ApiServerWebSocketEventManager,
+    BackgroundComponent::UserStatsSyncManager,
+    BackgroundComponent::AccessGateSyncManager,
+    BackgroundComponent::AccessGateOverlay,
+    BackgroundComponent::GatewayMediaSyncManager,
+    BackgroundComponent::AccessPointSyncManager,
 };
 } // namespace
 

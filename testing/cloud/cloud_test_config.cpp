@@ -12,7 +12,8 @@
 namespace orvanta::testing {
 
 QJsonObject cloudConfigSection(const QString& baseUrl, const QString& apiKey,
-                               const QString& projectId) {
+                               const QString& projectId)
+{
     QJsonObject cloud;
     cloud.insert(QStringLiteral("apiKey"), apiKey);
     cloud.insert(QStringLiteral("appId"), QStringLiteral("1:000000000000:linux:0000000000000000"));
@@ -27,7 +28,8 @@ QJsonObject cloudConfigSection(const QString& baseUrl, const QString& apiKey,
     return cloud;
 }
 
-void writeCloudConfig(const QJsonObject& cloudSection) {
+void writeCloudConfig(const QJsonObject& cloudSection)
+{
     const QString path = AppConfig::userFilePath();
     QJsonObject root;
     QFile existing(path);
@@ -45,7 +47,8 @@ void writeCloudConfig(const QJsonObject& cloudSection) {
     AppConfig::reload();
 }
 
-void writeCloudConfig(const FakeCloud& cloud) {
+void writeCloudConfig(const FakeCloud& cloud)
+{
     writeCloudConfig(cloudConfigSection(cloud.baseUrl(), cloud.apiKey(), cloud.projectId()));
 }
 

@@ -17,7 +17,8 @@ namespace orvanta::testing {
 
 CloudTestEnvironment::CloudTestEnvironment()
     : m_cloud(std::make_unique<FakeCloud>())
-    , m_store(std::make_shared<InMemorySecureStore>()) {
+    , m_store(std::make_shared<InMemorySecureStore>())
+{
     if (!m_cloud->start()) {
         throw std::runtime_error("The fake cloud could not listen on 127.0.0.1");
     }
@@ -26,21 +27,24 @@ CloudTestEnvironment::CloudTestEnvironment()
     restart();
 }
 
-CloudTestEnvironment::~CloudTestEnvironment() {
+CloudTestEnvironment::~CloudTestEnvironment()
+{
     CloudApp::resetForTesting();
     CloudFirestore::resetForTesting();
     CloudFunctions::resetForTesting();
     SecureStore::setDefaultStore(nullptr);
 }
 
-void CloudTestEnvironment::restart() {
+void CloudTestEnvironment::restart()
+{
     CloudApp::resetForTesting();
     CloudFirestore::resetForTesting();
     CloudFunctions::resetForTesting();
     orvanta::waitFor(CloudApp::initializeApp(CloudOptions::fromConfig(AppConfig::current())));
 }
 
-void CloudTestEnvironment::signIn(const FakeCloudAccount& account) {
+void CloudTestEnvironment::signIn(const FakeCloudAccount& account)
+{
     m_cloud->addAccount(account);
     orvanta::waitFor(
         CloudAuth::instance()->signInWithEmailAndPassword(account.email, account.password));

@@ -12,7 +12,8 @@ namespace orvanta::testing {
 
 namespace {
 
-QByteArray findHeader(const FakeHeaders& headers, const QByteArray& name) {
+QByteArray findHeader(const FakeHeaders& headers, const QByteArray& name)
+{
     for (const auto& header : headers) {
         if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
             return header.second;
@@ -21,7 +22,8 @@ QByteArray findHeader(const FakeHeaders& headers, const QByteArray& name) {
     return {};
 }
 
-QVariant parseJson(const QByteArray& body) {
+QVariant parseJson(const QByteArray& body)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -30,7 +32,8 @@ QVariant parseJson(const QByteArray& body) {
     return document.toVariant();
 }
 
-QString methodName(QHttpServerRequest::Method method) {
+QString methodName(QHttpServerRequest::Method method)
+{
     switch (method) {
     case QHttpServerRequest::Method::Get:
         return QStringLiteral("GET");
@@ -47,12 +50,14 @@ QString methodName(QHttpServerRequest::Method method) {
     }
 }
 
-QString rfc3339(const QDateTime& time) {
+QString rfc3339(const QDateTime& time)
+{
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
 // The database's JSON form of a value, decoded. Invalid when the form is unknown.
-QVariant decodeValue(const QVariantMap& value, bool* ok) {
+QVariant decodeValue(const QVariantMap& value, bool* ok)
+{
     if (value.contains(QStringLiteral("nullValue"))) {
         return QVariant::fromValue(nullptr);
     }
@@ -104,7 +109,8 @@ QVariant decodeValue(const QVariantMap& value, bool* ok) {
 }
 
 // "a.b", "a.`x y`" -> ["a", "b"], ["a", "x y"].
-QStringList splitFieldPath(const QString& path) {
+QStringList splitFieldPath(const QString& path)
+{
     QStringList parts;
     QString current;
     bool quoted = false;
@@ -131,7 +137,8 @@ QStringList splitFieldPath(const QString& path) {
     return parts;
 }
 
-void setAtPath(QVariantMap& map, QStringList path, const QVariant& value) {
+void setAtPath(QVariantMap& map, QStringList path, const QVariant& value)
+{
     const QString head = path.takeFirst();
     if (path.isEmpty()) {
         map.insert(head, value);
@@ -144,49 +151,59 @@ void setAtPath(QVariantMap& map, QStringList path, const QVariant& value) {
 
 } // namespace
 
-QByteArray FakeCloudRequest::header(const QByteArray& name) const {
+QByteArray FakeCloudRequest::header(const QByteArray& name) const
+{
     return findHeader(headers, name);
 }
 
-QVariant FakeCloudRequest::json() const {
+QVariant FakeCloudRequest::json() const
+{
     return parseJson(body);
 }
 
-QByteArray FakeCloudFunctionCall::header(const QByteArray& name) const {
+QByteArray FakeCloudFunctionCall::header(const QByteArray& name) const
+{
     return findHeader(headers, name);
 }
 
-QVariant FakeCloudFunctionCall::json() const {
+QVariant FakeCloudFunctionCall::json() const
+{
     return parseJson(body);
 }
 
 FakeCloud::FakeCloud(QString apiKey, QString projectId, QObject* parent)
     : QAbstractHttpServer(parent)
     , m_apiKey(std::move(apiKey))
-    , m_projectId(std::move(projectId)) {}
+    , m_projectId(std::move(projectId))
+{}
 
 FakeCloud::~FakeCloud() = default;
 
-bool FakeCloud::start(quint16 port) {
+bool FakeCloud::start(quint16 port)
+{
     m_port = listen(QHostAddress::LocalHost, port);
     return m_port != 0;
 }
 
-void FakeCloud::stop() {
+void FakeCloud::stop()
+{
     for (QTcpServer* server : servers()) {
         server->close();
     }
 }
 
-QString FakeCloud::baseUrl() const {
+QString FakeCloud::baseUrl() const
+{
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
-void FakeCloud::addAccount(const FakeCloudAccount& account) {
+void FakeCloud::addAccount(const FakeCloudAccount& account)
+{
     m_accounts.append(account);
 }
 
-void FakeCloud::setAccountDisabled(const QString& uid, bool disabled) {
+void FakeCloud::setAccountDisabled(const QString& uid, bool disabled)
+{
     for (auto& account : m_accounts) {
         if (account.uid == uid) {
             account.disabled = disabled;
@@ -194,20 +211,24 @@ void FakeCloud::setAccountDisabled(const QString& uid, bool disabled) {
     }
 }
 
-void FakeCloud::addCustomToken(const QString& token, const QString& uid) {
+void FakeCloud::addCustomToken(const QString& token, const QString& uid)
+{
     m_customTokens.insert(token, uid);
 }
 
-void FakeCloud::revokeRefreshTokens(const QString& uid) {
+void FakeCloud::revokeRefreshTokens(const QString& uid)
+{
     m_revokedUids.insert(uid);
 }
 
-void FakeCloud::setDocumentFailure(int status, const QString& message) {
+void FakeCloud::setDocumentFailure(int status, const QString& message)
+{
     m_documentFailureStatus = status;
     m_documentFailureMessage = message;
 }
 
-QList<FakeCloudDocument> FakeCloud::documents(const QString& collection) const {
+QList<FakeCloudDocument> FakeCloud::documents(const QString& collection) const
+{
     QList<FakeCloudDocument> result;
     for (const auto& document : m_documents) {
         if (collection.isEmpty() || document.collection == collection) {
@@ -218,11 +239,13 @@ QList<FakeCloudDocument> FakeCloud::documents(const QString& collection) const {
 }
 
 void FakeCloud::setFunctionResponse(const QString& name, int status, const QByteArray& body,
-                                    const QByteArray& contentType) {
+                                    const QByteArray& contentType)
+{
     m_functions.insert(name, FunctionScript{status, body, contentType});
 }
 
-QList<FakeCloudFunctionCall> FakeCloud::functionCalls(const QString& name) const {
+QList<FakeCloudFunctionCall> FakeCloud::functionCalls(const QString& name) const
+{
     QList<FakeCloudFunctionCall> result;
     for (const auto& call : m_functionCalls) {
         if (name.isEmpty() || call.name == name) {
@@ -232,7 +255,8 @@ QList<FakeCloudFunctionCall> FakeCloud::functionCalls(const QString& name) const
     return result;
 }
 
-int FakeCloud::requestCount(const QString& pathSuffix) const {
+int FakeCloud::requestCount(const QString& pathSuffix) const
+{
     int count = 0;
     for (const auto& request : m_requests) {
         if (request.path.endsWith(pathSuffix)) {
@@ -242,14 +266,16 @@ int FakeCloud::requestCount(const QString& pathSuffix) const {
     return count;
 }
 
-void FakeCloud::clearRecords() {
+void FakeCloud::clearRecords()
+{
     m_requests.clear();
     m_documents.clear();
     m_functionCalls.clear();
     m_refreshCount = 0;
 }
 
-bool FakeCloud::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+bool FakeCloud::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
     FakeCloudRequest recorded;
     recorded.method = methodName(request.method());
     recorded.path = request.url().path(QUrl::FullyDecoded);
@@ -266,19 +292,22 @@ bool FakeCloud::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     return true;
 }
 
-void FakeCloud::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+void FakeCloud::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(QHttpServerResponder::StatusCode::NotFound);
 }
 
-FakeCloud::Reply FakeCloud::json(int status, const QVariant& value) {
+FakeCloud::Reply FakeCloud::json(int status, const QVariant& value)
+{
     Reply reply;
     reply.status = status;
     reply.body = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
     return reply;
 }
 
-FakeCloud::Reply FakeCloud::error(int status, const QString& message, const QString& grpcStatus) {
+FakeCloud::Reply FakeCloud::error(int status, const QString& message, const QString& grpcStatus)
+{
     QVariantMap detail;
     detail.insert(QStringLiteral("message"), message);
     detail.insert(QStringLiteral("domain"), QStringLiteral("global"));
@@ -295,7 +324,8 @@ FakeCloud::Reply FakeCloud::error(int status, const QString& message, const QStr
     return json(status, body);
 }
 
-FakeCloud::Reply FakeCloud::dispatch(const FakeCloudRequest& request) {
+FakeCloud::Reply FakeCloud::dispatch(const FakeCloudRequest& request)
+{
     const QString& path = request.path;
     const bool isIdentity = path.startsWith(QLatin1String("/v1/accounts:")) ||
                             path == QLatin1String("/v1/token") ||
@@ -333,7 +363,8 @@ FakeCloud::Reply FakeCloud::dispatch(const FakeCloudRequest& request) {
     return error(404, QStringLiteral("Not found"), QStringLiteral("NOT_FOUND"));
 }
 
-QVariantMap FakeCloud::issueTokens(const QString& uid) {
+QVariantMap FakeCloud::issueTokens(const QString& uid)
+{
     ++m_tokenSerial;
     const QString idToken = QStringLiteral("fake-id-token-%1-%2").arg(uid).arg(m_tokenSerial);
     const QString refreshToken =
@@ -348,7 +379,8 @@ QVariantMap FakeCloud::issueTokens(const QString& uid) {
     return tokens;
 }
 
-const FakeCloudAccount* FakeCloud::accountByUid(const QString& uid) const {
+const FakeCloudAccount* FakeCloud::accountByUid(const QString& uid) const
+{
     for (const auto& account : m_accounts) {
         if (account.uid == uid) {
             return &account;
@@ -357,7 +389,8 @@ const FakeCloudAccount* FakeCloud::accountByUid(const QString& uid) const {
     return nullptr;
 }
 
-FakeCloud::Reply FakeCloud::signInWithPassword(const FakeCloudRequest& request) {
+FakeCloud::Reply FakeCloud::signInWithPassword(const FakeCloudRequest& request)
+{
     if (!m_nextSignInFailure.isEmpty()) {
         const QString message = m_nextSignInFailure;
         m_nextSignInFailure.clear();
@@ -399,7 +432,8 @@ FakeCloud::Reply FakeCloud::signInWithPassword(const FakeCloudRequest& request) 
     return json(200, answer);
 }
 
-FakeCloud::Reply FakeCloud::signInWithCustomToken(const FakeCloudRequest& request) {
+FakeCloud::Reply FakeCloud::signInWithCustomToken(const FakeCloudRequest& request)
+{
     if (!m_nextSignInFailure.isEmpty()) {
         const QString message = m_nextSignInFailure;
         m_nextSignInFailure.clear();
@@ -424,7 +458,8 @@ FakeCloud::Reply FakeCloud::signInWithCustomToken(const FakeCloudRequest& reques
     return json(200, answer);
 }
 
-FakeCloud::Reply FakeCloud::lookup(const FakeCloudRequest& request) {
+FakeCloud::Reply FakeCloud::lookup(const FakeCloudRequest& request)
+{
     const QString idToken = request.json().toMap().value(QStringLiteral("idToken")).toString();
     const QString uid = m_idTokens.value(idToken);
     if (uid.isEmpty()) {
@@ -445,7 +480,8 @@ FakeCloud::Reply FakeCloud::lookup(const FakeCloudRequest& request) {
     return json(200, answer);
 }
 
-FakeCloud::Reply FakeCloud::refresh(const FakeCloudRequest& request) {
+FakeCloud::Reply FakeCloud::refresh(const FakeCloudRequest& request)
+{
     const QUrlQuery form(QString::fromUtf8(request.body));
     if (form.queryItemValue(QStringLiteral("grant_type")) != QLatin1String("refresh_token")) {
         return error(400, QStringLiteral("INVALID_GRANT_TYPE"));
@@ -478,7 +514,8 @@ FakeCloud::Reply FakeCloud::refresh(const FakeCloudRequest& request) {
     return json(200, answer);
 }
 
-FakeCloud::Reply FakeCloud::commit(const FakeCloudRequest& request, const QString& database) {
+FakeCloud::Reply FakeCloud::commit(const FakeCloudRequest& request, const QString& database)
+{
     if (database != QStringLiteral("projects/%1/databases/(default)").arg(m_projectId)) {
         return error(404, QStringLiteral("The database does not exist."),
                      QStringLiteral("NOT_FOUND"));
@@ -573,7 +610,8 @@ FakeCloud::Reply FakeCloud::commit(const FakeCloudRequest& request, const QStrin
     return json(200, answer);
 }
 
-FakeCloud::Reply FakeCloud::function(const FakeCloudRequest& request, const QString& name) {
+FakeCloud::Reply FakeCloud::function(const FakeCloudRequest& request, const QString& name)
+{
     FakeCloudFunctionCall call;
     call.name = name;
     call.method = request.method;

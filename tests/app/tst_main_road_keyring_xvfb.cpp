@@ -29,8 +29,7 @@ QStringList pageNames(Navigator* navigator)
     return names;
 }
 
-template<typename T>
-T* findVisible(const QString& name)
+template <typename T> T* findVisible(const QString& name)
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         for (T* widget : top->findChildren<T*>(name)) {
@@ -38,7 +37,8 @@ T* findVisible(const QString& name)
                 return widget;
             }
         }
-        if (auto* self = qobject_cast<T*>(top); self && top->objectName() == name && top->isVisible()) {
+        if (auto* self = qobject_cast<T*>(top);
+            self && top->objectName() == name && top->isVisible()) {
             return self;
         }
     }

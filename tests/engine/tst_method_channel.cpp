@@ -26,8 +26,7 @@ Outcome call(const QString& channel, const QString& method, const QVariant& argu
 {
     Outcome outcome;
     try {
-        outcome.value = orvanta::waitFor(
-            MethodChannel(channel).invokeMethod(method, arguments));
+        outcome.value = orvanta::waitFor(MethodChannel(channel).invokeMethod(method, arguments));
         outcome.kind = QStringLiteral("value");
     } catch (const PlatformException& e) {
         outcome.kind = QStringLiteral("platform");
@@ -47,7 +46,8 @@ class TestMethodChannel : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        for (const char* name : {"test/echo", "test/later", "test/twice", "test/drop", "test/throw"}) {
+        for (const char* name :
+             {"test/echo", "test/later", "test/twice", "test/drop", "test/throw"}) {
             BinaryMessenger::instance().setMethodCallHandler(QString::fromLatin1(name), {});
         }
         BinaryMessenger::instance().setDispatcherErrorHook({});
@@ -102,8 +102,8 @@ private Q_SLOTS:
         QTest::newRow("text") << QVariant(QStringLiteral("é")) << int(QMetaType::QString);
         QTest::newRow("empty text") << QVariant(QString()) << int(QMetaType::QString);
         QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01", 2)) << int(QMetaType::QByteArray);
-        QTest::newRow("string list") << QVariant(QStringList{QStringLiteral("a")})
-                                     << int(QMetaType::QVariantList);
+        QTest::newRow("string list")
+            << QVariant(QStringList{QStringLiteral("a")}) << int(QMetaType::QVariantList);
         QTest::newRow("null") << QVariant() << int(QMetaType::UnknownType);
     }
     void keepsIntegersAndDoublesApart()
@@ -115,7 +115,8 @@ private Q_SLOTS:
 
     void refusesValuesOutsideTheContract()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, MethodCodec::normalize(QVariant(QPoint(1, 2))));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 MethodCodec::normalize(QVariant(QPoint(1, 2))));
     }
 
     void answersLaterAndOnlyOnce()
@@ -150,9 +151,8 @@ private Q_SLOTS:
             return true;
         });
         MethodChannel(QStringLiteral("test/throw"))
-            .setMethodCallHandler([](const MethodCall&, const MethodResult&) {
-                throw std::runtime_error("boom");
-            });
+            .setMethodCallHandler(
+                [](const MethodCall&, const MethodResult&) { throw std::runtime_error("boom"); });
         const Outcome outcome = call(QStringLiteral("test/throw"), QStringLiteral("go"));
         QCOMPARE(hookCalls, 1);
         QCOMPARE(outcome.kind, QStringLiteral("platform"));

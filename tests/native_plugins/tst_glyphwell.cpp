@@ -22,20 +22,24 @@ namespace {
 const QString kChannel = QStringLiteral("orvanta/ocr");
 const QString kName = QStringLiteral("DUPONT Marie");
 
-QVariant call(const QString& method, const QVariant& arguments) {
+QVariant call(const QString& method, const QVariant& arguments)
+{
     return orvanta::waitFor(MethodChannel(kChannel).invokeMethod(method, arguments));
 }
 
-QVariantMap textArguments(const QString& path) {
+QVariantMap textArguments(const QString& path)
+{
     return QVariantMap{{QStringLiteral("imagePath"), path}};
 }
 
-QVariantMap batchArguments(const QStringList& paths) {
+QVariantMap batchArguments(const QStringList& paths)
+{
     return QVariantMap{{QStringLiteral("imagePaths"), paths}};
 }
 
 // Black DejaVu Sans lines on white, one line every 1.5 times the pixel size.
-QImage renderLines(const QStringList& lines, int pixelSize, QSize size) {
+QImage renderLines(const QStringList& lines, int pixelSize, QSize size)
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -50,7 +54,8 @@ QImage renderLines(const QStringList& lines, int pixelSize, QSize size) {
     return image;
 }
 
-QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumedOn) {
+QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumedOn)
+{
     const QVariant answer =
         co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("ocrText"), arguments);
     *resumedOn = QThread::currentThread();
@@ -69,7 +74,8 @@ private:
     QString m_namePath;
     QString m_blankPath;
 
-    QString save(const QString& relativePath, const QImage& image, const char* format) {
+    QString save(const QString& relativePath, const QImage& image, const char* format)
+    {
         const QString path = m_dir.filePath(relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!image.save(path, format)) {
@@ -79,7 +85,8 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(m_dir.isValid());
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
         GlyphwellPlugin::registerWithRegistrar(
@@ -92,13 +99,15 @@ private Q_SLOTS:
         m_blankPath = save(QStringLiteral("blank.png"), blank, "PNG");
     }
 
-    void readsARenderedName() {
+    void readsARenderedName()
+    {
         const QVariant answer = call(QStringLiteral("ocrText"), textArguments(m_namePath));
         QCOMPARE(answer.typeId(), QMetaType::QString);
         QCOMPARE(answer.toString(), kName);
     }
 
-    void readsSeveralLinesWithFrenchLetters() {
+    void readsSeveralLinesWithFrenchLetters()
+    {
         const QStringList lines{QStringLiteral("Patient : DURAND Paul (2)"),
                                 QStringLiteral("12 rue des Lilas"),
                                 QStringLiteral("Né le 03/04/1975 à Besançon")};
@@ -108,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(answer.toString().split(QLatin1Char('\n')), lines);
     }
 
-    void readsALargePictureAboveTheDefaultAllocationLimit() {
+    void readsALargePictureAboveTheDefaultAllocationLimit()
+    {
         // BMP is decoded whole before it can be scaled: 8000 x 6000 in 32 bits is 192 MB, above
         // Qt's default limit of 128 MB.
         const QString path =
@@ -117,12 +127,14 @@ private Q_SLOTS:
         QCOMPARE(answer.toString(), kName);
     }
 
-    void aPictureWithoutTextAnswersNull() {
+    void aPictureWithoutTextAnswersNull()
+    {
         const QVariant answer = call(QStringLiteral("ocrText"), textArguments(m_blankPath));
         QVERIFY(answer.isNull());
     }
 
-    void answersLaterOnTheMainThread() {
+    void answersLaterOnTheMainThread()
+    {
         QThread* resumedOn = nullptr;
         QCoro::Task<QVariant> task = callAndNoteThread(textArguments(m_namePath), &resumedOn);
         QVERIFY(!task.isReady());
@@ -131,7 +143,8 @@ private Q_SLOTS:
         QCOMPARE(resumedOn, QThread::currentThread());
     }
 
-    void unreadablePicturesAreChannelErrors_data() {
+    void unreadablePicturesAreChannelErrors_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.png"));
         QFile text(m_dir.filePath(QStringLiteral("notes.txt")));
@@ -142,7 +155,8 @@ private Q_SLOTS:
         QTest::newRow("empty path") << QString();
     }
 
-    void unreadablePicturesAreChannelErrors() {
+    void unreadablePicturesAreChannelErrors()
+    {
         QFETCH(QString, path);
         try {
             call(QStringLiteral("ocrText"), textArguments(path));
@@ -152,7 +166,8 @@ private Q_SLOTS:
         }
     }
 
-    void batchEchoesEveryPathUnchanged() {
+    void batchEchoesEveryPathUnchanged()
+    {
         // Accents (composed and decomposed), blanks, "//" and "./" must all come back as sent.
         const QString accented = save(QStringLiteral("Dossier été/Mme Hélène Dupont 1.png"),
                                       renderLines({kName}, 64, QSize(900, 200)), "PNG");
@@ -183,13 +198,15 @@ private Q_SLOTS:
         }
     }
 
-    void emptyBatchAnswersAnEmptyList() {
+    void emptyBatchAnswersAnEmptyList()
+    {
         const QVariant answer = call(QStringLiteral("ocrBatch"), batchArguments({}));
         QCOMPARE(answer.typeId(), QMetaType::QVariantList);
         QVERIFY(answer.toList().isEmpty());
     }
 
-    void badArgumentsAreRefused_data() {
+    void badArgumentsAreRefused_data()
+    {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariant>("arguments");
         QTest::newRow("ocrText without argument") << QStringLiteral("ocrText") << QVariant();
@@ -207,7 +224,8 @@ private Q_SLOTS:
             << QVariant(QVariantMap{{"imagePaths", QVariantList{m_namePath, qint64(2)}}});
     }
 
-    void badArgumentsAreRefused() {
+    void badArgumentsAreRefused()
+    {
         QFETCH(QString, method);
         QFETCH(QVariant, arguments);
         try {
@@ -218,7 +236,8 @@ private Q_SLOTS:
         }
     }
 
-    void otherMethodsAreNotImplemented() {
+    void otherMethodsAreNotImplemented()
+    {
         QVERIFY_THROWS_EXCEPTION(MissingPluginException,
                                  call(QStringLiteral("OcrText"), textArguments(m_namePath)));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException,

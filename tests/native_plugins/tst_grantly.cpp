@@ -12,7 +12,8 @@ using namespace orvanta;
 namespace {
 const QString kChannel = QStringLiteral("com.orvanta.app/permissions");
 
-QVariant call(const QString& method) {
+QVariant call(const QString& method)
+{
     return orvanta::waitFor(MethodChannel(kChannel).invokeMethod(method));
 }
 } // namespace
@@ -26,39 +27,45 @@ private:
 
 private Q_SLOTS:
     // Runs first, before the plug-in is registered.
-    void withoutThePlugInTheChannelIsMissing() {
+    void withoutThePlugInTheChannelIsMissing()
+    {
         QVERIFY(!BinaryMessenger::instance().hasHandler(kChannel));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException,
                                  call(QStringLiteral("checkAppManagement")));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, call(QStringLiteral("openSettings")));
     }
 
-    void registers() {
+    void registers()
+    {
         GrantlyPlugin::registerWithRegistrar(
             m_registry.registrarForPlugin(QStringLiteral("GrantlyPlugin")).get());
         QVERIFY(BinaryMessenger::instance().hasHandler(kChannel));
         QCOMPARE(m_registry.requestedKeys(), QStringList{QStringLiteral("GrantlyPlugin")});
     }
 
-    void appManagementIsAlwaysGranted() {
+    void appManagementIsAlwaysGranted()
+    {
         const QVariant answer = call(QStringLiteral("checkAppManagement"));
         QCOMPARE(answer.typeId(), QMetaType::Bool);
         QCOMPARE(answer.toBool(), true);
     }
 
-    void openSettingsAnswersNothing() {
+    void openSettingsAnswersNothing()
+    {
         const QVariant answer = call(QStringLiteral("openSettings"));
         QVERIFY(answer.isNull());
     }
 
-    void otherMethodsAreNotImplemented_data() {
+    void otherMethodsAreNotImplemented_data()
+    {
         QTest::addColumn<QString>("method");
         QTest::newRow("other letter case") << QStringLiteral("CheckAppManagement");
         QTest::newRow("unknown") << QStringLiteral("requestAppManagement");
         QTest::newRow("empty") << QString();
     }
 
-    void otherMethodsAreNotImplemented() {
+    void otherMethodsAreNotImplemented()
+    {
         QFETCH(QString, method);
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, call(method));
     }

@@ -20,7 +20,8 @@ namespace {
 
 const QString kChannel = QStringLiteral("orvanta/image_analysis");
 
-QVariantMap callerArguments(const QString& path) {
+QVariantMap callerArguments(const QString& path)
+{
     return QVariantMap{
         {QStringLiteral("path"), path},
         {QStringLiteral("darkThreshold"), 30.0},
@@ -31,19 +32,21 @@ QVariantMap callerArguments(const QString& path) {
     };
 }
 
-QVariant analyze(const QVariant& arguments,
-                 const QString& method = QStringLiteral("analyzeImage")) {
+QVariant analyze(const QVariant& arguments, const QString& method = QStringLiteral("analyzeImage"))
+{
     return orvanta::waitFor(MethodChannel(kChannel).invokeMethod(method, arguments));
 }
 
-QImage filled(int widthPx, int heightPx, const QColor& color) {
+QImage filled(int widthPx, int heightPx, const QColor& color)
+{
     QImage image(widthPx, heightPx, QImage::Format_RGB32);
     image.fill(color);
     return image;
 }
 
 // Rows above splitRow in `top`, the others in `bottom`.
-QImage halves(int widthPx, int heightPx, int splitRow, const QColor& top, const QColor& bottom) {
+QImage halves(int widthPx, int heightPx, int splitRow, const QColor& top, const QColor& bottom)
+{
     QImage image = filled(widthPx, heightPx, bottom);
     QPainter painter(&image);
     painter.fillRect(0, 0, widthPx, splitRow, top);
@@ -51,7 +54,8 @@ QImage halves(int widthPx, int heightPx, int splitRow, const QColor& top, const 
 }
 
 // A JPEG with an EXIF orientation tag inserted right after the start-of-image marker.
-QByteArray jpegWithOrientation(const QImage& image, quint16 orientation) {
+QByteArray jpegWithOrientation(const QImage& image, quint16 orientation)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -91,7 +95,8 @@ QByteArray jpegWithOrientation(const QImage& image, quint16 orientation) {
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-void verifyAnswerTypes(const QVariantMap& answer) {
+void verifyAnswerTypes(const QVariantMap& answer)
+{
     QCOMPARE(answer.size(), 10);
     for (const char* key : {"mostlyDark", "mostlyBright", "veryUniform"}) {
         QVERIFY2(answer.value(QLatin1String(key)).typeId() == QMetaType::Bool, key);
@@ -116,7 +121,8 @@ private:
     QTemporaryDir m_dir;
 
     QString writePicture(const QString& name, const QImage& image, const char* format,
-                         int quality = 100) {
+                         int quality = 100)
+    {
         const QString path = m_dir.filePath(name);
         if (!QFile::exists(path)) {
             [&] {
@@ -126,7 +132,8 @@ private:
         return path;
     }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes) {
+    QString writeBytes(const QString& name, const QByteArray& bytes)
+    {
         const QString path = m_dir.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
@@ -136,14 +143,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(m_dir.isValid());
         LumacheckPlugin::registerWithRegistrar(
             m_registry.registrarForPlugin(QStringLiteral("LumacheckPlugin")).get());
         QVERIFY(BinaryMessenger::instance().hasHandler(kChannel));
     }
 
-    void measuresPictures_data() {
+    void measuresPictures_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("totalSamples");
         QTest::addColumn<qint64>("darkPixelCount");
@@ -199,7 +208,8 @@ private Q_SLOTS:
             << false;
     }
 
-    void measuresPictures() {
+    void measuresPictures()
+    {
         QFETCH(QString, path);
         QFETCH(qint64, totalSamples);
         QFETCH(qint64, darkPixelCount);
@@ -226,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(answer.value("veryUniform").toBool(), veryUniform);
     }
 
-    void comparisonsAreStrict_data() {
+    void comparisonsAreStrict_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QVariantMap>("overrides");
         QTest::addColumn<qint64>("darkPixelCount");
@@ -290,7 +301,8 @@ private Q_SLOTS:
             << false << true << true;
     }
 
-    void comparisonsAreStrict() {
+    void comparisonsAreStrict()
+    {
         QFETCH(QString, path);
         QFETCH(QVariantMap, overrides);
         QFETCH(qint64, darkPixelCount);
@@ -310,7 +322,8 @@ private Q_SLOTS:
         QCOMPARE(answer.value("veryUniform").toBool(), veryUniform);
     }
 
-    void keepsTheStoredOrientation() {
+    void keepsTheStoredOrientation()
+    {
         // A black first block column; mirrored by its tag it would lie under no sample column.
         QImage image = filled(100, 100, QColor(255, 255, 255));
         QPainter(&image).fillRect(0, 0, 8, 100, Qt::black);
@@ -325,7 +338,8 @@ private Q_SLOTS:
         QCOMPARE(answer.value("brightPixelCount").toLongLong(), 90);
     }
 
-    void measuresLuminanceNotTheRawChannels() {
+    void measuresLuminanceNotTheRawChannels()
+    {
         // Pure blue is about 76 in luminance: not a dark picture.
         const QString path = writePicture("blue.png", filled(100, 100, QColor(0, 0, 255)), "PNG");
         const QVariantMap answer = analyze(callerArguments(path)).toMap();
@@ -334,7 +348,8 @@ private Q_SLOTS:
         QCOMPARE(answer.value("mostlyDark").toBool(), false);
     }
 
-    void unreadablePicturesGiveTheZeroAnswer_data() {
+    void unreadablePicturesGiveTheZeroAnswer_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::newRow("missing file") << m_dir.filePath("missing.jpg");
         QTest::newRow("text file") << writeBytes("notes.txt", "DUPONT Marie\n");
@@ -345,7 +360,8 @@ private Q_SLOTS:
         QTest::newRow("empty path") << QString();
     }
 
-    void unreadablePicturesGiveTheZeroAnswer() {
+    void unreadablePicturesGiveTheZeroAnswer()
+    {
         QFETCH(QString, path);
         const QVariantMap answer = analyze(callerArguments(path)).toMap();
         verifyAnswerTypes(answer);
@@ -355,7 +371,8 @@ private Q_SLOTS:
         }
     }
 
-    void badArgumentsAreRefused_data() {
+    void badArgumentsAreRefused_data()
+    {
         QTest::addColumn<QVariant>("arguments");
         const QVariantMap valid = callerArguments(m_dir.filePath("grey.png"));
         QTest::newRow("no argument") << QVariant();
@@ -380,7 +397,8 @@ private Q_SLOTS:
         QTest::newRow("threshold null") << QVariant(thresholdNull);
     }
 
-    void badArgumentsAreRefused() {
+    void badArgumentsAreRefused()
+    {
         QFETCH(QVariant, arguments);
         try {
             analyze(arguments);
@@ -392,14 +410,16 @@ private Q_SLOTS:
         }
     }
 
-    void otherMethodsAreNotImplemented_data() {
+    void otherMethodsAreNotImplemented_data()
+    {
         QTest::addColumn<QString>("method");
         QTest::newRow("other letter case") << QStringLiteral("AnalyzeImage");
         QTest::newRow("lower case") << QStringLiteral("analyzeimage");
         QTest::newRow("another channel's method") << QStringLiteral("ocrText");
     }
 
-    void otherMethodsAreNotImplemented() {
+    void otherMethodsAreNotImplemented()
+    {
         QFETCH(QString, method);
         const QVariantMap arguments = callerArguments(m_dir.filePath("grey.png"));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, analyze(arguments, method));

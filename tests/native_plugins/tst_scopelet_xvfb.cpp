@@ -36,7 +36,8 @@ struct Outcome {
 
 // QCoro::waitFor never comes back from a task that throws, so the exception is caught inside
 // a coroutine and handed back as a plain value.
-QCoro::Task<Outcome> callTask(QString method, QVariant arguments) {
+QCoro::Task<Outcome> callTask(QString method, QVariant arguments)
+{
     Outcome outcome;
     try {
         outcome.value = co_await MethodChannel(kChannel).invokeMethod(method, arguments);
@@ -52,7 +53,8 @@ QCoro::Task<Outcome> callTask(QString method, QVariant arguments) {
     co_return outcome;
 }
 
-Outcome call(const QString& method, const QVariant& arguments = {}) {
+Outcome call(const QString& method, const QVariant& arguments = {})
+{
     return QCoro::waitFor(callTask(method, arguments));
 }
 
@@ -65,7 +67,8 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 class TestDisplay {
 public:
     TestDisplay()
-        : m_connection(xcb_connect(nullptr, nullptr)) {
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
         if (xcb_connection_has_error(m_connection) == 0) {
             m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         }
@@ -78,7 +81,8 @@ public:
     xcb_connection_t* connection() const { return m_connection; }
     xcb_window_t root() const { return m_screen->root; }
 
-    xcb_atom_t atom(const char* name) const {
+    xcb_atom_t atom(const char* name) const
+    {
         const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name),
             nullptr));
@@ -88,7 +92,8 @@ public:
     // A window whose background pixmap holds the picture. An empty wmClass sets no WM_CLASS.
     xcb_window_t createWindow(xcb_window_t parent, const QRect& geometry, const QImage& picture,
                               const QByteArray& wmClass, const QByteArray& title,
-                              bool overrideRedirect = false) {
+                              bool overrideRedirect = false)
+    {
         const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
         const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
         xcb_create_pixmap(m_connection, m_screen->root_depth, pixmap, m_screen->root,
@@ -120,36 +125,42 @@ public:
         return window;
     }
 
-    void setAtomProperty(xcb_window_t window, const char* property, const char* value) {
+    void setAtomProperty(xcb_window_t window, const char* property, const char* value)
+    {
         const xcb_atom_t atomValue = atom(value);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property),
                             XCB_ATOM_ATOM, 32, 1, &atomValue);
     }
 
-    void setWindowList(const char* property, const std::vector<xcb_window_t>& windows) {
+    void setWindowList(const char* property, const std::vector<xcb_window_t>& windows)
+    {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, root(), atom(property),
                             XCB_ATOM_WINDOW, 32, uint32_t(windows.size()), windows.data());
     }
 
-    void deleteRootProperty(const char* property) {
+    void deleteRootProperty(const char* property)
+    {
         xcb_delete_property(m_connection, root(), atom(property));
     }
 
     void map(xcb_window_t window) { xcb_map_window(m_connection, window); }
 
-    void raise(xcb_window_t window) {
+    void raise(xcb_window_t window)
+    {
         const uint32_t mode = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     }
 
     // Waits until the server has handled everything sent so far.
-    void sync() const {
+    void sync() const
+    {
         std::free(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
     // Position among the root's children, bottom first; -1 when it is not one.
-    int stackIndex(xcb_window_t window) const {
+    int stackIndex(xcb_window_t window) const
+    {
         const Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root()), nullptr));
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -161,13 +172,15 @@ public:
         return -1;
     }
 
-    xcb_window_t inputFocus() const {
+    xcb_window_t inputFocus() const
+    {
         const Reply<xcb_get_input_focus_reply_t> reply(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
     }
 
-    QByteArray wmClassOf(xcb_window_t window) const {
+    QByteArray wmClassOf(xcb_window_t window) const
+    {
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             m_connection,
             xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
@@ -183,7 +196,8 @@ public:
     }
 
     // The windows that the _NET_ACTIVE_WINDOW requests sent to the root asked for, in order.
-    std::vector<xcb_window_t> takeActivationRequests() {
+    std::vector<xcb_window_t> takeActivationRequests()
+    {
         sync();
         const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
         std::vector<xcb_window_t> requested;
@@ -200,7 +214,8 @@ public:
         return requested;
     }
 
-    void watchRoot(bool on) {
+    void watchRoot(bool on)
+    {
         const uint32_t mask = on ? uint32_t(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) : 0u;
         xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &mask);
         sync();
@@ -212,14 +227,16 @@ private:
     xcb_screen_t* m_screen = nullptr;
 };
 
-QImage solid(const QSize& size, const QColor& colour) {
+QImage solid(const QSize& size, const QColor& colour)
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return image;
 }
 
 // Left half red, right half blue, a yellow 10 x 10 mark in the top-left corner.
-QImage helperPicture() {
+QImage helperPicture()
+{
     QImage image(200, 100, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.fillRect(0, 0, 100, 100, Qt::red);
@@ -228,7 +245,8 @@ QImage helperPicture() {
     return image;
 }
 
-QVariantMap appEntry(const QString& displayName, const QString& id) {
+QVariantMap appEntry(const QString& displayName, const QString& id)
+{
     return QVariantMap{{QStringLiteral("displayName"), displayName}, {QStringLiteral("id"), id}};
 }
 
@@ -253,7 +271,8 @@ private:
     int m_quickPlugins = 0;
 
     // Serves the channel with short pauses, so the captures take milliseconds.
-    void useQuickPlugin(ScopeletPlugin::CaptureSource source) {
+    void useQuickPlugin(ScopeletPlugin::CaptureSource source)
+    {
         auto registrar = m_registry.registrarForPlugin(
             QStringLiteral("QuickScopeletPlugin%1").arg(++m_quickPlugins));
         registrar->addMethodCallDelegate(
@@ -261,7 +280,8 @@ private:
             MethodChannel(kChannel));
     }
 
-    static QImage decodePng(const QVariant& value) {
+    static QImage decodePng(const QVariant& value)
+    {
         if (value.metaType().id() != QMetaType::QByteArray) {
             return {};
         }
@@ -273,7 +293,8 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         m_display = std::make_unique<TestDisplay>();
         QVERIFY(m_display->isOpen());
         xcb_window_t root = m_display->root();
@@ -343,7 +364,8 @@ private Q_SLOTS:
             m_registry.registrarForPlugin(QStringLiteral("ScopeletPlugin")).get());
     }
 
-    void servesTheChannelOnceRegistered() {
+    void servesTheChannelOnceRegistered()
+    {
         QVERIFY(m_registry.requestedKeys().contains(QStringLiteral("ScopeletPlugin")));
         QVERIFY(BinaryMessenger::instance().hasHandler(kChannel));
 
@@ -357,7 +379,8 @@ private Q_SLOTS:
         QVERIFY(!settings.value.isValid());
     }
 
-    void listsTheApplicationsOnScreen() {
+    void listsTheApplicationsOnScreen()
+    {
         const Outcome outcome = call(QStringLiteral("listRunningApps"));
         QCOMPARE(outcome.kind, QStringLiteral("value"));
         QCOMPARE(outcome.value.metaType().id(), int(QMetaType::QVariantList));
@@ -393,7 +416,8 @@ private Q_SLOTS:
         QVERIFY(!ids.contains(QStringLiteral("orvanta-test-dock")));
     }
 
-    void capturesTheWindowsOwnPixels() {
+    void capturesTheWindowsOwnPixels()
+    {
         useQuickPlugin(ScopeletPlugin::CaptureSource::WindowContents);
         m_display->raise(m_cover);
         m_display->raise(m_hostWindow);
@@ -428,7 +452,8 @@ private Q_SLOTS:
         QCOMPARE(far.pixel(5, 5), qRgb(255, 255, 0));
     }
 
-    void capturesTheScreenArea() {
+    void capturesTheScreenArea()
+    {
         useQuickPlugin(ScopeletPlugin::CaptureSource::Screen);
         m_display->raise(m_cover);
         m_display->raise(m_hostWindow);
@@ -466,7 +491,8 @@ private Q_SLOTS:
         QVERIFY(m_display->stackIndex(m_hostWindow) > m_display->stackIndex(m_far));
     }
 
-    void activatesTheHost() {
+    void activatesTheHost()
+    {
         m_display->raise(m_helper);
         m_display->sync();
         QVERIFY(m_display->stackIndex(m_helper) > m_display->stackIndex(m_hostWindow));
@@ -478,7 +504,8 @@ private Q_SLOTS:
         QCOMPARE(m_display->inputFocus(), m_hostWindow);
     }
 
-    void answersErrors_data() {
+    void answersErrors_data()
+    {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariant>("arguments");
         QTest::addColumn<QString>("kind");
@@ -530,7 +557,8 @@ private Q_SLOTS:
                                         << QString() << false << QString();
     }
 
-    void answersErrors() {
+    void answersErrors()
+    {
         QFETCH(QString, method);
         QFETCH(QVariant, arguments);
         QFETCH(QString, kind);
@@ -555,7 +583,8 @@ private Q_SLOTS:
 
     // With a window manager its client list is what counts, and windows are brought forward by
     // asking it (_NET_ACTIVE_WINDOW). The test stands in for it by publishing the list.
-    void followsTheWindowManager() {
+    void followsTheWindowManager()
+    {
         useQuickPlugin(ScopeletPlugin::CaptureSource::WindowContents);
         m_display->watchRoot(true);
         // Bottom to top; the hidden window stands for a minimised one.

@@ -16,7 +16,8 @@ struct ItemSpec {
 };
 
 // An appcast of the form the release tooling publishes.
-QByteArray appcastOf(const QList<ItemSpec>& items) {
+QByteArray appcastOf(const QList<ItemSpec>& items)
+{
     QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
@@ -63,7 +64,8 @@ class TestAppcast : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void versionOrder_data() {
+    void versionOrder_data()
+    {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
         QTest::addColumn<int>("expected");
@@ -112,7 +114,8 @@ private Q_SLOTS:
         QTest::newRow("huge number") << "1.99999999999999999999"
                                      << "0.1" << -1;
     }
-    void versionOrder() {
+    void versionOrder()
+    {
         QFETCH(QString, left);
         QFETCH(QString, right);
         QFETCH(int, expected);
@@ -124,7 +127,8 @@ private Q_SLOTS:
         QCOMPARE(VersionComparator::isNewer(left, right), expected > 0);
     }
 
-    void parsedVersionParts() {
+    void parsedVersionParts()
+    {
         const auto version = AppVersion::parse(QStringLiteral("1.5.0-beta.2+37"));
         QVERIFY(version);
         QCOMPARE(version->numbers, (QList<qint64>{1, 5, 0}));
@@ -135,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(!AppVersion::parse(QStringLiteral("1.5+a b")));
     }
 
-    void systemVersions_data() {
+    void systemVersions_data()
+    {
         QTest::addColumn<QString>("system");
         QTest::addColumn<QString>("minimum");
         QTest::addColumn<int>("expected");
@@ -148,7 +153,8 @@ private Q_SLOTS:
         QTest::newRow("no numbers read as 0") << "unknown"
                                               << "1" << -1;
     }
-    void systemVersions() {
+    void systemVersions()
+    {
         QFETCH(QString, system);
         QFETCH(QString, minimum);
         QFETCH(int, expected);
@@ -156,7 +162,8 @@ private Q_SLOTS:
         QCOMPARE(result < 0 ? -1 : (result > 0 ? 1 : 0), expected);
     }
 
-    void readsEveryFieldOfAnItem() {
+    void readsEveryFieldOfAnItem()
+    {
         const QByteArray document =
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
             "<rss version=\"2.0\" "
@@ -214,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(appcast.items.at(1).comparableVersion(), QStringLiteral("1.4.2+37"));
     }
 
-    void comparableVersions_data() {
+    void comparableVersions_data()
+    {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("shortVersion");
         QTest::addColumn<QString>("expected");
@@ -237,7 +245,8 @@ private Q_SLOTS:
                                            << "1.4.2+36"
                                            << "37";
     }
-    void comparableVersions() {
+    void comparableVersions()
+    {
         QFETCH(QString, version);
         QFETCH(QString, shortVersion);
         QFETCH(QString, expected);
@@ -247,7 +256,8 @@ private Q_SLOTS:
         QCOMPARE(item.comparableVersion(), expected);
     }
 
-    void chosenUpdate_data() {
+    void chosenUpdate_data()
+    {
         QTest::addColumn<QList<ItemSpec>>("items");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("system");
@@ -288,7 +298,8 @@ private Q_SLOTS:
         QTest::newRow("unreadable current version")
             << QList<ItemSpec>{{"50", "1.6.0"}} << QString() << kernel << QString();
     }
-    void chosenUpdate() {
+    void chosenUpdate()
+    {
         QFETCH(QList<ItemSpec>, items);
         QFETCH(QString, current);
         QFETCH(QString, system);
@@ -299,7 +310,8 @@ private Q_SLOTS:
         QCOMPARE(update ? update->comparableVersion() : QString(), expected);
     }
 
-    void unreadableFeeds_data() {
+    void unreadableFeeds_data()
+    {
         QTest::addColumn<QByteArray>("document");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not XML") << QByteArray("{\"version\": \"1.5.0\"}");
@@ -310,12 +322,14 @@ private Q_SLOTS:
                           "</channel></rss>");
         QTest::newRow("trailing garbage") << appcastOf({}) + "<rss></rss>";
     }
-    void unreadableFeeds() {
+    void unreadableFeeds()
+    {
         QFETCH(QByteArray, document);
         QVERIFY_THROWS_EXCEPTION(AppcastParseException, Appcast::parse(document));
     }
 
-    void downloadAddresses_data() {
+    void downloadAddresses_data()
+    {
         QTest::addColumn<QString>("enclosure");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("expected");
@@ -344,7 +358,8 @@ private Q_SLOTS:
                                  << ""
                                  << "";
     }
-    void downloadAddresses() {
+    void downloadAddresses()
+    {
         QFETCH(QString, enclosure);
         QFETCH(QString, link);
         QFETCH(QString, expected);

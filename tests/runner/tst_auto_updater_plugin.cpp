@@ -43,7 +43,8 @@ public:
     bool silent = false; // read the request, never answer
     QList<QByteArray> requests;
 
-    FeedServer() {
+    FeedServer()
+    {
         connect(&m_server, &QTcpServer::newConnection, this, [this]() {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
@@ -53,13 +54,15 @@ public:
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
     }
 
-    QString url(const QString& path = QStringLiteral("/linux/stable/appcast.xml")) const {
+    QString url(const QString& path = QStringLiteral("/linux/stable/appcast.xml")) const
+    {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     quint16 port() const { return m_server.serverPort(); }
 
 private:
-    void read(QTcpSocket* socket) {
+    void read(QTcpSocket* socket)
+    {
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         if (!buffer.contains("\r\n\r\n")) {
@@ -89,7 +92,8 @@ private:
 
 QByteArray appcastWith(const QString& version, const QString& shortVersion,
                        const QString& url = QStringLiteral("https://downloads.example.test/"
-                                                           "Orvanta-1.5.0.tar.gz")) {
+                                                           "Orvanta-1.5.0.tar.gz"))
+{
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                "<rss version=\"2.0\" "
@@ -108,7 +112,8 @@ QByteArray appcastWith(const QString& version, const QString& shortVersion,
         .toUtf8();
 }
 
-template <typename T> T* openWindow(const QString& objectName) {
+template <typename T> T* openWindow(const QString& objectName)
+{
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && widget->objectName() == objectName) {
             if (auto* window = qobject_cast<T*>(widget)) {
@@ -119,7 +124,8 @@ template <typename T> T* openWindow(const QString& objectName) {
     return nullptr;
 }
 
-int visibleWindows() {
+int visibleWindows()
+{
     int count = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible()) {
@@ -146,7 +152,8 @@ private:
     BrowserStandIn m_browser;
     QTemporaryDir m_dir;
 
-    static AutoUpdaterPlugin::Options fastOptions() {
+    static AutoUpdaterPlugin::Options fastOptions()
+    {
         AutoUpdaterPlugin::Options options;
         options.requestTimeoutMs = 300;
         options.scheduleMsPerSecond = 1;
@@ -155,17 +162,20 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "openUrl");
     }
 
-    void init() {
+    void init()
+    {
         QCoreApplication::setApplicationVersion(kCurrentVersion);
         m_browser.opened.clear();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         BinaryMessenger::instance().setMethodCallHandler(kChannel, {});
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             widget->close();
@@ -173,12 +183,14 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleWindows(), 0);
     }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
-    void foregroundCheckShowsTheUpdateAndOpensItsDownload() {
+    void foregroundCheckShowsTheUpdateAndOpensItsDownload()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("45"), QStringLiteral("1.5.0"));
         AutoUpdaterPlugin plugin(fastOptions());
@@ -216,7 +228,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!openWindow<UpdateAvailableDialog>(QStringLiteral("updateAvailableDialog")));
     }
 
-    void laterClosesWithoutOpeningAnything() {
+    void laterClosesWithoutOpeningAnything()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("45"), QStringLiteral("1.5.0"));
         AutoUpdaterPlugin plugin(fastOptions());
@@ -229,7 +242,8 @@ private Q_SLOTS:
         QVERIFY(m_browser.opened.isEmpty());
     }
 
-    void anUpdateWithoutAWebAddressOffersNoDownload() {
+    void anUpdateWithoutAWebAddressOffersNoDownload()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("45"), QStringLiteral("1.5.0"),
                                   QStringLiteral("file:///usr/bin/sh"));
@@ -246,7 +260,8 @@ private Q_SLOTS:
                                 "version."));
     }
 
-    void foregroundCheckWithoutUpdateSaysSo() {
+    void foregroundCheckWithoutUpdateSaysSo()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("37"), QStringLiteral("1.4.2"));
         AutoUpdaterPlugin plugin(fastOptions());
@@ -267,7 +282,8 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleWindows(), 0);
     }
 
-    void failures_data() {
+    void failures_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("requestsSent");
@@ -296,7 +312,8 @@ private Q_SLOTS:
         QTest::newRow("nobody listening") << "closed"
                                           << "Le serveur des mises à jour est injoignable." << 0;
     }
-    void failures() {
+    void failures()
+    {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         QFETCH(int, requestsSent);
@@ -348,7 +365,8 @@ private Q_SLOTS:
         }
     }
 
-    void backgroundCheckShowsOnlyAFoundUpdateAndOnlyOnce() {
+    void backgroundCheckShowsOnlyAFoundUpdateAndOnlyOnce()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("37"), QStringLiteral("1.4.2"));
         AutoUpdaterPlugin plugin(fastOptions());
@@ -372,7 +390,8 @@ private Q_SLOTS:
             QStringLiteral("1.6.0+50"));
     }
 
-    void aForegroundAskJoinsTheRunningCheck() {
+    void aForegroundAskJoinsTheRunningCheck()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("37"), QStringLiteral("1.4.2"));
         server.delayMs = 100;
@@ -388,7 +407,8 @@ private Q_SLOTS:
         QVERIFY(openWindow<QMessageBox>(QStringLiteral("noUpdateDialog")));
     }
 
-    void theChannelDrivesTheFramework() {
+    void theChannelDrivesTheFramework()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("45"), QStringLiteral("1.5.0"));
         PluginRegistry registry;
@@ -416,7 +436,8 @@ private Q_SLOTS:
                                  orvanta::waitFor(channel.invokeMethod(QStringLiteral("install"))));
     }
 
-    void channelRefusesBadArguments_data() {
+    void channelRefusesBadArguments_data()
+    {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariant>("arguments");
         const auto map = [](const char* key, const QVariant& value) {
@@ -436,7 +457,8 @@ private Q_SLOTS:
         QTest::newRow("interval as double")
             << "setScheduledCheckInterval" << map("interval", 3600.0);
     }
-    void channelRefusesBadArguments() {
+    void channelRefusesBadArguments()
+    {
         QFETCH(QString, method);
         QFETCH(QVariant, arguments);
         PluginRegistry registry;
@@ -451,7 +473,8 @@ private Q_SLOTS:
         }
     }
 
-    void theScheduleChecksByItself() {
+    void theScheduleChecksByItself()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("37"), QStringLiteral("1.4.2"));
         AutoUpdaterPlugin plugin(fastOptions()); // one schedule second lasts 1 ms here
@@ -465,7 +488,8 @@ private Q_SLOTS:
         QCOMPARE(plugin.scheduledCheckIntervalSeconds(), 20);
     }
 
-    void startUpThroughTheServiceChecksTheStableFeed() {
+    void startUpThroughTheServiceChecksTheStableFeed()
+    {
         FeedServer server;
         server.body = appcastWith(QStringLiteral("45"), QStringLiteral("1.5.0"));
         QVERIFY(m_dir.isValid());

@@ -44,7 +44,8 @@ private Q_SLOTS:
         MainAppWindow window;
         RegisterGeneratedPlugins(&registry, &window);
         MethodChannel channel(QStringLiteral("orvanta/window_frame"));
-        orvanta::waitFor(channel.invokeMethod(QStringLiteral("setTitle"), QStringLiteral("Orvanta")));
+        orvanta::waitFor(
+            channel.invokeMethod(QStringLiteral("setTitle"), QStringLiteral("Orvanta")));
         const QVariantMap minimum{{QStringLiteral("width"), 640}, {QStringLiteral("height"), 360}};
         const QVariantMap size{{QStringLiteral("width"), 1280}, {QStringLiteral("height"), 720}};
         orvanta::waitFor(channel.invokeMethod(QStringLiteral("setMinimumSize"), minimum));
@@ -54,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(window.size(), QSize(1280, 720));
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  orvanta::waitFor(channel.invokeMethod(QStringLiteral("setSize"),
-                                                                     QStringLiteral("big"))));
+                                                                       QStringLiteral("big"))));
     }
 };
 

@@ -75,11 +75,10 @@ int main(int argc, char* argv[])
                                   {QStringLiteral("displayMessage"), QString()},
                                   {QStringLiteral("warningSnoozeHours"), 24},
                                   {QStringLiteral("actionUrl"), QVariant()}};
-        const QVariantMap gate{
-            {QStringLiteral("success"), true},
-            {QStringLiteral("outcome"), outcome},
-            {QStringLiteral("timestamp"),
-             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+        const QVariantMap gate{{QStringLiteral("success"), true},
+                               {QStringLiteral("outcome"), outcome},
+                               {QStringLiteral("timestamp"),
+                                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
         cloud->setFunctionResponse(QStringLiteral("resolveAccessGate"), 200,
                                    QJsonDocument::fromVariant(gate).toJson(QJsonDocument::Compact));
         cloud->setFunctionResponse(QStringLiteral("updateUserStatsWithDaily"), 200,

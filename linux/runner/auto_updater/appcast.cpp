@@ -12,29 +12,35 @@ namespace {
 const QString kSparkleNamespace =
     QStringLiteral("http://www.andymatuschak.org/xml-namespaces/sparkle");
 
-bool isSparkle(const QXmlStreamReader& reader, QLatin1String name) {
+bool isSparkle(const QXmlStreamReader& reader, QLatin1String name)
+{
     return reader.namespaceUri() == kSparkleNamespace && reader.name() == name;
 }
 
-bool isPlain(const QXmlStreamReader& reader, QLatin1String name) {
+bool isPlain(const QXmlStreamReader& reader, QLatin1String name)
+{
     return reader.namespaceUri().isEmpty() && reader.name() == name;
 }
 
-QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
+QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& name)
+{
     return attributes.value(kSparkleNamespace, name).toString().trimmed();
 }
 
-bool isHttp(const QUrl& url) {
+bool isHttp(const QUrl& url)
+{
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QString readText(QXmlStreamReader& reader) {
+QString readText(QXmlStreamReader& reader)
+{
     return reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
 }
 
-AppcastItem readItem(QXmlStreamReader& reader) {
+AppcastItem readItem(QXmlStreamReader& reader)
+{
     AppcastItem item;
     QString enclosureVersion;
     QString enclosureShortVersion;
@@ -80,7 +86,8 @@ AppcastItem readItem(QXmlStreamReader& reader) {
     return item;
 }
 
-void readChannel(QXmlStreamReader& reader, Appcast& appcast) {
+void readChannel(QXmlStreamReader& reader, Appcast& appcast)
+{
     while (reader.readNextStartElement()) {
         if (isPlain(reader, QLatin1String("title"))) {
             appcast.title = readText(reader);
@@ -93,7 +100,8 @@ void readChannel(QXmlStreamReader& reader, Appcast& appcast) {
 }
 } // namespace
 
-QString AppcastItem::comparableVersion() const {
+QString AppcastItem::comparableVersion() const
+{
     const bool bareBuild =
         !version.isEmpty() && std::all_of(version.begin(), version.end(), [](QChar c) {
             return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -105,7 +113,8 @@ QString AppcastItem::comparableVersion() const {
     return version.isEmpty() ? shortVersionString : version;
 }
 
-Appcast Appcast::parse(const QByteArray& document) {
+Appcast Appcast::parse(const QByteArray& document)
+{
     QXmlStreamReader reader(document);
     Appcast appcast;
     bool sawRss = false;
@@ -140,7 +149,8 @@ Appcast Appcast::parse(const QByteArray& document) {
 }
 
 std::optional<AppcastItem> Appcast::bestUpdate(const QString& currentVersion,
-                                               const QString& systemVersion) const {
+                                               const QString& systemVersion) const
+{
     const auto current = AppVersion::parse(currentVersion);
     if (!current) {
         return std::nullopt;
@@ -168,7 +178,8 @@ std::optional<AppcastItem> Appcast::bestUpdate(const QString& currentVersion,
     return best;
 }
 
-QUrl resolveDownloadUrl(const AppcastItem& item, const QUrl& feedUrl) {
+QUrl resolveDownloadUrl(const AppcastItem& item, const QUrl& feedUrl)
+{
     const QString written = item.downloadUrl.isEmpty() ? item.link : item.downloadUrl;
     if (written.isEmpty()) {
         return {};

@@ -22,13 +22,15 @@
 namespace orvanta {
 
 namespace {
-bool isHttp(const QUrl& url) {
+bool isHttp(const QUrl& url)
+{
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-UpdateCheckResult failure(const QString& currentVersion, QString reason, QString detail) {
+UpdateCheckResult failure(const QString& currentVersion, QString reason, QString detail)
+{
     UpdateCheckResult result;
     result.outcome = UpdateCheckResult::Outcome::Failed;
     result.currentVersion = currentVersion;
@@ -38,7 +40,8 @@ UpdateCheckResult failure(const QString& currentVersion, QString reason, QString
 }
 
 // Starts a task nobody awaits; its failure ends in the log (the runner has no guarded zone).
-void runDetached(QCoro::Task<> task) {
+void runDetached(QCoro::Task<> task)
+{
     [](QCoro::Task<> inner) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
@@ -51,7 +54,8 @@ void runDetached(QCoro::Task<> task) {
 }
 
 QCoro::Task<> checkIgnoringResult(QPointer<AutoUpdaterPlugin> plugin,
-                                  AutoUpdaterPlugin::CheckMode mode) {
+                                  AutoUpdaterPlugin::CheckMode mode)
+{
     if (plugin) {
         co_await plugin->check(mode);
     }
@@ -59,13 +63,15 @@ QCoro::Task<> checkIgnoringResult(QPointer<AutoUpdaterPlugin> plugin,
 } // namespace
 
 AutoUpdaterPlugin::AutoUpdaterPlugin()
-    : AutoUpdaterPlugin(Options{}) {}
+    : AutoUpdaterPlugin(Options{})
+{}
 
 AutoUpdaterPlugin::AutoUpdaterPlugin(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_network(new QNetworkAccessManager(this))
-    , m_scheduleTimer(new QTimer(this)) {
+    , m_scheduleTimer(new QTimer(this))
+{
     if (m_options.systemVersion.isEmpty()) {
         m_options.systemVersion = QSysInfo::kernelVersion();
     }
@@ -78,14 +84,16 @@ AutoUpdaterPlugin::AutoUpdaterPlugin(Options options, QObject* parent)
 
 AutoUpdaterPlugin::~AutoUpdaterPlugin() = default;
 
-void AutoUpdaterPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
+void AutoUpdaterPlugin::registerWithRegistrar(PluginRegistrar* registrar)
+{
     QCoreApplication::setApplicationVersion(
         QStringLiteral(ORVANTA_VERSION_NAME "+" ORVANTA_BUILD_NUMBER));
     MethodChannel channel(QString::fromLatin1(kChannel), registrar->messenger());
     registrar->addMethodCallDelegate(std::make_shared<AutoUpdaterPlugin>(), channel);
 }
 
-void AutoUpdaterPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result) {
+void AutoUpdaterPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result)
+{
     const QVariantMap arguments = call.arguments.toMap();
     if (call.method == QLatin1String("setFeedURL")) {
         const QVariant feedUrl = arguments.value(QStringLiteral("feedURL"));
@@ -116,7 +124,8 @@ void AutoUpdaterPlugin::handleMethodCall(const MethodCall& call, const MethodRes
     }
 }
 
-bool AutoUpdaterPlugin::setScheduledCheckInterval(qint64 seconds) {
+bool AutoUpdaterPlugin::setScheduledCheckInterval(qint64 seconds)
+{
     if (seconds < 1 || seconds > kMaxScheduledCheckIntervalSeconds) {
         return false;
     }
@@ -129,11 +138,13 @@ bool AutoUpdaterPlugin::setScheduledCheckInterval(qint64 seconds) {
     return true;
 }
 
-void AutoUpdaterPlugin::startCheck(CheckMode mode) {
+void AutoUpdaterPlugin::startCheck(CheckMode mode)
+{
     runDetached(checkIgnoringResult(QPointer<AutoUpdaterPlugin>(this), mode));
 }
 
-QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::check(CheckMode mode) {
+QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::check(CheckMode mode)
+{
     QPointer<AutoUpdaterPlugin> self(this);
     if (m_checking) {
         if (mode == CheckMode::Foreground) {
@@ -165,7 +176,8 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::check(CheckMode mode) {
     co_return result;
 }
 
-QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare() {
+QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare()
+{
     QPointer<AutoUpdaterPlugin> self(this);
     const QString currentVersion = QCoreApplication::applicationVersion();
     const QString systemVersion = m_options.systemVersion;
@@ -220,11 +232,10 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare() {
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*timedOut) {
-        co_return failure(currentVersion,
-                          QStringLiteral("Le serveur des mises à jour n'a pas répondu à temps."),
-                          QStringLiteral("No answer from %1 within %2 ms")
-                              .arg(feedUrl.toDisplayString(),
-                                   QString::number(m_options.requestTimeoutMs)));
+        co_return failure(
+            currentVersion, QStringLiteral("Le serveur des mises à jour n'a pas répondu à temps."),
+            QStringLiteral("No answer from %1 within %2 ms")
+                .arg(feedUrl.toDisplayString(), QString::number(m_options.requestTimeoutMs)));
     }
     if (!status.isValid()) {
         co_return failure(currentVersion,
@@ -267,7 +278,8 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare() {
     co_return result;
 }
 
-void AutoUpdaterPlugin::present(const UpdateCheckResult& result, bool showEveryOutcome) {
+void AutoUpdaterPlugin::present(const UpdateCheckResult& result, bool showEveryOutcome)
+{
     switch (result.outcome) {
     case UpdateCheckResult::Outcome::UpdateAvailable: {
         const QString version = result.update->comparableVersion();

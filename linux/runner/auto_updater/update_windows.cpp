@@ -12,14 +12,16 @@
 namespace orvanta {
 
 namespace {
-bool isHttp(const QUrl& url) {
+bool isHttp(const QUrl& url)
+{
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QMessageBox* openMessage(QMessageBox::Icon icon, const QString& objectName, const QString& text,
-                         const QString& informativeText) {
+                         const QString& informativeText)
+{
     auto* box = new QMessageBox(QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(objectName);
@@ -35,7 +37,8 @@ QMessageBox* openMessage(QMessageBox::Icon icon, const QString& objectName, cons
 }
 } // namespace
 
-bool openHttpUrlInBrowser(const QUrl& url) {
+bool openHttpUrlInBrowser(const QUrl& url)
+{
     if (!isHttp(url)) {
         return false;
     }
@@ -46,7 +49,8 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem& item, const QStr
                                              const QUrl& downloadUrl, QWidget* parent)
     : QDialog(parent)
     , m_version(item.comparableVersion())
-    , m_downloadUrl(isHttp(downloadUrl) ? downloadUrl : QUrl()) {
+    , m_downloadUrl(isHttp(downloadUrl) ? downloadUrl : QUrl())
+{
     setObjectName(QStringLiteral("updateAvailableDialog"));
     setWindowTitle(QStringLiteral("Mise à jour disponible"));
 
@@ -125,7 +129,8 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem& item, const QStr
     layout->addWidget(buttons);
 }
 
-void UpdateAvailableDialog::download() {
+void UpdateAvailableDialog::download()
+{
     openHttpUrlInBrowser(m_downloadUrl);
     accept();
 }
@@ -133,7 +138,8 @@ void UpdateAvailableDialog::download() {
 namespace UpdateWindows {
 
 UpdateAvailableDialog* openUpdateAvailable(const AppcastItem& item, const QString& currentVersion,
-                                           const QUrl& downloadUrl) {
+                                           const QUrl& downloadUrl)
+{
     auto* dialog =
         new UpdateAvailableDialog(item, currentVersion, downloadUrl, QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -141,14 +147,16 @@ UpdateAvailableDialog* openUpdateAvailable(const AppcastItem& item, const QStrin
     return dialog;
 }
 
-QMessageBox* openNoUpdate(const QString& currentVersion) {
+QMessageBox* openNoUpdate(const QString& currentVersion)
+{
     return openMessage(
         QMessageBox::Information, QStringLiteral("noUpdateDialog"),
         QStringLiteral("Vous êtes à jour."),
         QStringLiteral("Vous utilisez la dernière version (%1).").arg(currentVersion));
 }
 
-QMessageBox* openCheckFailed(const QString& reason) {
+QMessageBox* openCheckFailed(const QString& reason)
+{
     return openMessage(QMessageBox::Warning, QStringLiteral("updateErrorDialog"),
                        QStringLiteral("Impossible de vérifier les mises à jour."), reason);
 }

@@ -7,7 +7,8 @@ namespace orvanta {
 namespace {
 constexpr qsizetype kMaxDigits = 18; // fits a qint64
 
-bool isDigits(const QString& text) {
+bool isDigits(const QString& text)
+{
     if (text.isEmpty() || text.size() > kMaxDigits) {
         return false;
     }
@@ -15,7 +16,8 @@ bool isDigits(const QString& text) {
                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-bool isIdentifier(const QString& text) {
+bool isIdentifier(const QString& text)
+{
     if (text.isEmpty()) {
         return false;
     }
@@ -26,7 +28,8 @@ bool isIdentifier(const QString& text) {
     });
 }
 
-std::optional<QStringList> identifiers(const QString& text) {
+std::optional<QStringList> identifiers(const QString& text)
+{
     const QStringList parts = text.split(QLatin1Char('.'));
     for (const QString& part : parts) {
         if (!isIdentifier(part)) {
@@ -36,11 +39,13 @@ std::optional<QStringList> identifiers(const QString& text) {
     return parts;
 }
 
-int sign(qint64 value) {
+int sign(qint64 value)
+{
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-int compareNumbers(const QList<qint64>& left, const QList<qint64>& right) {
+int compareNumbers(const QList<qint64>& left, const QList<qint64>& right)
+{
     const qsizetype count = std::max(left.size(), right.size());
     for (qsizetype i = 0; i < count; ++i) {
         const qint64 a = i < left.size() ? left.at(i) : 0;
@@ -52,7 +57,8 @@ int compareNumbers(const QList<qint64>& left, const QList<qint64>& right) {
     return 0;
 }
 
-int compareIdentifier(const QString& left, const QString& right) {
+int compareIdentifier(const QString& left, const QString& right)
+{
     const bool leftNumeric = isDigits(left);
     const bool rightNumeric = isDigits(right);
     if (leftNumeric && rightNumeric) {
@@ -65,7 +71,8 @@ int compareIdentifier(const QString& left, const QString& right) {
 }
 
 // A shorter list is below a longer one that starts with it.
-int compareIdentifiers(const QStringList& left, const QStringList& right) {
+int compareIdentifiers(const QStringList& left, const QStringList& right)
+{
     const qsizetype count = std::min(left.size(), right.size());
     for (qsizetype i = 0; i < count; ++i) {
         const int result = compareIdentifier(left.at(i), right.at(i));
@@ -77,7 +84,8 @@ int compareIdentifiers(const QStringList& left, const QStringList& right) {
 }
 
 // Builds pad with "0", so "1.4.2" equals "1.4.2+0".
-int compareBuilds(const QStringList& left, const QStringList& right) {
+int compareBuilds(const QStringList& left, const QStringList& right)
+{
     const qsizetype count = std::max(left.size(), right.size());
     const QString zero = QStringLiteral("0");
     for (qsizetype i = 0; i < count; ++i) {
@@ -90,7 +98,8 @@ int compareBuilds(const QStringList& left, const QStringList& right) {
     return 0;
 }
 
-QList<qint64> leadingNumbers(const QString& text) {
+QList<qint64> leadingNumbers(const QString& text)
+{
     QList<qint64> numbers;
     const QString trimmed = text.trimmed();
     qsizetype position = 0;
@@ -114,7 +123,8 @@ QList<qint64> leadingNumbers(const QString& text) {
 }
 } // namespace
 
-std::optional<AppVersion> AppVersion::parse(const QString& text) {
+std::optional<AppVersion> AppVersion::parse(const QString& text)
+{
     QString rest = text.trimmed();
     if (rest.size() > 1 && (rest.at(0) == QLatin1Char('v') || rest.at(0) == QLatin1Char('V')) &&
         rest.at(1).isDigit()) {
@@ -149,7 +159,8 @@ std::optional<AppVersion> AppVersion::parse(const QString& text) {
     return version;
 }
 
-QString AppVersion::toString() const {
+QString AppVersion::toString() const
+{
     QStringList parts;
     parts.reserve(numbers.size());
     for (const qint64 number : numbers) {
@@ -165,7 +176,8 @@ QString AppVersion::toString() const {
     return text;
 }
 
-int VersionComparator::compare(const AppVersion& left, const AppVersion& right) {
+int VersionComparator::compare(const AppVersion& left, const AppVersion& right)
+{
     if (const int result = compareNumbers(left.numbers, right.numbers); result != 0) {
         return result;
     }
@@ -178,7 +190,8 @@ int VersionComparator::compare(const AppVersion& left, const AppVersion& right) 
     return compareBuilds(left.build, right.build);
 }
 
-int VersionComparator::compare(const QString& left, const QString& right) {
+int VersionComparator::compare(const QString& left, const QString& right)
+{
     const auto a = AppVersion::parse(left);
     const auto b = AppVersion::parse(right);
     if (!a || !b) {
@@ -187,13 +200,15 @@ int VersionComparator::compare(const QString& left, const QString& right) {
     return compare(*a, *b);
 }
 
-bool VersionComparator::isNewer(const QString& candidate, const QString& current) {
+bool VersionComparator::isNewer(const QString& candidate, const QString& current)
+{
     const auto a = AppVersion::parse(candidate);
     const auto b = AppVersion::parse(current);
     return a && b && compare(*a, *b) > 0;
 }
 
-int VersionComparator::compareLeadingNumbers(const QString& left, const QString& right) {
+int VersionComparator::compareLeadingNumbers(const QString& left, const QString& right)
+{
     return compareNumbers(leadingNumbers(left), leadingNumbers(right));
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 // A threshold is a double; an integer number is taken as the same value. Booleans and every
 // other kind are refused.
-bool readNumber(const QVariantMap& arguments, const QString& key, double* value) {
+bool readNumber(const QVariantMap& arguments, const QString& key, double* value)
+{
     const auto found = arguments.constFind(key);
     if (found == arguments.constEnd()) {
         return false;
@@ -28,7 +29,8 @@ bool readNumber(const QVariantMap& arguments, const QString& key, double* value)
 
 // Reads the call's argument in the order path, darkThreshold, brightThreshold,
 // uniformityThreshold, darkRatioLimit, brightRatioLimit. Extra keys are ignored.
-bool readArguments(const QVariant& argument, QString* path, LuminanceThresholds* thresholds) {
+bool readArguments(const QVariant& argument, QString* path, LuminanceThresholds* thresholds)
+{
     if (argument.typeId() != QMetaType::QVariantMap) {
         return false;
     }
@@ -48,14 +50,16 @@ bool readArguments(const QVariant& argument, QString* path, LuminanceThresholds*
 
 } // namespace
 
-void LumacheckPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
+void LumacheckPlugin::registerWithRegistrar(PluginRegistrar* registrar)
+{
     MethodChannel channel(QString::fromLatin1(kChannelName), registrar->messenger());
     auto instance = std::make_shared<LumacheckPlugin>();
     instance->m_channel.emplace(channel);
     registrar->addMethodCallDelegate(instance, channel);
 }
 
-void LumacheckPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result) {
+void LumacheckPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result)
+{
     if (call.method != QLatin1String("analyzeImage")) {
         result.notImplemented();
         return;

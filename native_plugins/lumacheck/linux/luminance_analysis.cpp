@@ -24,7 +24,8 @@ constexpr double kBlueWeight = 0.0722;
 // The size a picture is measured at: the longer side at most kAnalysisMaxSidePx, the shorter
 // one scaled by the same factor and rounded up to a whole pixel (never below one). A picture
 // is never enlarged.
-QSize measuredSize(const QSize& stored) {
+QSize measuredSize(const QSize& stored)
+{
     const qint64 width = stored.width();
     const qint64 height = stored.height();
     const qint64 longer = std::max(width, height);
@@ -41,7 +42,8 @@ QSize measuredSize(const QSize& stored) {
 // Decodes the picture already reduced to its measured size. JPEG files are decoded at a
 // reduced DCT scale, other formats are decoded and then scaled. The stored orientation is
 // kept: the orientation tag is not applied.
-QImage loadMeasuredPicture(const QString& path) {
+QImage loadMeasuredPicture(const QString& path)
+{
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
@@ -70,7 +72,8 @@ QImage loadMeasuredPicture(const QString& path) {
     return image;
 }
 
-const std::array<double, 256>& srgbToLinear() {
+const std::array<double, 256>& srgbToLinear()
+{
     static const std::array<double, 256> table = [] {
         std::array<double, 256> values{};
         for (int level = 0; level < 256; ++level) {
@@ -83,7 +86,8 @@ const std::array<double, 256>& srgbToLinear() {
     return table;
 }
 
-int linearToSrgbLevel(double linear) {
+int linearToSrgbLevel(double linear)
+{
     const double clamped = std::clamp(linear, 0.0, 1.0);
     const double encoded =
         clamped <= 0.0031308 ? 12.92 * clamped : 1.055 * std::pow(clamped, 1.0 / 2.4) - 0.055;
@@ -93,7 +97,8 @@ int linearToSrgbLevel(double linear) {
 // The grey level of one pixel as a colour-managed desaturation renders it into an 8-bit RGBA
 // bitmap with premultiplied alpha: luminance in linear light, encoded back to sRGB, multiplied
 // by alpha. Every colour byte of the rendered pixel carries this value.
-int greyLevel(QRgb pixel) {
+int greyLevel(QRgb pixel)
+{
     const std::array<double, 256>& linear = srgbToLinear();
     const double luminance = kRedWeight * linear[qRed(pixel)] +
                              kGreenWeight * linear[qGreen(pixel)] +
@@ -108,7 +113,8 @@ int greyLevel(QRgb pixel) {
 
 } // namespace
 
-QVariantMap LuminanceAnalysis::toMap() const {
+QVariantMap LuminanceAnalysis::toMap() const
+{
     return QVariantMap{
         {QStringLiteral("mostlyDark"), mostlyDark},
         {QStringLiteral("mostlyBright"), mostlyBright},
@@ -123,7 +129,8 @@ QVariantMap LuminanceAnalysis::toMap() const {
     };
 }
 
-LuminanceAnalysis analyzeLuminance(const QString& path, const LuminanceThresholds& thresholds) {
+LuminanceAnalysis analyzeLuminance(const QString& path, const LuminanceThresholds& thresholds)
+{
     if (path.isEmpty()) {
         return {};
     }

@@ -17,7 +17,8 @@
 namespace orvanta {
 
 namespace {
-QByteArray encodePng(const QImage& image) {
+QByteArray encodePng(const QImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
@@ -26,7 +27,8 @@ QByteArray encodePng(const QImage& image) {
     return bytes;
 }
 
-QString describeRect(const QRect& rect) {
+QString describeRect(const QRect& rect)
+{
     return QStringLiteral("(%1, %2, %3, %4)")
         .arg(rect.x())
         .arg(rect.y())
@@ -36,20 +38,24 @@ QString describeRect(const QRect& rect) {
 } // namespace
 
 ScopeletPlugin::ScopeletPlugin()
-    : ScopeletPlugin(ScopeletTimings{}) {}
+    : ScopeletPlugin(ScopeletTimings{})
+{}
 
 ScopeletPlugin::ScopeletPlugin(ScopeletTimings timings, CaptureSource source)
     : m_timings(timings)
-    , m_source(source) {}
+    , m_source(source)
+{}
 
-void ScopeletPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
+void ScopeletPlugin::registerWithRegistrar(PluginRegistrar* registrar)
+{
     BinaryMessenger* messenger = registrar->messenger();
     auto plugin = std::make_shared<ScopeletPlugin>();
     plugin->m_channel.emplace(QString::fromLatin1(kChannel), messenger);
     registrar->addMethodCallDelegate(plugin, *plugin->m_channel);
 }
 
-void ScopeletPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result) {
+void ScopeletPlugin::handleMethodCall(const MethodCall& call, const MethodResult& result)
+{
     const QString& method = call.method;
     if (method == QLatin1String("hasScreenCapturePermission")) {
         result.success(hasScreenCapturePermission());
@@ -72,16 +78,19 @@ void ScopeletPlugin::handleMethodCall(const MethodCall& call, const MethodResult
     }
 }
 
-bool ScopeletPlugin::hasScreenCapturePermission() const {
+bool ScopeletPlugin::hasScreenCapturePermission() const
+{
     // Any client of an X server may read the screen; without one there is nothing to read.
     return X11Connection::displayAvailable();
 }
 
-void ScopeletPlugin::openScreenCaptureSettings() {
+void ScopeletPlugin::openScreenCaptureSettings()
+{
     // X11 has no screen-capture permission and so no settings page for it.
 }
 
-QVariantList ScopeletPlugin::listRunningApps() {
+QVariantList ScopeletPlugin::listRunningApps()
+{
     X11Connection x11;
     const X11WindowList windows = X11WindowList::read(x11);
     QVariantList apps;
@@ -103,7 +112,8 @@ QVariantList ScopeletPlugin::listRunningApps() {
     return apps;
 }
 
-void ScopeletPlugin::captureWindowPng(const QString& bundleId, const MethodResult& result) {
+void ScopeletPlugin::captureWindowPng(const QString& bundleId, const MethodResult& result)
+{
     X11Connection x11;
     if (!x11.isOpen()) {
         result.error(QStringLiteral("no_permission"),
@@ -154,7 +164,8 @@ void ScopeletPlugin::captureWindowPng(const QString& bundleId, const MethodResul
     result.success(png);
 }
 
-void ScopeletPlugin::activateApp() {
+void ScopeletPlugin::activateApp()
+{
     X11Connection x11;
     if (!x11.isOpen()) {
         return;
@@ -162,7 +173,8 @@ void ScopeletPlugin::activateApp() {
     bringHostToFront(x11, X11WindowList::read(x11));
 }
 
-void ScopeletPlugin::bringHostToFront(X11Connection& x11, const X11WindowList& windows) {
+void ScopeletPlugin::bringHostToFront(X11Connection& x11, const X11WindowList& windows)
+{
     X11WindowActivation::activateAll(x11, windows.managed(), windows.ownWindows());
     x11.sync();
 }

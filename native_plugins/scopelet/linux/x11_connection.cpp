@@ -5,7 +5,8 @@
 namespace orvanta {
 
 namespace {
-xcb_screen_t* screenOfNumber(xcb_connection_t* connection, int number) {
+xcb_screen_t* screenOfNumber(xcb_connection_t* connection, int number)
+{
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int index = 0; it.rem > 0; ++index, xcb_screen_next(&it)) {
         if (index == number) {
@@ -16,7 +17,8 @@ xcb_screen_t* screenOfNumber(xcb_connection_t* connection, int number) {
 }
 } // namespace
 
-X11Connection::X11Connection() {
+X11Connection::X11Connection()
+{
     // Without $DISPLAY (a Wayland session without X, a headless run) there is nothing to talk
     // to; xcb_connect would answer an error connection anyway.
     const char* display = std::getenv("DISPLAY");
@@ -36,7 +38,8 @@ X11Connection::X11Connection() {
     m_ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr) != 0;
 }
 
-X11Connection::~X11Connection() {
+X11Connection::~X11Connection()
+{
     if (m_ewmhReady) {
         xcb_ewmh_connection_wipe(&m_ewmh);
     }
@@ -45,14 +48,16 @@ X11Connection::~X11Connection() {
     }
 }
 
-void X11Connection::sync() const {
+void X11Connection::sync() const
+{
     if (m_connection == nullptr) {
         return;
     }
     free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
-bool X11Connection::displayAvailable() {
+bool X11Connection::displayAvailable()
+{
     const X11Connection probe;
     return probe.isOpen();
 }

@@ -21,7 +21,8 @@ public:
     xcb_ewmh_connection_t* ewmh() { return &m_ewmh; }
     int screenNumber() const { return m_screenNumber; }
     xcb_screen_t* screen() const { return m_screen; }
-    xcb_window_t root() const {
+    xcb_window_t root() const
+    {
         return m_screen != nullptr ? m_screen->root : xcb_window_t(XCB_WINDOW_NONE);
     }
 

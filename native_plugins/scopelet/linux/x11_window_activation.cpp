@@ -6,17 +6,20 @@
 namespace orvanta {
 
 namespace {
-void raise(xcb_connection_t* connection, const X11WindowRecord& window) {
+void raise(xcb_connection_t* connection, const X11WindowRecord& window)
+{
     const uint32_t stackMode = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection, window.topLevel, XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
 }
 
-void focus(xcb_connection_t* connection, const X11WindowRecord& window) {
+void focus(xcb_connection_t* connection, const X11WindowRecord& window)
+{
     // A window that is not viewable cannot take the focus; the server's error is dropped.
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window.window, XCB_CURRENT_TIME);
 }
 
-void requestActive(X11Connection& x11, const X11WindowRecord& window) {
+void requestActive(X11Connection& x11, const X11WindowRecord& window)
+{
     // Source "other" (a pager, a direct user action): window managers follow it even where
     // they keep applications from taking the focus.
     xcb_ewmh_request_change_active_window(x11.ewmh(), x11.screenNumber(), window.window,
@@ -25,8 +28,8 @@ void requestActive(X11Connection& x11, const X11WindowRecord& window) {
 }
 } // namespace
 
-void X11WindowActivation::activate(X11Connection& x11, bool managed,
-                                   const X11WindowRecord& window) {
+void X11WindowActivation::activate(X11Connection& x11, bool managed, const X11WindowRecord& window)
+{
     if (!x11.isOpen()) {
         return;
     }
@@ -46,7 +49,8 @@ void X11WindowActivation::activate(X11Connection& x11, bool managed,
 }
 
 void X11WindowActivation::activateAll(X11Connection& x11, bool managed,
-                                      const std::vector<X11WindowRecord>& windows) {
+                                      const std::vector<X11WindowRecord>& windows)
+{
     if (!x11.isOpen() || windows.empty()) {
         return;
     }

@@ -21,12 +21,14 @@ struct FreeReply {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-bool requestSucceeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
+bool requestSucceeded(xcb_connection_t* connection, xcb_void_cookie_t cookie)
+{
     const Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
     return error == nullptr;
 }
 
-const xcb_visualtype_t* findVisual(const xcb_screen_t* screen, xcb_visualid_t id) {
+const xcb_visualtype_t* findVisual(const xcb_screen_t* screen, xcb_visualid_t id)
+{
     for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0;
          xcb_depth_next(&depth)) {
         for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data);
@@ -39,7 +41,8 @@ const xcb_visualtype_t* findVisual(const xcb_screen_t* screen, xcb_visualid_t id
     return nullptr;
 }
 
-const xcb_format_t* findFormat(const xcb_setup_t* setup, uint8_t depth) {
+const xcb_format_t* findFormat(const xcb_setup_t* setup, uint8_t depth)
+{
     for (xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup); format.rem > 0;
          xcb_format_next(&format)) {
         if (format.data->depth == depth) {
@@ -49,7 +52,8 @@ const xcb_format_t* findFormat(const xcb_setup_t* setup, uint8_t depth) {
     return nullptr;
 }
 
-template <typename Pixel> void swapPixels(QImage& image) {
+template <typename Pixel> void swapPixels(QImage& image)
+{
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<Pixel*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -62,7 +66,8 @@ template <typename Pixel> void swapPixels(QImage& image) {
 // by the caller). The true-colour layouts that X servers use are understood: 32 bits per pixel
 // for depths 24 and 32 (RGB or BGR order), 16 bits per pixel for depth 16 (5-6-5).
 QImage imageFromReply(X11Connection& x11, const xcb_get_image_reply_t* reply, int width, int height,
-                      uint8_t depth, xcb_visualid_t visualId) {
+                      uint8_t depth, xcb_visualid_t visualId)
+{
     const xcb_setup_t* setup = xcb_get_setup(x11.connection());
     const xcb_format_t* format = findFormat(setup, depth);
     if (format == nullptr || format->scanline_pad == 0) {
@@ -116,7 +121,8 @@ QImage imageFromReply(X11Connection& x11, const xcb_get_image_reply_t* reply, in
 }
 
 QImage readImage(X11Connection& x11, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
-                 xcb_visualid_t visual) {
+                 xcb_visualid_t visual)
+{
     xcb_connection_t* connection = x11.connection();
     const Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         connection,
@@ -132,7 +138,8 @@ QImage readImage(X11Connection& x11, xcb_drawable_t drawable, const QRect& area,
 } // namespace
 
 QImage X11WindowCapture::grabWindowContents(X11Connection& x11, const X11WindowRecord& window,
-                                            int settleMs) {
+                                            int settleMs)
+{
     if (!x11.isOpen()) {
         return {};
     }
@@ -186,7 +193,8 @@ QImage X11WindowCapture::grabWindowContents(X11Connection& x11, const X11WindowR
     return image;
 }
 
-QImage X11WindowCapture::grabScreenArea(X11Connection& x11, const QRect& area) {
+QImage X11WindowCapture::grabScreenArea(X11Connection& x11, const QRect& area)
+{
     if (!x11.isOpen()) {
         return {};
     }

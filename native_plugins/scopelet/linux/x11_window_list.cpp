@@ -24,12 +24,14 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 constexpr uint32_t kPropertyLongs = 1024;
 
 xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
-                                          xcb_atom_t property) {
+                                          xcb_atom_t property)
+{
     return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
                             kPropertyLongs);
 }
 
-QByteArray propertyBytes(const xcb_get_property_reply_t* reply) {
+QByteArray propertyBytes(const xcb_get_property_reply_t* reply)
+{
     if (reply == nullptr || reply->format != 8) {
         return {};
     }
@@ -39,7 +41,8 @@ QByteArray propertyBytes(const xcb_get_property_reply_t* reply) {
                       length);
 }
 
-QString localHostName() {
+QString localHostName()
+{
     std::array<char, 256> name{};
     if (gethostname(name.data(), name.size() - 1) != 0) {
         return {};
@@ -58,7 +61,8 @@ struct Candidate {
     QString className;
 };
 
-void requestCandidates(xcb_connection_t* connection, std::vector<Candidate>& candidates) {
+void requestCandidates(xcb_connection_t* connection, std::vector<Candidate>& candidates)
+{
     for (Candidate& candidate : candidates) {
         candidate.attributesCookie = xcb_get_window_attributes(connection, candidate.window);
         candidate.classCookie = requestProperty(connection, candidate.window, XCB_ATOM_WM_CLASS);
@@ -79,7 +83,8 @@ void requestCandidates(xcb_connection_t* connection, std::vector<Candidate>& can
 }
 
 // A window that can show content, is not a popup and is on screen.
-bool isViewableInputOutput(const Candidate& candidate) {
+bool isViewableInputOutput(const Candidate& candidate)
+{
     return candidate.attributes != nullptr && candidate.attributes->override_redirect == 0 &&
            candidate.attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
            candidate.attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -87,7 +92,8 @@ bool isViewableInputOutput(const Candidate& candidate) {
 
 // Children of a window, top of the stack first.
 std::vector<xcb_window_t> childrenFrontToBack(xcb_connection_t* connection,
-                                              xcb_query_tree_cookie_t cookie) {
+                                              xcb_query_tree_cookie_t cookie)
+{
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, cookie, nullptr));
     if (!tree) {
         return {};
@@ -101,7 +107,8 @@ std::vector<xcb_window_t> childrenFrontToBack(xcb_connection_t* connection,
 
 // Without a window manager: the viewable children of the root with a WM_CLASS, and for a
 // viewable child without one (a frame), its front-most viewable child that has one.
-std::vector<Candidate> readWindowTree(X11Connection& x11) {
+std::vector<Candidate> readWindowTree(X11Connection& x11)
+{
     xcb_connection_t* connection = x11.connection();
     std::vector<Candidate> topLevels;
     for (xcb_window_t window :
@@ -148,7 +155,8 @@ std::vector<Candidate> readWindowTree(X11Connection& x11) {
 }
 
 // With a window manager: its clients, top of the stack first when it publishes the stacking.
-std::vector<Candidate> readClientList(X11Connection& x11, bool& managed) {
+std::vector<Candidate> readClientList(X11Connection& x11, bool& managed)
+{
     xcb_connection_t* connection = x11.connection();
     xcb_ewmh_connection_t* ewmh = x11.ewmh();
     const xcb_get_property_cookie_t stackingCookie =
@@ -194,7 +202,8 @@ std::vector<Candidate> readClientList(X11Connection& x11, bool& managed) {
     return clients;
 }
 
-bool isNormalLayer(xcb_ewmh_connection_t* ewmh, const xcb_ewmh_get_atoms_reply_t& types) {
+bool isNormalLayer(xcb_ewmh_connection_t* ewmh, const xcb_ewmh_get_atoms_reply_t& types)
+{
     const std::array<xcb_atom_t, 2> normal{ewmh->_NET_WM_WINDOW_TYPE_NORMAL,
                                            ewmh->_NET_WM_WINDOW_TYPE_DIALOG};
     const std::array<xcb_atom_t, 12> other{
@@ -219,7 +228,8 @@ bool isNormalLayer(xcb_ewmh_connection_t* ewmh, const xcb_ewmh_get_atoms_reply_t
 
 } // namespace
 
-X11WindowList X11WindowList::read(X11Connection& x11) {
+X11WindowList X11WindowList::read(X11Connection& x11)
+{
     X11WindowList list;
     if (!x11.isOpen()) {
         return list;
@@ -305,7 +315,8 @@ X11WindowList X11WindowList::read(X11Connection& x11) {
     return list;
 }
 
-std::optional<X11WindowRecord> X11WindowList::findWindow(const QString& className) const {
+std::optional<X11WindowRecord> X11WindowList::findWindow(const QString& className) const
+{
     for (const X11WindowRecord& record : m_windows) {
         if (record.className == className && record.normalLayer && record.viewable) {
             return record;
@@ -327,7 +338,8 @@ std::optional<X11WindowRecord> X11WindowList::findWindow(const QString& classNam
     return best;
 }
 
-std::vector<X11WindowRecord> X11WindowList::ownWindows() const {
+std::vector<X11WindowRecord> X11WindowList::ownWindows() const
+{
     std::vector<X11WindowRecord> own;
     for (const X11WindowRecord& record : m_windows) {
         if (record.ownProcess && record.viewable && record.normalLayer) {

@@ -8,7 +8,8 @@
 
 namespace orvanta {
 
-QCoro::Task<> initFeatureLog() {
+QCoro::Task<> initFeatureLog()
+{
     sl().registerLazySingleton<OpenLogsFolderUseCase>(
         []() { return std::make_shared<OpenLogsFolderUseCase>(sl().get<ILogRepository>()); });
     sl().registerLazySingleton<OpenLatestLogFileUseCase>(

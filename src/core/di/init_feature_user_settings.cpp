@@ -9,7 +9,8 @@
 
 namespace orvanta {
 
-QCoro::Task<> initFeatureUserSettings() {
+QCoro::Task<> initFeatureUserSettings()
+{
     sl().registerLazySingleton<UserSettingsNotifier>([]() {
         return UserSettingsNotifier::create(sl().get<LoadUserSettingsUseCase>(),
                                             sl().get<SaveUserSettingsUseCase>());

@@ -23,10 +23,9 @@ class ServiceLocator {
 public:
     enum class Kind { Lazy, Factory, Created };
 
-    template<typename T>
-    using Constructor = std::function<std::shared_ptr<T>()>;
+    template <typename T> using Constructor = std::function<std::shared_ptr<T>()>;
 
-    template<typename T>
+    template <typename T>
     void registerLazySingleton(Constructor<T> constructor, const QString& instanceName = {})
     {
         Entry entry;
@@ -37,7 +36,7 @@ public:
         put<T>(instanceName, std::move(entry));
     }
 
-    template<typename T>
+    template <typename T>
     void registerFactory(Constructor<T> constructor, const QString& instanceName = {})
     {
         Entry entry;
@@ -48,7 +47,7 @@ public:
         put<T>(instanceName, std::move(entry));
     }
 
-    template<typename T>
+    template <typename T>
     void registerSingleton(std::shared_ptr<T> instance, const QString& instanceName = {})
     {
         Entry entry;
@@ -57,8 +56,7 @@ public:
         put<T>(instanceName, std::move(entry));
     }
 
-    template<typename T>
-    std::shared_ptr<T> get(const QString& instanceName = {})
+    template <typename T> std::shared_ptr<T> get(const QString& instanceName = {})
     {
         auto it = m_entries.find(Key{std::type_index(typeid(T)), instanceName});
         if (it == m_entries.end()) {
@@ -74,14 +72,12 @@ public:
         return std::static_pointer_cast<T>(entry.instance);
     }
 
-    template<typename T>
-    bool isRegistered(const QString& instanceName = {}) const
+    template <typename T> bool isRegistered(const QString& instanceName = {}) const
     {
         return m_entries.count(Key{std::type_index(typeid(T)), instanceName}) > 0;
     }
 
-    template<typename T>
-    void unregister(const QString& instanceName = {})
+    template <typename T> void unregister(const QString& instanceName = {})
     {
         const auto erased = m_entries.erase(Key{std::type_index(typeid(T)), instanceName});
         if (erased == 0) {
@@ -123,8 +119,7 @@ private:
         std::shared_ptr<void> instance;
     };
 
-    template<typename T>
-    void put(const QString& instanceName, Entry entry)
+    template <typename T> void put(const QString& instanceName, Entry entry)
     {
         Key key{std::type_index(typeid(T)), instanceName};
         if (!m_entries.count(key)) {
@@ -133,8 +128,7 @@ private:
         m_entries.insert_or_assign(key, std::move(entry));
     }
 
-    template<typename T>
-    static std::string describe(const QString& instanceName)
+    template <typename T> static std::string describe(const QString& instanceName)
     {
         std::string text = std::string("Service ") + typeid(T).name();
         if (!instanceName.isEmpty()) {

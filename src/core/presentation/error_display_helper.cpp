@@ -23,7 +23,8 @@ namespace orvanta {
 
 namespace {
 
-QString withDetails(const QString& text, const HttpException& error, bool showDetails) {
+QString withDetails(const QString& text, const HttpException& error, bool showDetails)
+{
     if (!showDetails) {
         return text;
     }
@@ -31,12 +32,14 @@ QString withDetails(const QString& text, const HttpException& error, bool showDe
 }
 
 // The codes whose French text already holds the server's message.
-bool textHoldsServerMessage(const QString& code) {
+bool textHoldsServerMessage(const QString& code)
+{
     return code == QLatin1String("INVALID_REQUEST") || code == QLatin1String("UNKNOWN_ERROR");
 }
 
 // Header values that are credentials are never shown.
-QString shownHeaderValue(const QString& name, const QString& value) {
+QString shownHeaderValue(const QString& name, const QString& value)
+{
     const QString lower = name.toLower();
     if (lower == QLatin1String("authorization") || lower == QLatin1String("proxy-authorization")) {
         const qsizetype space = value.indexOf(QLatin1Char(' '));
@@ -48,7 +51,8 @@ QString shownHeaderValue(const QString& name, const QString& value) {
     return value;
 }
 
-QString requestHeadersText(const HttpHeaders& headers) {
+QString requestHeadersText(const HttpHeaders& headers)
+{
     QStringList entries;
     for (const auto& [name, value] : headers) {
         entries.append(name + QStringLiteral(": ") + shownHeaderValue(name, value));
@@ -57,7 +61,8 @@ QString requestHeadersText(const HttpHeaders& headers) {
 }
 
 // Each name once, with the list of its values, in the order the names first came.
-QString responseHeadersText(const HttpHeaders& headers) {
+QString responseHeadersText(const HttpHeaders& headers)
+{
     QStringList names;
     QHash<QString, QStringList> values;
     for (const auto& [name, value] : headers) {
@@ -76,7 +81,8 @@ QString responseHeadersText(const HttpHeaders& headers) {
     return QStringLiteral("{") + entries.join(QStringLiteral(", ")) + QStringLiteral("}");
 }
 
-QString jsonText(const QVariant& value) {
+QString jsonText(const QVariant& value)
+{
     const QJsonValue json = QJsonValue::fromVariant(value);
     if (json.isObject()) {
         return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
@@ -87,7 +93,8 @@ QString jsonText(const QVariant& value) {
     return value.toString();
 }
 
-bool isValidUtf8(const QByteArray& bytes) {
+bool isValidUtf8(const QByteArray& bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     Q_UNUSED(text);
@@ -95,7 +102,8 @@ bool isValidUtf8(const QByteArray& bytes) {
 }
 
 // Readable text for a request or answer body; bytes that are not text are only counted.
-QString dataText(const QVariant& data) {
+QString dataText(const QVariant& data)
+{
     switch (data.typeId()) {
     case QMetaType::QString:
         return data.toString();
@@ -130,7 +138,8 @@ QString dataText(const QVariant& data) {
     }
 }
 
-bool hasData(const QVariant& data) {
+bool hasData(const QVariant& data)
+{
     if (!data.isValid() || data.isNull()) {
         return false;
     }
@@ -143,7 +152,8 @@ bool hasData(const QVariant& data) {
     return true;
 }
 
-QString formDataText(const FormData& form) {
+QString formDataText(const FormData& form)
+{
     QStringList fields;
     for (const auto& [name, value] : form.fields) {
         fields.append(name + QStringLiteral(": ") + value);
@@ -160,7 +170,8 @@ QString formDataText(const FormData& form) {
            QStringLiteral("}, files: [") + files.join(QStringLiteral(", ")) + QStringLiteral("])");
 }
 
-QString requestAddress(const HttpRequestOptions& request) {
+QString requestAddress(const HttpRequestOptions& request)
+{
     if (!request.uri.isEmpty()) {
         return request.uri.toString();
     }
@@ -177,7 +188,8 @@ QString requestAddress(const HttpRequestOptions& request) {
 
 // The practice server's error body: {"error": {"code": text, "message": text}}.
 std::optional<std::pair<QString, QString>> readServerError(const QVariantMap& body,
-                                                           QString& failure) {
+                                                           QString& failure)
+{
     const QVariant error = body.value(QStringLiteral("error"));
     if (error.typeId() != QMetaType::QVariantMap && error.typeId() != QMetaType::QVariantHash) {
         failure = QStringLiteral("\"error\" is not an object but ") + jsonTypeName(error);
@@ -194,7 +206,8 @@ std::optional<std::pair<QString, QString>> readServerError(const QVariantMap& bo
 }
 
 // The answer's body as JSON when it came as bytes; unchanged otherwise.
-QVariant bodyOf(const HttpResponse& response) {
+QVariant bodyOf(const HttpResponse& response)
+{
     const QVariant data = response.data;
     if (data.typeId() != QMetaType::QByteArray) {
         return data;
@@ -210,7 +223,8 @@ QVariant bodyOf(const HttpResponse& response) {
     return document.toVariant();
 }
 
-std::optional<QVariantMap> asObject(const QVariant& body) {
+std::optional<QVariantMap> asObject(const QVariant& body)
+{
     switch (body.typeId()) {
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
@@ -233,7 +247,8 @@ std::optional<QVariantMap> asObject(const QVariant& body) {
 }
 
 // The failure that an HttpException wraps, if any.
-std::exception_ptr nestedError(const HttpException& error) {
+std::exception_ptr nestedError(const HttpException& error)
+{
     if (error.wrapped()) {
         return error.wrapped();
     }
@@ -245,7 +260,8 @@ std::exception_ptr nestedError(const HttpException& error) {
 
 } // namespace
 
-QString ErrorDisplayHelper::decodeBody(const QByteArray& bytes) {
+QString ErrorDisplayHelper::decodeBody(const QByteArray& bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
@@ -254,7 +270,8 @@ QString ErrorDisplayHelper::decodeBody(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
-bool ErrorDisplayHelper::showHttpErrorDetails() {
+bool ErrorDisplayHelper::showHttpErrorDetails()
+{
     try {
         if (!sl().isRegistered<UserSettingsNotifier>()) {
             return false;
@@ -265,11 +282,13 @@ bool ErrorDisplayHelper::showHttpErrorDetails() {
     }
 }
 
-QString ErrorDisplayHelper::getErrorMessage(const QString& text) {
+QString ErrorDisplayHelper::getErrorMessage(const QString& text)
+{
     return text;
 }
 
-QString ErrorDisplayHelper::getErrorMessage(std::exception_ptr error) {
+QString ErrorDisplayHelper::getErrorMessage(std::exception_ptr error)
+{
     if (!error) {
         return QStringLiteral("null");
     }
@@ -284,7 +303,8 @@ QString ErrorDisplayHelper::getErrorMessage(std::exception_ptr error) {
     }
 }
 
-QString ErrorDisplayHelper::getErrorMessage(const std::exception& error) {
+QString ErrorDisplayHelper::getErrorMessage(const std::exception& error)
+{
     try {
         if (const auto* api = dynamic_cast<const ApiServerException*>(&error)) {
             return messageForCode(api->code(), api->message(), showHttpErrorDetails());
@@ -298,7 +318,8 @@ QString ErrorDisplayHelper::getErrorMessage(const std::exception& error) {
     }
 }
 
-QString ErrorDisplayHelper::httpMessage(const HttpException& error, bool showDetails) {
+QString ErrorDisplayHelper::httpMessage(const HttpException& error, bool showDetails)
+{
     switch (error.kind()) {
     case HttpExceptionKind::ConnectionTimeout:
         return withDetails(QStringLiteral("Délai de connexion dépassé.\nLe serveur ne répond pas, "
@@ -345,7 +366,8 @@ QString ErrorDisplayHelper::httpMessage(const HttpException& error, bool showDet
     return withDetails(QStringLiteral("Erreur inconnue.\n") + wrapped, error, showDetails);
 }
 
-QString ErrorDisplayHelper::badResponseMessage(const HttpException& error, bool showDetails) {
+QString ErrorDisplayHelper::badResponseMessage(const HttpException& error, bool showDetails)
+{
     const std::optional<HttpResponse>& response = error.response();
     if (response) {
         try {
@@ -375,7 +397,8 @@ QString ErrorDisplayHelper::badResponseMessage(const HttpException& error, bool 
     return withDetails(text, error, showDetails);
 }
 
-QString ErrorDisplayHelper::statusText(std::optional<int> statusCode) {
+QString ErrorDisplayHelper::statusText(std::optional<int> statusCode)
+{
     switch (statusCode.value_or(-1)) {
     case 400:
         return QStringLiteral("Requête incorrecte");
@@ -397,7 +420,8 @@ QString ErrorDisplayHelper::statusText(std::optional<int> statusCode) {
 }
 
 QString ErrorDisplayHelper::messageForCode(const QString& code, const QString& serverMessage,
-                                           bool showDetails) {
+                                           bool showDetails)
+{
     QString text;
     if (code == QLatin1String("USER_NOT_FOUND")) {
         text =
@@ -428,7 +452,8 @@ QString ErrorDisplayHelper::messageForCode(const QString& code, const QString& s
     return text;
 }
 
-QString ErrorDisplayHelper::httpDebugInformation(const HttpException& error) {
+QString ErrorDisplayHelper::httpDebugInformation(const HttpException& error)
+{
     const HttpRequestOptions& request = error.request();
     QString block = QStringLiteral("---- HTTP debug information ----\n");
     block += QStringLiteral("REQUEST: ") + request.method + QStringLiteral(" ") +

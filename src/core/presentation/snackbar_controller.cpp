@@ -18,17 +18,20 @@ namespace {
 constexpr int kThumbnailConnectTimeoutMs = 2000;
 constexpr int kThumbnailReceiveTimeoutMs = 30000;
 
-SnackbarDurations& durationSlot() {
+SnackbarDurations& durationSlot()
+{
     static SnackbarDurations durations;
     return durations;
 }
 
-SnackbarController::ThumbnailLoader& loaderSlot() {
+SnackbarController::ThumbnailLoader& loaderSlot()
+{
     static SnackbarController::ThumbnailLoader loader;
     return loader;
 }
 
-QCoro::Task<QByteArray> fetchThumbnail(QString address) {
+QCoro::Task<QByteArray> fetchThumbnail(QString address)
+{
     HttpClientOptions options;
     options.connectTimeoutMs = kThumbnailConnectTimeoutMs;
     options.receiveTimeoutMs = kThumbnailReceiveTimeoutMs;
@@ -42,7 +45,8 @@ QCoro::Task<QByteArray> fetchThumbnail(QString address) {
     co_return response.data.toByteArray();
 }
 
-QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address) {
+QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address)
+{
     const SnackbarController::ThumbnailLoader loader =
         loaderSlot() ? loaderSlot() : SnackbarController::ThumbnailLoader(fetchThumbnail);
     QByteArray bytes;
@@ -67,7 +71,8 @@ QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address) {
     }
 }
 
-ToastHost* hostFor(QWidget* context) {
+ToastHost* hostFor(QWidget* context)
+{
     ToastHost* host = ToastHost::forWidget(context);
     if (!host) {
         qDebug().noquote() << "No toast host to show a toast on";
@@ -76,7 +81,8 @@ ToastHost* hostFor(QWidget* context) {
 }
 
 std::optional<ToastAction> actionOf(const std::optional<QString>& label,
-                                    const std::function<void()>& onPressed) {
+                                    const std::function<void()>& onPressed)
+{
     if (!label || !onPressed) {
         return std::nullopt;
     }
@@ -84,40 +90,48 @@ std::optional<ToastAction> actionOf(const std::optional<QString>& label,
 }
 } // namespace
 
-SnackbarDurations SnackbarController::durations() {
+SnackbarDurations SnackbarController::durations()
+{
     return durationSlot();
 }
 
-void SnackbarController::setDurations(SnackbarDurations durations) {
+void SnackbarController::setDurations(SnackbarDurations durations)
+{
     durationSlot() = durations;
 }
 
-void SnackbarController::setThumbnailLoader(ThumbnailLoader loader) {
+void SnackbarController::setThumbnailLoader(ThumbnailLoader loader)
+{
     loaderSlot() = std::move(loader);
 }
 
 void SnackbarController::showErrorSnackbar(QWidget* context, std::exception_ptr error,
-                                           std::optional<QString> message) {
+                                           std::optional<QString> message)
+{
     showErrorText(context, ErrorDisplayHelper::getErrorMessage(error), message);
 }
 
 void SnackbarController::showErrorSnackbar(QWidget* context, const std::exception& error,
-                                           std::optional<QString> message) {
+                                           std::optional<QString> message)
+{
     showErrorText(context, ErrorDisplayHelper::getErrorMessage(error), message);
 }
 
 void SnackbarController::showErrorSnackbar(QWidget* context, const QString& error,
-                                           std::optional<QString> message) {
+                                           std::optional<QString> message)
+{
     showErrorText(context, ErrorDisplayHelper::getErrorMessage(error), message);
 }
 
 void SnackbarController::showErrorSnackbar(QWidget* context, const char* error,
-                                           std::optional<QString> message) {
+                                           std::optional<QString> message)
+{
     showErrorText(context, ErrorDisplayHelper::getErrorMessage(QString::fromUtf8(error)), message);
 }
 
 void SnackbarController::showErrorText(QWidget* context, const QString& errorText,
-                                       const std::optional<QString>& message) {
+                                       const std::optional<QString>& message)
+{
     ToastHost* host = hostFor(context);
     if (!host) {
         return;
@@ -146,7 +160,8 @@ void SnackbarController::showErrorText(QWidget* context, const QString& errorTex
 }
 
 void SnackbarController::showMessageSnackbar(QWidget* context, const QString& text,
-                                             const MessageSnackbarOptions& messageOptions) {
+                                             const MessageSnackbarOptions& messageOptions)
+{
     ToastHost* host = hostFor(context);
     if (!host) {
         return;
@@ -167,7 +182,8 @@ void SnackbarController::showMessageSnackbarWithThumbnail(QWidget* context, cons
                                                           const QString& text,
                                                           const QString& thumbnailUrl,
                                                           std::optional<QString> actionLabel,
-                                                          std::function<void()> onActionPressed) {
+                                                          std::function<void()> onActionPressed)
+{
     ToastHost* host = hostFor(context);
     if (!host) {
         return;

@@ -12,18 +12,22 @@
 namespace orvanta {
 
 AutoUpdaterService::AutoUpdaterService()
-    : AutoUpdaterService(MethodChannel(QString::fromLatin1(kChannelName))) {}
+    : AutoUpdaterService(MethodChannel(QString::fromLatin1(kChannelName)))
+{}
 
 AutoUpdaterService::AutoUpdaterService(MethodChannel channel)
-    : m_channel(std::move(channel)) {}
+    : m_channel(std::move(channel))
+{}
 
-QCoro::Task<QString> AutoUpdaterService::getChannel() {
+QCoro::Task<QString> AutoUpdaterService::getChannel()
+{
     const auto store = sl().get<PreferenceStore>();
     co_return store->getString(QString::fromLatin1(kUpdateChannelKey))
         .value_or(QString::fromLatin1(kStable));
 }
 
-QCoro::Task<> AutoUpdaterService::setChannel(QString channel) {
+QCoro::Task<> AutoUpdaterService::setChannel(QString channel)
+{
     if (channel != QLatin1String(kStable) && channel != QLatin1String(kBeta)) {
         throw std::invalid_argument("Channel must be \"stable\" or \"beta\"");
     }
@@ -34,14 +38,16 @@ QCoro::Task<> AutoUpdaterService::setChannel(QString channel) {
     }
 }
 
-QCoro::Task<> AutoUpdaterService::updateFeedUrl() {
+QCoro::Task<> AutoUpdaterService::updateFeedUrl()
+{
     const QString channel = co_await getChannel();
     QVariantMap arguments;
     arguments.insert(QStringLiteral("feedURL"), feedUrl(channel));
     co_await m_channel.invokeMethod(QStringLiteral("setFeedURL"), arguments);
 }
 
-QCoro::Task<> AutoUpdaterService::setup() {
+QCoro::Task<> AutoUpdaterService::setup()
+{
     co_await updateFeedUrl();
     QVariantMap arguments;
     arguments.insert(QStringLiteral("interval"), kScheduledCheckIntervalSeconds);
@@ -49,18 +55,21 @@ QCoro::Task<> AutoUpdaterService::setup() {
     co_await m_channel.invokeMethod(QStringLiteral("checkForUpdatesInBackground"));
 }
 
-QCoro::Task<> AutoUpdaterService::checkForUpdates() {
+QCoro::Task<> AutoUpdaterService::checkForUpdates()
+{
     co_await m_channel.invokeMethod(QStringLiteral("checkForUpdates"));
 }
 
-QString AutoUpdaterService::feedUrl(const QString& channel) {
+QString AutoUpdaterService::feedUrl(const QString& channel)
+{
     const AppConfig& config = AppConfig::current();
     return feedUrl(channel, config.string(QStringLiteral("updates"), QStringLiteral("feedHost")),
                    config.string(QStringLiteral("updates"), QStringLiteral("bucket")));
 }
 
 QString AutoUpdaterService::feedUrl(const QString& channel, const QString& host,
-                                    const QString& bucket) {
+                                    const QString& bucket)
+{
     QString base = host.trimmed();
     const QString bucketName = bucket.trimmed();
     if (base.isEmpty() || bucketName.isEmpty()) {

@@ -9,8 +9,7 @@ namespace orvanta {
 
 DeviceIdService::DeviceIdService(std::shared_ptr<PreferenceStore> preferences)
     : m_preferences(std::move(preferences))
-{
-}
+{}
 
 QString DeviceIdService::getDeviceId()
 {
@@ -20,9 +19,10 @@ QString DeviceIdService::getDeviceId()
         return *stored;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    fireAndForget([](std::shared_ptr<PreferenceStore> store, QString k, QString v) -> QCoro::Task<> {
-        co_await store->setString(k, v);
-    }(m_preferences, key, id));
+    fireAndForget(
+        [](std::shared_ptr<PreferenceStore> store, QString k, QString v) -> QCoro::Task<> {
+            co_await store->setString(k, v);
+        }(m_preferences, key, id));
     return id;
 }
 

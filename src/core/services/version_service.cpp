@@ -9,8 +9,7 @@ namespace orvanta {
 VersionService::VersionService(QString version, QString channel)
     : m_version(std::move(version))
     , m_channel(std::move(channel))
-{
-}
+{}
 
 QCoro::Task<std::shared_ptr<VersionService>> VersionService::create()
 {

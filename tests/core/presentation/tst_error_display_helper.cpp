@@ -53,7 +53,8 @@ const QString kUnauthorized = QStringLiteral("Non autorisé.\nVous n'avez pas le
 const QString kMediaExists = QStringLiteral("Ce fichier existe déjà pour ce patient.");
 
 // GET without headers or data.
-HttpRequestOptions plainGet() {
+HttpRequestOptions plainGet()
+{
     HttpRequestOptions request;
     request.method = QStringLiteral("GET");
     request.path = QStringLiteral("api/status");
@@ -62,7 +63,8 @@ HttpRequestOptions plainGet() {
 }
 
 // GET with headers and a query, as the client fills it.
-HttpRequestOptions getWithHeaders() {
+HttpRequestOptions getWithHeaders()
+{
     HttpRequestOptions request;
     request.method = QStringLiteral("GET");
     request.path = QStringLiteral("api/users/u1/patients");
@@ -73,7 +75,8 @@ HttpRequestOptions getWithHeaders() {
     return request;
 }
 
-HttpRequestOptions postJson() {
+HttpRequestOptions postJson()
+{
     HttpRequestOptions request;
     request.method = QStringLiteral("POST");
     request.uri = QUrl(QStringLiteral("http://127.0.0.1:32768/api/users/u1/patients"));
@@ -82,7 +85,8 @@ HttpRequestOptions postJson() {
     return request;
 }
 
-HttpResponse response(int status, QVariant data = {}, HttpHeaders headers = {}) {
+HttpResponse response(int status, QVariant data = {}, HttpHeaders headers = {})
+{
     HttpResponse answer;
     answer.statusCode = status;
     answer.data = std::move(data);
@@ -92,26 +96,31 @@ HttpResponse response(int status, QVariant data = {}, HttpHeaders headers = {}) 
 
 std::exception_ptr http(HttpExceptionKind kind, HttpRequestOptions request = plainGet(),
                         std::optional<HttpResponse> answer = std::nullopt, QString error = {},
-                        std::exception_ptr wrapped = nullptr) {
+                        std::exception_ptr wrapped = nullptr)
+{
     return std::make_exception_ptr(HttpException(kind, std::move(request), std::move(answer),
                                                  QStringLiteral("failed"), std::move(error),
                                                  std::move(wrapped)));
 }
 
-std::exception_ptr badResponse(int status, QVariant data, HttpRequestOptions request = plainGet()) {
+std::exception_ptr badResponse(int status, QVariant data, HttpRequestOptions request = plainGet())
+{
     return http(HttpExceptionKind::BadResponse, std::move(request), response(status, data));
 }
 
-std::exception_ptr api(const QString& code, const QString& message, int status = 400) {
+std::exception_ptr api(const QString& code, const QString& message, int status = 400)
+{
     return std::make_exception_ptr(ApiServerException(code, message, status));
 }
 
-QVariantMap serverBody(const QString& code, const QString& message) {
+QVariantMap serverBody(const QString& code, const QString& message)
+{
     return {{QStringLiteral("error"),
              QVariantMap{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}};
 }
 
-QString fallback(const QString& statusText, const QString& status) {
+QString fallback(const QString& statusText, const QString& status)
+{
     return statusText + QStringLiteral("\nLe serveur a renvoyé une erreur ") + status +
            QStringLiteral(".");
 }
@@ -119,7 +128,8 @@ QString fallback(const QString& statusText, const QString& status) {
 const QString kPlainGetBlock = QStringLiteral("---- HTTP debug information ----\n"
                                               "REQUEST: GET http://127.0.0.1:32768/api/status\n");
 
-QCoro::Task<QString> failureText(HttpClient& client, QString path, HttpRequestOptions request) {
+QCoro::Task<QString> failureText(HttpClient& client, QString path, HttpRequestOptions request)
+{
     try {
         co_await client.get(path, request);
     } catch (...) {
@@ -135,7 +145,8 @@ struct Case {
     QString expected;
 };
 
-std::vector<Case> cases() {
+std::vector<Case> cases()
+{
     std::vector<Case> rows;
     const auto both = [&rows](const char* offName, const char* onName,
                               std::function<std::exception_ptr()> failure, QString off,
@@ -448,7 +459,8 @@ std::vector<Case> cases() {
 class TestErrorDisplayHelper : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         sl().reset();
         auto repository = std::make_shared<MemoryRepository>();
         m_settings =
@@ -458,14 +470,16 @@ private Q_SLOTS:
         m_cases = cases();
     }
 
-    void messages_data() {
+    void messages_data()
+    {
         QTest::addColumn<int>("index");
         for (int i = 0; i < static_cast<int>(m_cases.size()); ++i) {
             QTest::newRow(m_cases[i].name) << i;
         }
     }
 
-    void messages() {
+    void messages()
+    {
         QFETCH(int, index);
         const Case& row = m_cases.at(index);
         m_settings->setState(UserSettingsEntity{}.copyWith(row.details));
@@ -479,7 +493,8 @@ private Q_SLOTS:
         }
     }
 
-    void failuresOfARealClient() {
+    void failuresOfARealClient()
+    {
         m_settings->setState(UserSettingsEntity{});
         testing::FakeHttpServer server;
         QVERIFY(server.listen());
@@ -525,7 +540,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(failureText(client, refusedUrl, {})), kConnectionError);
     }
 
-    void switchIsReadAtEachCall() {
+    void switchIsReadAtEachCall()
+    {
         const auto failure = api(QStringLiteral("UNAUTHORIZED"), QStringLiteral("nope"), 401);
         m_settings->setState(UserSettingsEntity{});
         QCOMPARE(ErrorDisplayHelper::getErrorMessage(failure), kUnauthorized);
@@ -533,20 +549,23 @@ private Q_SLOTS:
         QCOMPARE(ErrorDisplayHelper::getErrorMessage(failure), kUnauthorized + "\n\nnope");
     }
 
-    void withoutSettingsTheSwitchIsOff() {
+    void withoutSettingsTheSwitchIsOff()
+    {
         sl().reset();
         QCOMPARE(ErrorDisplayHelper::getErrorMessage(http(HttpExceptionKind::ConnectionTimeout)),
                  kConnectionTimeout);
         sl().registerSingleton<UserSettingsNotifier>(m_settings);
     }
 
-    void plainValues() {
+    void plainValues()
+    {
         QCOMPARE(ErrorDisplayHelper::getErrorMessage(QStringLiteral("Erreur inconnue")),
                  QStringLiteral("Erreur inconnue"));
         QCOMPARE(ErrorDisplayHelper::getErrorMessage(std::exception_ptr()), QStringLiteral("null"));
     }
 
-    void bodyDecoding_data() {
+    void bodyDecoding_data()
+    {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         const QString accented = QStringLiteral("Zoé Müller à l'hôpital");
@@ -556,13 +575,15 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << QString();
     }
 
-    void bodyDecoding() {
+    void bodyDecoding()
+    {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(ErrorDisplayHelper::decodeBody(bytes), text);
     }
 
-    void errorDetailsEntity() {
+    void errorDetailsEntity()
+    {
         const QVariantMap json{
             {QStringLiteral("message"), QStringLiteral("m")},
             {QStringLiteral("stackTrace"), QVariantList{QStringLiteral("a"), QStringLiteral("b")}}};

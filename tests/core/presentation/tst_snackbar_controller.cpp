@@ -22,7 +22,8 @@
 using namespace orvanta;
 
 namespace {
-QByteArray jpegBytes() {
+QByteArray jpegBytes()
+{
     QImage image(64, 32, QImage::Format_RGB32);
     image.fill(QColor(30, 140, 80));
     QByteArray bytes;
@@ -38,7 +39,8 @@ class TestSnackbarController : public QObject {
 private Q_SLOTS:
     void initTestCase() { ToastWidget::setAnimationsEnabled(false); }
 
-    void init() {
+    void init()
+    {
         m_window = new QWidget();
         m_window->resize(1000, 700);
         m_page = new QWidget(m_window);
@@ -49,13 +51,15 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         delete m_window;
         SnackbarController::setDurations({});
         SnackbarController::setThumbnailLoader({});
     }
 
-    void defaultDurations() {
+    void defaultDurations()
+    {
         const SnackbarDurations durations = SnackbarController::durations();
         QCOMPARE(durations.errorMs, 5000);
         QCOMPARE(durations.messageMs, 4000);
@@ -74,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(ToastWidget::textColor(ToastType::Error), QColor(Qt::white));
     }
 
-    void plainTextErrorIsShownAndCopiedAsIs() {
+    void plainTextErrorIsShownAndCopiedAsIs()
+    {
         SnackbarController::showErrorSnackbar(m_page, QStringLiteral("Erreur inconnue"));
         ToastWidget* toast = m_host->toasts().value(0);
         QVERIFY(toast);
@@ -84,7 +89,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Erreur inconnue"));
     }
 
-    void errorWithTitleCopiesBothTrimmedAndConfirms() {
+    void errorWithTitleCopiesBothTrimmedAndConfirms()
+    {
         SnackbarController::setDurations({200, 4000, 1000});
         const QString title = QStringLiteral("  Erreur lors du téléchargement de photo.jpg");
         SnackbarController::showErrorSnackbar(
@@ -110,7 +116,8 @@ private Q_SLOTS:
         QCOMPARE(m_host->toasts().size(), 1);
     }
 
-    void errorToastStaysItsDurationOrUntilClosed() {
+    void errorToastStaysItsDurationOrUntilClosed()
+    {
         SnackbarController::setDurations({300, 4000, 50});
         SnackbarController::showErrorSnackbar(m_page, std::runtime_error("Exception: boom"));
         QPointer<ToastWidget> timed = m_host->toasts().value(0);
@@ -134,7 +141,8 @@ private Q_SLOTS:
         QTRY_VERIFY(closable.isNull());
     }
 
-    void httpFailureTurnsIntoFrench() {
+    void httpFailureTurnsIntoFrench()
+    {
         HttpRequestOptions request;
         request.uri = QUrl(QStringLiteral("http://127.0.0.1:32768/api/status"));
         SnackbarController::showErrorSnackbar(
@@ -145,7 +153,8 @@ private Q_SLOTS:
                                 "votre connexion internet."));
     }
 
-    void messageWithActionRunsIt() {
+    void messageWithActionRunsIt()
+    {
         int runs = 0;
         SnackbarController::showMessageSnackbar(m_page, QStringLiteral("Nouvelle photo"),
                                                 {.subMessage = QStringLiteral("Dupont Marie"),
@@ -166,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     }
 
-    void actionLabelWithoutCallbackShowsNoButton() {
+    void actionLabelWithoutCallbackShowsNoButton()
+    {
         SnackbarController::showMessageSnackbar(m_page, QStringLiteral("t"),
                                                 {.actionLabel = QStringLiteral("Voir")});
         QCOMPARE(m_host->toasts().value(0)->actionButton(), nullptr);
@@ -176,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(m_host->toasts().value(1)->actionButton(), nullptr);
     }
 
-    void newToastsNeverReplaceOlderOnes() {
+    void newToastsNeverReplaceOlderOnes()
+    {
         SnackbarController::showMessageSnackbar(m_page, QStringLiteral("un"));
         SnackbarController::showErrorSnackbar(m_page, QStringLiteral("deux"));
         SnackbarController::showMessageSnackbar(m_page, QStringLiteral("trois"));
@@ -186,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(toasts[1]->geometry().top() < toasts[2]->geometry().top());
     }
 
-    void thumbnailLoadsThroughTheLoader() {
+    void thumbnailLoadsThroughTheLoader()
+    {
         QStringList asked;
         const QByteArray jpeg = jpegBytes();
         SnackbarController::setThumbnailLoader(
@@ -216,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
     }
 
-    void defaultLoaderFetchesOverHttp() {
+    void defaultLoaderFetchesOverHttp()
+    {
         testing::FakeHttpServer server;
         QVERIFY(server.listen());
         server.setAnswer(
@@ -235,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(server.requestCount(), 2);
     }
 
-    void thumbnailThatCannotLoadShowsTheBrokenSquare() {
+    void thumbnailThatCannotLoadShowsTheBrokenSquare()
+    {
         SnackbarController::setThumbnailLoader([](QString) -> QCoro::Task<QByteArray> {
             throw std::runtime_error("404");
             co_return QByteArray();
@@ -256,7 +270,8 @@ private Q_SLOTS:
                      ToastThumbnail::State::Failed);
     }
 
-    void toastThatLeftBeforeItsThumbnailIsLeftAlone() {
+    void toastThatLeftBeforeItsThumbnailIsLeftAlone()
+    {
         SnackbarController::setThumbnailLoader([](QString) -> QCoro::Task<QByteArray> {
             QTimer timer;
             timer.setSingleShot(true);
@@ -273,7 +288,8 @@ private Q_SLOTS:
         QTest::qWait(150);
     }
 
-    void withoutAHostNothingHappens() {
+    void withoutAHostNothingHappens()
+    {
         delete m_window;
         m_window = nullptr;
         QCOMPARE(ToastHost::instance(), nullptr);

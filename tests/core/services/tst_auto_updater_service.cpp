@@ -23,12 +23,14 @@ const QString kChannel = QStringLiteral("orvanta/auto_updater");
 const QString kHost = QStringLiteral("http://127.0.0.1:9");
 const QString kBucket = QStringLiteral("orvanta-test.appspot.com");
 
-QString feedOf(const QString& channel) {
+QString feedOf(const QString& channel)
+{
     return kHost + QStringLiteral("/v0/b/orvanta-test.appspot.com/o/client%2Flinux%2F") + channel +
            QStringLiteral("%2Flatest%2Fappcast.xml?alt=media");
 }
 
-void writeConfig(const QString& host, const QString& bucket) {
+void writeConfig(const QString& host, const QString& bucket)
+{
     QJsonObject updates;
     updates.insert(QStringLiteral("feedHost"), host);
     updates.insert(QStringLiteral("bucket"), bucket);
@@ -54,7 +56,8 @@ private:
     // Answer of the fake framework: empty means success.
     QString m_errorCode;
 
-    void serveChannel() {
+    void serveChannel()
+    {
         BinaryMessenger::instance().setMethodCallHandler(
             kChannel, [this](const MethodCall& call, const MethodResult& result) {
                 m_calls.append(call);
@@ -67,7 +70,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         QVERIFY(m_dir.isValid());
         m_preferencesPath =
             m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(QTest::currentTestFunction()) +
@@ -82,7 +86,8 @@ private Q_SLOTS:
 
     void cleanup() { BinaryMessenger::instance().setMethodCallHandler(kChannel, {}); }
 
-    void feedAddresses_data() {
+    void feedAddresses_data()
+    {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("bucket");
@@ -107,7 +112,8 @@ private Q_SLOTS:
         QTest::newRow("no bucket") << "stable" << kHost << ""
                                    << "";
     }
-    void feedAddresses() {
+    void feedAddresses()
+    {
         QFETCH(QString, channel);
         QFETCH(QString, host);
         QFETCH(QString, bucket);
@@ -117,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(AutoUpdaterService::feedUrl(channel), expected);
     }
 
-    void setupPointsAtTheStableFeedSchedulesAndChecks() {
+    void setupPointsAtTheStableFeedSchedulesAndChecks()
+    {
         AutoUpdaterService service;
         orvanta::waitFor(service.setup());
         QCOMPARE(m_calls.size(), 3);
@@ -131,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(m_calls.at(2).method, QStringLiteral("checkForUpdatesInBackground"));
     }
 
-    void unconfiguredFeedStillSetsUp() {
+    void unconfiguredFeedStillSetsUp()
+    {
         writeConfig(QString(), QString());
         AutoUpdaterService service;
         orvanta::waitFor(service.setup());
@@ -140,20 +148,23 @@ private Q_SLOTS:
                  QString());
     }
 
-    void setupFailsWithoutTheFramework() {
+    void setupFailsWithoutTheFramework()
+    {
         BinaryMessenger::instance().setMethodCallHandler(kChannel, {});
         AutoUpdaterService service;
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, orvanta::waitFor(service.setup()));
     }
 
-    void setupFailsWhenTheFrameworkRefuses() {
+    void setupFailsWhenTheFrameworkRefuses()
+    {
         m_errorCode = QStringLiteral("bad_args");
         AutoUpdaterService service;
         QVERIFY_THROWS_EXCEPTION(PlatformException, orvanta::waitFor(service.setup()));
         QCOMPARE(m_calls.size(), 1);
     }
 
-    void channelDefaultsToStableAndIsAnsweredAsStored() {
+    void channelDefaultsToStableAndIsAnsweredAsStored()
+    {
         AutoUpdaterService service;
         QCOMPARE(orvanta::waitFor(service.getChannel()), QStringLiteral("stable"));
         auto store = sl().get<PreferenceStore>();
@@ -162,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(orvanta::waitFor(service.getChannel()), QStringLiteral("nightly"));
     }
 
-    void betaIsStoredAndReachesTheFeed() {
+    void betaIsStoredAndReachesTheFeed()
+    {
         AutoUpdaterService service;
         orvanta::waitFor(service.setChannel(QStringLiteral("beta")));
         QVERIFY(m_calls.isEmpty()); // storing alone leaves the framework's feed as it is
@@ -180,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(orvanta::waitFor(again.getChannel()), QStringLiteral("stable"));
     }
 
-    void channelRefusals_data() {
+    void channelRefusals_data()
+    {
         QTest::addColumn<QString>("channel");
         QTest::newRow("capital B") << "Beta";
         QTest::newRow("upper case") << "STABLE";
@@ -188,7 +201,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "";
         QTest::newRow("other channel") << "nightly";
     }
-    void channelRefusals() {
+    void channelRefusals()
+    {
         QFETCH(QString, channel);
         AutoUpdaterService service;
         orvanta::waitFor(service.setChannel(QStringLiteral("beta")));
@@ -206,7 +220,8 @@ private Q_SLOTS:
         QVERIFY(m_calls.isEmpty());
     }
 
-    void refusalStoresNothingWhenNothingWasStored() {
+    void refusalStoresNothingWhenNothingWasStored()
+    {
         AutoUpdaterService service;
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  orvanta::waitFor(service.setChannel(QStringLiteral("Beta"))));
@@ -215,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(!sl().get<PreferenceStore>()->containsKey(QStringLiteral("update_channel")));
     }
 
-    void manualCheckAsksForAForegroundCheck() {
+    void manualCheckAsksForAForegroundCheck()
+    {
         AutoUpdaterService service;
         orvanta::waitFor(service.checkForUpdates());
         QCOMPARE(m_calls.size(), 1);

@@ -1,9 +1,9 @@
 #include "platform/storage/preference_store.h"
 #include "src/core/services/device_id_service.h"
 #include "src/core/services/macos_permission_service.h"
+#include "src/core/services/package_info.h"
 #include "src/core/services/platform_adaptation_service.h"
 #include "src/core/services/version_service.h"
-#include "src/core/services/package_info.h"
 
 #include "platform/async/wait_for.h"
 

@@ -27,7 +27,8 @@ namespace {
 const FakeCloudAccount alice{QStringLiteral("alice@example.com"), QStringLiteral("s3cret-pass"),
                              QStringLiteral("uid-alice"), false};
 
-std::exception_ptr httpFailure(HttpExceptionKind kind) {
+std::exception_ptr httpFailure(HttpExceptionKind kind)
+{
     HttpRequestOptions request;
     request.path = QStringLiteral("http://127.0.0.1:32768/api/patients");
     std::optional<HttpResponse> response;
@@ -49,19 +50,22 @@ class TestCloudLogSender : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_env = std::make_unique<CloudTestEnvironment>();
         PackageInfo::set(PackageInfo{QStringLiteral("2.3.4"), QStringLiteral("56")});
         m_clock = std::make_shared<VirtualClock>(1'700'000'000'000);
         m_unhandled = 0;
         setUnhandledErrorHandler([this](std::exception_ptr, const QString&) { ++m_unhandled; });
     }
-    void cleanup() {
+    void cleanup()
+    {
         setUnhandledErrorHandler({});
         m_env.reset();
     }
 
-    void documentCarriesEveryField() {
+    void documentCarriesEveryField()
+    {
         m_env->signIn(alice);
         CloudLogSender sender(m_clock);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -96,7 +100,8 @@ private Q_SLOTS:
             QString::fromUtf8(documents.first().authorization.mid(7))));
     }
 
-    void absentValuesAreNull() {
+    void absentValuesAreNull()
+    {
         m_env->cloud().addCustomToken(QStringLiteral("custom"), QStringLiteral("uid-no-mail"));
         (void)orvanta::waitFor(
             CloudAuth::instance()->signInWithCustomToken(QStringLiteral("custom")));
@@ -112,7 +117,8 @@ private Q_SLOTS:
         }
     }
 
-    void sendRules_data() {
+    void sendRules_data()
+    {
         QTest::addColumn<QString>("message");
         QTest::addColumn<ErrorFactory>("error");
         QTest::addColumn<bool>("signedIn");
@@ -149,7 +155,8 @@ private Q_SLOTS:
         }) << false << false;
     }
 
-    void sendRules() {
+    void sendRules()
+    {
         QFETCH(QString, message);
         QFETCH(ErrorFactory, error);
         QFETCH(bool, signedIn);
@@ -168,7 +175,8 @@ private Q_SLOTS:
         }
     }
 
-    void failuresAreSwallowed_data() {
+    void failuresAreSwallowed_data()
+    {
         QTest::addColumn<QString>("situation");
         QTest::newRow("database refuses") << QStringLiteral("refuse");
         QTest::newRow("not configured") << QStringLiteral("unconfigured");
@@ -176,7 +184,8 @@ private Q_SLOTS:
         QTest::newRow("cloud gone") << QStringLiteral("gone");
     }
 
-    void failuresAreSwallowed() {
+    void failuresAreSwallowed()
+    {
         QFETCH(QString, situation);
         m_env->signIn(alice);
         if (situation == QLatin1String("refuse")) {
@@ -203,7 +212,8 @@ private Q_SLOTS:
         QCOMPARE(m_unhandled, 0);
     }
 
-    void sendReturnsBeforeTheDocumentIsWritten() {
+    void sendReturnsBeforeTheDocumentIsWritten()
+    {
         m_env->signIn(alice);
         CloudLogSender sender(m_clock);
         sender.send(QStringLiteral("error"), QStringLiteral("Later"),

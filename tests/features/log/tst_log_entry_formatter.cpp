@@ -21,7 +21,8 @@ const QString bottom = QStringLiteral("└────────────�
                                       "────────────────────────────────────────");
 
 // 2024-03-05 06:08:09.045 UTC, which is 07:08:09.045 in Paris.
-QDateTime fixedTime() {
+QDateTime fixedTime()
+{
     return QDateTime(QDate(2024, 3, 5), QTime(6, 8, 9, 45), QTimeZone::utc());
 }
 
@@ -58,12 +59,14 @@ class TestLogEntryFormatter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         qputenv("TZ", "Europe/Paris");
         tzset();
     }
 
-    void anEntryWithoutErrorKeepsOneFrameOfTheCaller() {
+    void anEntryWithoutErrorKeepsOneFrameOfTheCaller()
+    {
         LogEntry entry;
         entry.level = LogLevel::Info;
         entry.message = QStringLiteral("Patient list loaded\n42 patients");
@@ -84,7 +87,8 @@ private Q_SLOTS:
         QCOMPARE(LogEntryFormatter::format(entry), expected);
     }
 
-    void anEntryWithAnErrorKeepsFiveFramesOfItsOwnTrace() {
+    void anEntryWithAnErrorKeepsFiveFramesOfItsOwnTrace()
+    {
         LogEntry entry;
         entry.level = LogLevel::Fatal;
         entry.message = QStringLiteral("Unhandled error");
@@ -117,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(LogEntryFormatter::format(entry), expected);
     }
 
-    void noStackSectionWhenNoFrameRemains() {
+    void noStackSectionWhenNoFrameRemains()
+    {
         LogEntry entry;
         entry.level = LogLevel::Warning;
         entry.message = QStringLiteral("Server not reachable");
@@ -136,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(LogEntryFormatter::format(entry), expected);
     }
 
-    void framesOfTheLoggerAndTheCoreLibrariesAreDropped_data() {
+    void framesOfTheLoggerAndTheCoreLibrariesAreDropped_data()
+    {
         QTest::addColumn<QString>("frame");
         QTest::addColumn<bool>("dropped");
         QTest::newRow("libc") << QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6(+0x271ca) [0x1]")
@@ -201,13 +207,15 @@ private Q_SLOTS:
         QTest::newRow("other format")
             << QStringLiteral("main (file:///app/main.dart:3:5)") << false;
     }
-    void framesOfTheLoggerAndTheCoreLibrariesAreDropped() {
+    void framesOfTheLoggerAndTheCoreLibrariesAreDropped()
+    {
         QFETCH(QString, frame);
         QFETCH(bool, dropped);
         QCOMPARE(LogEntryFormatter::isDiscardedFrame(frame), dropped);
     }
 
-    void framesLoseTheirOwnNumbersAndBlankLines() {
+    void framesLoseTheirOwnNumbersAndBlankLines()
+    {
         const QString trace = QStringLiteral("\n#0      ./app(a()+0x1) [0x1]\n   \n"
                                              "#12 ./app(b()+0x1) [0x2]\n./app(c()+0x1) [0x3]\n");
         QCOMPARE(LogEntryFormatter::selectFrames(trace, 5),
@@ -218,7 +226,8 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("./app(a()+0x1) [0x1]")}));
     }
 
-    void plainExceptionTextForm() {
+    void plainExceptionTextForm()
+    {
         const PlainException error(QStringLiteral("Le dernier fichier de log n'existe pas."));
         QCOMPARE(QString::fromUtf8(error.what()),
                  QStringLiteral("Exception: Le dernier fichier de log n'existe pas."));

@@ -35,7 +35,8 @@ struct SentRecord {
 class RecordingCloudSender : public ICloudLogSender {
 public:
     void send(const QString& level, const QString& message, std::exception_ptr error,
-              const QString& stackTrace) override {
+              const QString& stackTrace) override
+    {
         records.push_back({level, message,
                            error ? QString::fromUtf8([&] {
                                try {
@@ -50,7 +51,8 @@ public:
     std::vector<SentRecord> records;
 };
 
-QString readText(const QString& path) {
+QString readText(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -59,7 +61,8 @@ QString readText(const QString& path) {
 }
 
 // Settings that never flush or rotate on their own during a test unless asked to.
-RotatingFileOutputOptions quietOptions() {
+RotatingFileOutputOptions quietOptions()
+{
     RotatingFileOutputOptions options;
     options.flushIntervalMs = 3'600'000;
     options.rotationCheckIntervalMs = 3'600'000;
@@ -68,7 +71,8 @@ RotatingFileOutputOptions quietOptions() {
 
 // QCoro::waitFor never returns when the task fails, so failures are caught inside a coroutine
 // and answered as their text form (empty when the task succeeded).
-QCoro::Task<QString> failureOf(QCoro::Task<> task) {
+QCoro::Task<QString> failureOf(QCoro::Task<> task)
+{
     try {
         co_await std::move(task);
     } catch (const PlainException& error) {
@@ -79,7 +83,8 @@ QCoro::Task<QString> failureOf(QCoro::Task<> task) {
     co_return QString();
 }
 
-void writeFile(const QString& path, const QByteArray& content, const QDateTime& modified) {
+void writeFile(const QString& path, const QByteArray& content, const QDateTime& modified)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -102,7 +107,8 @@ class TestLogRepository : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void anInfoEntryWaitsForTheNextWrite() {
+    void anInfoEntryWaitsForTheNextWrite()
+    {
         QTemporaryDir dir;
         RotatingFileOutputOptions options;
         options.flushIntervalMs = 50;
@@ -115,13 +121,15 @@ private Q_SLOTS:
         QTRY_VERIFY(readText(path).contains(QStringLiteral("│ patients loaded\n")));
     }
 
-    void urgentEntriesAreWrittenAtOnceWithEverythingWaiting_data() {
+    void urgentEntriesAreWrittenAtOnceWithEverythingWaiting_data()
+    {
         QTest::addColumn<int>("level");
         QTest::newRow("warning") << int(LogLevel::Warning);
         QTest::newRow("error") << int(LogLevel::Error);
         QTest::newRow("exception") << int(LogLevel::Fatal);
     }
-    void urgentEntriesAreWrittenAtOnceWithEverythingWaiting() {
+    void urgentEntriesAreWrittenAtOnceWithEverythingWaiting()
+    {
         QFETCH(int, level);
         QTemporaryDir dir;
         LogRepositoryImpl log(dir.path(), QStringLiteral("main.log"), nullptr, quietOptions());
@@ -156,7 +164,8 @@ private Q_SLOTS:
             text.endsWith(QStringLiteral("└") + QString(99, QChar(0x2500)) + QLatin1Char('\n')));
     }
 
-    void moreThanTwoThousandWaitingEntriesAreWritten() {
+    void moreThanTwoThousandWaitingEntriesAreWritten()
+    {
         QTemporaryDir dir;
         LogRepositoryImpl log(dir.path(), QStringLiteral("main.log"), nullptr, quietOptions());
         QTRY_VERIFY(log.output().isOpen());
@@ -173,7 +182,8 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("│ entry 2000\n")));
     }
 
-    void entriesBeforeTheFileIsOpenWaitAndEarlierRunsRemain() {
+    void entriesBeforeTheFileIsOpenWaitAndEarlierRunsRemain()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("main.log"));
         writeFile(path, "earlier run\n", QDateTime::currentDateTime());
@@ -185,7 +195,8 @@ private Q_SLOTS:
         QVERIFY(readText(path).startsWith(QStringLiteral("earlier run\n┌")));
     }
 
-    void aFileAboveTheLimitIsRotatedAndANewOneBegun() {
+    void aFileAboveTheLimitIsRotatedAndANewOneBegun()
+    {
         QTemporaryDir dir;
         // 2024-03-05 12:00 local time.
         auto clock = std::make_shared<VirtualClock>(
@@ -224,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("filling")));
     }
 
-    void cleanUpKeepsTwentyRotatedFilesAndEveryCurrentFile() {
+    void cleanUpKeepsTwentyRotatedFilesAndEveryCurrentFile()
+    {
         QTemporaryDir dir;
         const QDateTime base = QDateTime::currentDateTime().addDays(-40);
         // The other instance's current file and an unrelated file, older than everything.
@@ -272,12 +284,14 @@ private Q_SLOTS:
                     .contains(QStringLiteral("│ gateway entry\n")));
     }
 
-    void aVanishedCurrentFileIsOpenedAgainAtTheNextWrite_data() {
+    void aVanishedCurrentFileIsOpenedAgainAtTheNextWrite_data()
+    {
         QTest::addColumn<bool>("replaced");
         QTest::newRow("deleted by hand") << false;
         QTest::newRow("replaced by another file") << true;
     }
-    void aVanishedCurrentFileIsOpenedAgainAtTheNextWrite() {
+    void aVanishedCurrentFileIsOpenedAgainAtTheNextWrite()
+    {
         QFETCH(bool, replaced);
         QTemporaryDir dir;
         RotatingFileOutputOptions options = quietOptions();
@@ -302,7 +316,8 @@ private Q_SLOTS:
         QTRY_VERIFY(readText(path).contains(QStringLiteral("│ after a timed write\n")));
     }
 
-    void openingTheLatestLogFile() {
+    void openingTheLatestLogFile()
+    {
         QTemporaryDir dir;
         LogRepositoryImpl log(dir.path(), QStringLiteral("main.log"), nullptr, quietOptions());
         QTRY_VERIFY(log.output().isOpen());
@@ -325,7 +340,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.urls.size(), 1);
     }
 
-    void openingTheLogsFolderPassesThePathAsOneArgument() {
+    void openingTheLogsFolderPassesThePathAsOneArgument()
+    {
         QTemporaryDir dir;
         // A folder name that a shell would split and expand.
         const QString logs = dir.filePath(QStringLiteral("logs dir; $(touch pwned)"));
@@ -356,7 +372,8 @@ private Q_SLOTS:
                  qPrintable(failure));
     }
 
-    void onlyErrorsAndExceptionsReachTheCloudSender() {
+    void onlyErrorsAndExceptionsReachTheCloudSender()
+    {
         QTemporaryDir dir;
         auto sender = std::make_shared<RecordingCloudSender>();
         LogRepositoryImpl log(dir.path(), QStringLiteral("main.log"), sender, quietOptions());
@@ -382,7 +399,8 @@ private Q_SLOTS:
         QCOMPARE(sender->records[2].stackTrace, QStringLiteral("#0 other"));
     }
 
-    void theLocatorHoldsBothInstancesInTheLogFolder() {
+    void theLocatorHoldsBothInstancesInTheLogFolder()
+    {
         const QString folder = QCoro::waitFor(LogRepositoryImpl::getLogDirectoryPath());
         QCOMPARE(folder, QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                              .filePath(QStringLiteral("logs")));

@@ -44,8 +44,8 @@ private Q_SLOTS:
     void neitherPasswordNorTokensReachTheLogs()
     {
         CloudTestEnvironment environment;
-        environment.cloud().addAccount({QStringLiteral("anne@cabinet.test"), kPassword,
-                                        QStringLiteral("uid-anne"), false});
+        environment.cloud().addAccount(
+            {QStringLiteral("anne@cabinet.test"), kPassword, QStringLiteral("uid-anne"), false});
         orvanta::waitFor(init());
 
         // A failed sign-in, then the real one.
@@ -64,12 +64,13 @@ private Q_SLOTS:
         // then by the caller as an error (which also goes to the cloud log).
         FakeHttpServer server;
         QVERIFY(server.listen());
-        server.setDefaultAnswer(
-            FakeHttpAnswer::json(500, QVariantMap{{QStringLiteral("error"), QStringLiteral("boom")}}));
+        server.setDefaultAnswer(FakeHttpAnswer::json(
+            500, QVariantMap{{QStringLiteral("error"), QStringLiteral("boom")}}));
         auto client = sl().get<HttpClient>();
         HttpRequestOptions request;
         request.path = server.baseUrl() + QStringLiteral("/api/status");
-        request.headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *idToken});
+        request.headers.append(
+            {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *idToken});
         request.data = QVariantMap{{QStringLiteral("firstName"), QStringLiteral("Marie")}};
         request.method = QStringLiteral("POST");
         try {
@@ -83,14 +84,15 @@ private Q_SLOTS:
 
         const QByteArray logs = allLogText();
         QVERIFY(logs.contains("--- HTTP ERROR ---"));
-    if (qEnvironmentVariableIsSet("SHOW_LOGS")) {
-        qInfo().noquote() << QString::fromUtf8(logs);
-    }
+        if (qEnvironmentVariableIsSet("SHOW_LOGS")) {
+            qInfo().noquote() << QString::fromUtf8(logs);
+        }
         const QStringList refreshTokens = environment.cloud().issuedRefreshTokens();
         QStringList secrets = environment.cloud().issuedIdTokens() + refreshTokens;
         secrets.append(kPassword);
         for (const QString& secret : secrets) {
-            QVERIFY2(!logs.contains(secret.toUtf8()), qPrintable(QStringLiteral("in a log file: ") + secret.left(12)));
+            QVERIFY2(!logs.contains(secret.toUtf8()),
+                     qPrintable(QStringLiteral("in a log file: ") + secret.left(12)));
             for (const FakeCloudDocument& document : environment.cloud().documents()) {
                 const QByteArray json = QJsonDocument::fromVariant(document.fields).toJson();
                 QVERIFY2(!json.contains(secret.toUtf8()), "in a cloud log document");

@@ -22,7 +22,8 @@ namespace {
 // A repository that counts its calls, can hold its answers back and can fail.
 class ScriptedRepository : public IUserSettingsRepository {
 public:
-    QCoro::Task<UserSettingsEntity> load() override {
+    QCoro::Task<UserSettingsEntity> load() override
+    {
         ++loads;
         if (delayMs > 0) {
             QTimer timer;
@@ -35,7 +36,8 @@ public:
         }
         co_return stored;
     }
-    QCoro::Task<> save(UserSettingsEntity settings) override {
+    QCoro::Task<> save(UserSettingsEntity settings) override
+    {
         ++saves;
         if (delayMs > 0) {
             QTimer timer;
@@ -58,7 +60,8 @@ public:
 };
 
 QCoro::Task<bool> updateAndReport(std::shared_ptr<UserSettingsNotifier> notifier,
-                                  std::optional<bool> showTestsMenu) {
+                                  std::optional<bool> showTestsMenu)
+{
     try {
         co_await notifier->update(std::nullopt, showTestsMenu);
         co_return true;
@@ -71,23 +74,27 @@ QCoro::Task<bool> updateAndReport(std::shared_ptr<UserSettingsNotifier> notifier
 class TestUserSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         sl().reset();
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_counter));
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         sl().reset();
         setUnhandledErrorHandler({});
     }
 
-    void freshInstallationReadsAllOff() {
+    void freshInstallationReadsAllOff()
+    {
         UserSettingsRepositoryImpl repository(PreferenceStore::open(m_path));
         QCOMPARE(QCoro::waitFor(repository.load()), UserSettingsEntity{});
     }
 
-    void switchesSurviveANewStore() {
+    void switchesSurviveANewStore()
+    {
         const QList<UserSettingsEntity> values = {
             {true, false, false, false}, {false, true, false, false}, {false, false, true, false},
             {false, false, false, true}, {true, true, true, true},
@@ -110,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(file.value(QStringLiteral("showLegacyImport")).toString(), QStringLiteral("true"));
     }
 
-    void updateOfOneSwitchStoresAllFour() {
+    void updateOfOneSwitchStoresAllFour()
+    {
         {
             auto store = PreferenceStore::open(m_path);
             QCoro::waitFor(store->setBool(QStringLiteral("showAdditionalInfos"), true));
@@ -133,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(reopened.load()), expected);
     }
 
-    void updateShowsBeforeTheSaveEnds() {
+    void updateShowsBeforeTheSaveEnds()
+    {
         auto repository = std::make_shared<ScriptedRepository>();
         auto notifier =
             UserSettingsNotifier::create(std::make_shared<LoadUserSettingsUseCase>(repository),
@@ -155,7 +164,8 @@ private Q_SLOTS:
         QCOMPARE(repository->stored, (UserSettingsEntity{true, false, false, false}));
     }
 
-    void startsOffAndLoadsWithoutWaiting() {
+    void startsOffAndLoadsWithoutWaiting()
+    {
         auto repository = std::make_shared<ScriptedRepository>();
         repository->stored = {false, false, false, true};
         repository->delayMs = 50;
@@ -167,7 +177,8 @@ private Q_SLOTS:
         QTRY_COMPARE(notifier->state(), (UserSettingsEntity{false, false, false, true}));
     }
 
-    void failingLoadKeepsTheDefaultsAndIsReported() {
+    void failingLoadKeepsTheDefaultsAndIsReported()
+    {
         int reported = 0;
         setUnhandledErrorHandler([&reported](std::exception_ptr, const QString&) { ++reported; });
         auto repository = std::make_shared<ScriptedRepository>();
@@ -180,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(notifier->state(), UserSettingsEntity{});
     }
 
-    void failingSaveKeepsTheNewStateInMemory() {
+    void failingSaveKeepsTheNewStateInMemory()
+    {
         auto repository = std::make_shared<ScriptedRepository>();
         repository->failSave = true;
         auto notifier =
@@ -191,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(repository->saves, 1);
     }
 
-    void locatorRowsAndOneLoad() {
+    void locatorRowsAndOneLoad()
+    {
         QCoro::waitFor(initFeatureUserSettings());
         const auto rows = sl().registrations();
         QCOMPARE(rows.size(), size_t(4));
@@ -222,7 +235,8 @@ private Q_SLOTS:
         QCOMPARE(counting->loads, 1);
     }
 
-    void locatorUsesThePreferenceStore() {
+    void locatorUsesThePreferenceStore()
+    {
         QCoro::waitFor(initFeatureUserSettings());
         {
             auto store = PreferenceStore::open(m_path);
@@ -233,7 +247,8 @@ private Q_SLOTS:
         QTRY_VERIFY(notifier->shouldShowHttpErrorDetails());
     }
 
-    void copyWithReplacesOnlyTheGivenSwitches() {
+    void copyWithReplacesOnlyTheGivenSwitches()
+    {
         const UserSettingsEntity base{true, false, true, false};
         QCOMPARE(base.copyWith(), base);
         QCOMPARE(base.copyWith(std::nullopt, true), (UserSettingsEntity{true, true, true, false}));

@@ -33,7 +33,8 @@ struct Outcome {
     bool authError = false;
 };
 
-template <typename T> Outcome outcomeOf(QCoro::Task<T> task) {
+template <typename T> Outcome outcomeOf(QCoro::Task<T> task)
+{
     Outcome outcome;
     try {
         (void)orvanta::waitFor(std::move(task));
@@ -48,7 +49,8 @@ template <typename T> Outcome outcomeOf(QCoro::Task<T> task) {
     return outcome;
 }
 
-quint16 closedPort() {
+quint16 closedPort()
+{
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     const quint16 port = server.serverPort();
@@ -62,13 +64,15 @@ class TestCloudAuth : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_env = std::make_unique<CloudTestEnvironment>();
         m_env->cloud().addAccount(alice);
     }
     void cleanup() { m_env.reset(); }
 
-    void passwordSignInGivesUserAndToken() {
+    void passwordSignInGivesUserAndToken()
+    {
         CloudAuth* auth = CloudAuth::instance();
         QSignalSpy changed(auth, &CloudAuth::currentUserChanged);
         const CloudUser user =
@@ -101,7 +105,8 @@ private Q_SLOTS:
         QVERIFY(!stored.contains(alice.password));
     }
 
-    void signInErrors_data() {
+    void signInErrors_data()
+    {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<std::function<void(FakeCloud&)>>("script");
@@ -146,7 +151,8 @@ private Q_SLOTS:
             << QStringLiteral("operation-not-allowed") << QString();
     }
 
-    void signInErrors() {
+    void signInErrors()
+    {
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(std::function<void(FakeCloud&)>, script);
@@ -167,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(m_env->store()->entries().isEmpty());
     }
 
-    void failedSignInKeepsTheSignedInUser() {
+    void failedSignInKeepsTheSignedInUser()
+    {
         (void)orvanta::waitFor(
             CloudAuth::instance()->signInWithEmailAndPassword(alice.email, alice.password));
         const Outcome outcome = outcomeOf(CloudAuth::instance()->signInWithEmailAndPassword(
@@ -176,7 +183,8 @@ private Q_SLOTS:
         QCOMPARE(CloudAuth::instance()->currentUser()->uid, alice.uid);
     }
 
-    void networkFailureIsASignInError() {
+    void networkFailureIsASignInError()
+    {
         QJsonObject section = cloudConfigSection(m_env->cloud().baseUrl(), m_env->cloud().apiKey(),
                                                  m_env->cloud().projectId());
         section.insert(QStringLiteral("authHost"),
@@ -189,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(!outcome.what.contains(alice.password));
     }
 
-    void wrongApiKeyFails() {
+    void wrongApiKeyFails()
+    {
         QJsonObject section = cloudConfigSection(
             m_env->cloud().baseUrl(), QStringLiteral("another-key"), m_env->cloud().projectId());
         writeCloudConfig(section);
@@ -201,7 +210,8 @@ private Q_SLOTS:
                  qPrintable(outcome.message));
     }
 
-    void unreachableSecureStoreFailsTheSignIn() {
+    void unreachableSecureStoreFailsTheSignIn()
+    {
         m_env->store()->setFailure(QStringLiteral("No Secret Service"));
         const Outcome outcome = outcomeOf(
             CloudAuth::instance()->signInWithEmailAndPassword(alice.email, alice.password));
@@ -210,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(CloudAuth::instance()->currentUser(), std::nullopt);
     }
 
-    void customTokenSignIn() {
+    void customTokenSignIn()
+    {
         m_env->cloud().addCustomToken(QStringLiteral("custom-token-1"), alice.uid);
         const CloudUser user = orvanta::waitFor(
             CloudAuth::instance()->signInWithCustomToken(QStringLiteral("custom-token-1")));
@@ -222,7 +233,8 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("returnSecureToken")).toBool(), true);
     }
 
-    void customTokenForUserWithoutEmail() {
+    void customTokenForUserWithoutEmail()
+    {
         m_env->cloud().addCustomToken(QStringLiteral("custom-token-2"), QStringLiteral("uid-x"));
         const CloudUser user = orvanta::waitFor(
             CloudAuth::instance()->signInWithCustomToken(QStringLiteral("custom-token-2")));
@@ -230,14 +242,16 @@ private Q_SLOTS:
         QCOMPARE(user.email, std::nullopt);
     }
 
-    void rejectedCustomToken() {
+    void rejectedCustomToken()
+    {
         const Outcome outcome =
             outcomeOf(CloudAuth::instance()->signInWithCustomToken(QStringLiteral("not-a-token")));
         QCOMPARE(outcome.code, QStringLiteral("invalid-custom-token"));
         QCOMPARE(CloudAuth::instance()->currentUser(), std::nullopt);
     }
 
-    void userSurvivesARestart() {
+    void userSurvivesARestart()
+    {
         (void)orvanta::waitFor(
             CloudAuth::instance()->signInWithEmailAndPassword(alice.email, alice.password));
         const QString token = *orvanta::waitFor(CloudAuth::instance()->getIdToken(false));
@@ -252,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(m_env->cloud().requests().size(), requestsBefore);
     }
 
-    void sessionOfAnotherProjectIsNotRestored() {
+    void sessionOfAnotherProjectIsNotRestored()
+    {
         (void)orvanta::waitFor(
             CloudAuth::instance()->signInWithEmailAndPassword(alice.email, alice.password));
         writeCloudConfig(cloudConfigSection(m_env->cloud().baseUrl(), m_env->cloud().apiKey(),
@@ -261,7 +276,8 @@ private Q_SLOTS:
         QCOMPARE(CloudAuth::instance()->currentUser(), std::nullopt);
     }
 
-    void unreadableStoreAtStartLeavesNobodySignedIn() {
+    void unreadableStoreAtStartLeavesNobodySignedIn()
+    {
         (void)orvanta::waitFor(
             CloudAuth::instance()->signInWithEmailAndPassword(alice.email, alice.password));
         m_env->store()->setFailure(QStringLiteral("locked"));
@@ -269,7 +285,8 @@ private Q_SLOTS:
         QCOMPARE(CloudAuth::instance()->currentUser(), std::nullopt);
     }
 
-    void forcedRefreshFetchesANewToken() {
+    void forcedRefreshFetchesANewToken()
+    {
         CloudAuth* auth = CloudAuth::instance();
         (void)orvanta::waitFor(auth->signInWithEmailAndPassword(alice.email, alice.password));
         const QString first = *orvanta::waitFor(auth->getIdToken(false));
@@ -295,7 +312,8 @@ private Q_SLOTS:
         QCOMPARE(*orvanta::waitFor(CloudAuth::instance()->getIdToken(false)), third);
     }
 
-    void expiredTokenIsRefreshedWithoutForce() {
+    void expiredTokenIsRefreshedWithoutForce()
+    {
         auto clock = std::make_shared<VirtualClock>();
         CloudAuth* auth = CloudAuth::instance();
         auth->setClock(clock);
@@ -310,7 +328,8 @@ private Q_SLOTS:
         QCOMPARE(m_env->cloud().refreshCount(), 1);
     }
 
-    void refusedRefresh() {
+    void refusedRefresh()
+    {
         CloudAuth* auth = CloudAuth::instance();
         (void)orvanta::waitFor(auth->signInWithEmailAndPassword(alice.email, alice.password));
         m_env->cloud().revokeRefreshTokens(alice.uid);
@@ -318,12 +337,14 @@ private Q_SLOTS:
         QCOMPARE(outcome.code, QStringLiteral("token-expired"));
     }
 
-    void noTokenWithoutUser() {
+    void noTokenWithoutUser()
+    {
         QCOMPARE(orvanta::waitFor(CloudAuth::instance()->getIdToken(true)), std::nullopt);
         QVERIFY(m_env->cloud().requests().isEmpty());
     }
 
-    void signOut() {
+    void signOut()
+    {
         CloudAuth* auth = CloudAuth::instance();
         (void)orvanta::waitFor(auth->signInWithEmailAndPassword(alice.email, alice.password));
         QSignalSpy changed(auth, &CloudAuth::currentUserChanged);
@@ -336,7 +357,8 @@ private Q_SLOTS:
         QCOMPARE(CloudAuth::instance()->currentUser(), std::nullopt);
     }
 
-    void signOutFailureOfTheStorePropagates() {
+    void signOutFailureOfTheStorePropagates()
+    {
         CloudAuth* auth = CloudAuth::instance();
         (void)orvanta::waitFor(auth->signInWithEmailAndPassword(alice.email, alice.password));
         m_env->store()->setFailure(QStringLiteral("locked"));
@@ -344,7 +366,8 @@ private Q_SLOTS:
         QCOMPARE(auth->currentUser(), std::nullopt);
     }
 
-    void signOutWithNobodySignedInSucceedsQuietly() {
+    void signOutWithNobodySignedInSucceedsQuietly()
+    {
         m_env->store()->setFailure(QStringLiteral("locked"));
         orvanta::waitFor(CloudAuth::instance()->signOut());
         QVERIFY(m_env->cloud().requests().isEmpty());

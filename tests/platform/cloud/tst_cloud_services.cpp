@@ -25,7 +25,8 @@ namespace {
 const FakeCloudAccount alice{QStringLiteral("alice@example.com"), QStringLiteral("s3cret-pass"),
                              QStringLiteral("uid-alice"), false};
 
-QString authorizationOf(const HttpRequestOptions& request) {
+QString authorizationOf(const HttpRequestOptions& request)
+{
     for (const auto& [name, value] : request.headers) {
         if (name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0) {
             return value;
@@ -43,7 +44,8 @@ private Q_SLOTS:
     void init() { m_env = std::make_unique<CloudTestEnvironment>(); }
     void cleanup() { m_env.reset(); }
 
-    void addDocumentStoresEveryKindOfValue() {
+    void addDocumentStoresEveryKindOfValue()
+    {
         m_env->signIn(alice);
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'123'456, Qt::UTC);
         QVariantMap nested;
@@ -114,7 +116,8 @@ private Q_SLOTS:
         QCOMPARE(paths, (QStringList{QStringLiteral("nested.at"), QStringLiteral("ts")}));
     }
 
-    void documentIdsDiffer() {
+    void documentIdsDiffer()
+    {
         m_env->signIn(alice);
         QVariantMap fields;
         fields.insert(QStringLiteral("a"), 1);
@@ -126,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(m_env->cloud().documents().size(), 2);
     }
 
-    void refusedCommitFailsWithoutTheToken() {
+    void refusedCommitFailsWithoutTheToken()
+    {
         m_env->signIn(alice);
         m_env->cloud().setDocumentFailure(500, QStringLiteral("Internal"));
         const QString token = *orvanta::waitFor(CloudAuth::instance()->getIdToken(false));
@@ -147,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(failed);
     }
 
-    void documentWithoutUserIsRefusedByTheDatabase() {
+    void documentWithoutUserIsRefusedByTheDatabase()
+    {
         QVariantMap fields;
         fields.insert(QStringLiteral("a"), 1);
         QVERIFY_THROWS_EXCEPTION(HttpException,
@@ -157,7 +162,8 @@ private Q_SLOTS:
         QVERIFY(m_env->cloud().documents().isEmpty());
     }
 
-    void unstorableValuesAreRefusedBeforeSending() {
+    void unstorableValuesAreRefusedBeforeSending()
+    {
         m_env->signIn(alice);
         m_env->cloud().clearRecords();
         QVariantMap fields;
@@ -171,7 +177,8 @@ private Q_SLOTS:
         QVERIFY(m_env->cloud().requests().isEmpty());
     }
 
-    void functionCallSendsTokenAndBody() {
+    void functionCallSendsTokenAndBody()
+    {
         m_env->signIn(alice);
         m_env->cloud().setFunctionResponse(QStringLiteral("resolveAccessGate"), 200,
                                            R"({"outcome":{"severity":"warn"}})");
@@ -200,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(call.json().toMap(), body);
     }
 
-    void functionCallWithoutForceUsesTheHeldToken() {
+    void functionCallWithoutForceUsesTheHeldToken()
+    {
         m_env->signIn(alice);
         m_env->cloud().setFunctionResponse(QStringLiteral("updateUserStatsWithDaily"), 200, "{}");
         const QString token = *orvanta::waitFor(CloudAuth::instance()->getIdToken(false));
@@ -211,7 +219,8 @@ private Q_SLOTS:
                  QByteArray("Bearer ") + token.toUtf8());
     }
 
-    void functionOutcomes_data() {
+    void functionOutcomes_data()
+    {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure"); // "", "function", "http"
@@ -225,7 +234,8 @@ private Q_SLOTS:
         QTest::newRow("500") << 500 << QByteArray("oops") << QStringLiteral("http");
     }
 
-    void functionOutcomes() {
+    void functionOutcomes()
+    {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
@@ -261,7 +271,8 @@ private Q_SLOTS:
         }
     }
 
-    void postAnswersAnyStatusOfThe200Range() {
+    void postAnswersAnyStatusOfThe200Range()
+    {
         m_env->cloud().setFunctionResponse(QStringLiteral("fn"), 202, "queued", "text/plain");
         const CloudFunctionResponse response = orvanta::waitFor(CloudFunctions::instance()->post(
             QStringLiteral("fn"), QVariantMap(), QStringLiteral("explicit-token")));
@@ -271,14 +282,16 @@ private Q_SLOTS:
                  QByteArray("Bearer explicit-token"));
     }
 
-    void functionCallWithoutUserSendsNothing() {
+    void functionCallWithoutUserSendsNothing()
+    {
         QVERIFY_THROWS_EXCEPTION(CloudException,
                                  (void)orvanta::waitFor(CloudFunctions::instance()->call(
                                      QStringLiteral("fn"), QVariantMap())));
         QVERIFY(m_env->cloud().requests().isEmpty());
     }
 
-    void functionNamesCannotLeaveTheHost() {
+    void functionNamesCannotLeaveTheHost()
+    {
         QVERIFY_THROWS_EXCEPTION(
             std::invalid_argument,
             (void)CloudFunctions::instance()->functionUrl(QStringLiteral("../admin")));
@@ -286,7 +299,8 @@ private Q_SLOTS:
                  m_env->cloud().baseUrl() + QStringLiteral("/resolveAccessGate"));
     }
 
-    void unconfiguredCloudSendsNothing_data() {
+    void unconfiguredCloudSendsNothing_data()
+    {
         QTest::addColumn<QString>("emptyKey");
         QTest::addColumn<QString>("operation");
         const QStringList keys{QStringLiteral("apiKey"), QStringLiteral("projectId")};
@@ -307,7 +321,8 @@ private Q_SLOTS:
         QTest::newRow("not initialised password") << QString() << QStringLiteral("password");
     }
 
-    void unconfiguredCloudSendsNothing() {
+    void unconfiguredCloudSendsNothing()
+    {
         QFETCH(QString, emptyKey);
         QFETCH(QString, operation);
         m_env->cloud().addAccount(alice);

@@ -15,7 +15,8 @@ using namespace orvanta;
 namespace {
 
 // Every file below the private home and XDG folders that holds text.
-QStringList filesContaining(const QByteArray& text) {
+QStringList filesContaining(const QByteArray& text)
+{
     QStringList roots;
     for (const char* variable :
          {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -46,7 +47,8 @@ class TestSecureStore : public QObject {
 private Q_SLOTS:
     void cleanup() { SecureStore::setDefaultStore(nullptr); }
 
-    void inMemoryRoundTrip() {
+    void inMemoryRoundTrip()
+    {
         InMemorySecureStore store;
         QCOMPARE(orvanta::waitFor(store.read(QStringLiteral("firebase_token"))), std::nullopt);
         orvanta::waitFor(store.write(QStringLiteral("firebase_token"), QStringLiteral("one")));
@@ -64,7 +66,8 @@ private Q_SLOTS:
         QVERIFY(store.entries().isEmpty());
     }
 
-    void defaultStoreCanBeReplaced() {
+    void defaultStoreCanBeReplaced()
+    {
         QVERIFY(dynamic_cast<KeychainSecureStore*>(SecureStore::defaultStore().get()));
         QCOMPARE(
             static_cast<KeychainSecureStore*>(SecureStore::defaultStore().get())->serviceName(),
@@ -76,7 +79,8 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<KeychainSecureStore*>(SecureStore::defaultStore().get()));
     }
 
-    void withoutSecretServiceWritesFailAndNothingIsStored() {
+    void withoutSecretServiceWritesFailAndNothingIsStored()
+    {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         const QByteArray secret = "secret-value-7f3a9c";
         KeychainSecureStore store;

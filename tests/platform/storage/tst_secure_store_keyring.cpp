@@ -18,7 +18,8 @@ class TestSecureStoreKeyring : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void roundTrip() {
+    void roundTrip()
+    {
         KeychainSecureStore store;
         const QString key = QStringLiteral("firebase_token");
         QCOMPARE(orvanta::waitFor(store.read(key)), std::nullopt);
@@ -38,7 +39,8 @@ private Q_SLOTS:
         orvanta::waitFor(store.remove(key));
     }
 
-    void cloudSessionSurvivesARestartInTheKeychain() {
+    void cloudSessionSurvivesARestartInTheKeychain()
+    {
         FakeCloud cloud;
         QVERIFY(cloud.start());
         cloud.addAccount({QStringLiteral("alice@example.com"), QStringLiteral("pw-123456"),

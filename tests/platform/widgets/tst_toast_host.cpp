@@ -16,7 +16,8 @@
 using namespace orvanta;
 
 namespace {
-ToastOptions information(const QString& title, int durationMs = 60000) {
+ToastOptions information(const QString& title, int durationMs = 60000)
+{
     ToastOptions options;
     options.type = ToastType::Information;
     options.title = title;
@@ -24,7 +25,8 @@ ToastOptions information(const QString& title, int durationMs = 60000) {
     return options;
 }
 
-QByteArray pngBytes(const QColor& color) {
+QByteArray pngBytes(const QColor& color)
+{
     QImage image(80, 40, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -38,7 +40,8 @@ QByteArray pngBytes(const QColor& color) {
 class TestToastHost : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         ToastWidget::setAnimationsEnabled(false);
         m_window = new QWidget();
         m_window->resize(900, 700);
@@ -49,12 +52,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         delete m_window;
         m_window = nullptr;
     }
 
-    void instanceFollowsTheHost() {
+    void instanceFollowsTheHost()
+    {
         QCOMPARE(ToastHost::instance(), m_host.data());
         QCOMPARE(ToastHost::forWidget(m_below), m_host.data());
         delete m_window;
@@ -63,13 +68,15 @@ private Q_SLOTS:
         QCOMPARE(ToastHost::forWidget(nullptr), nullptr);
     }
 
-    void coversTheWindowAndFollowsItsSize() {
+    void coversTheWindowAndFollowsItsSize()
+    {
         QCOMPARE(m_host->geometry(), m_window->rect());
         m_window->resize(640, 480);
         QCOMPARE(m_host->geometry(), QRect(0, 0, 640, 480));
     }
 
-    void twoToastsStackAtTheBottomCentre() {
+    void twoToastsStackAtTheBottomCentre()
+    {
         ToastWidget* first = m_host->showToast(information(QStringLiteral("premier")));
         ToastWidget* second = m_host->showToast(information(QStringLiteral("second")));
         QCOMPARE(m_host->toasts(), (QList<ToastWidget*>{first, second}));
@@ -91,7 +98,8 @@ private Q_SLOTS:
         QTRY_VERIFY(first->geometry().top() > firstTop);
     }
 
-    void clicksPassThroughExceptOnToasts() {
+    void clicksPassThroughExceptOnToasts()
+    {
         // Clicks go through the window, so they reach whatever is under the pointer.
         QSignalSpy pageClicks(m_below, &QPushButton::clicked);
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -107,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(!toast->isClosing());
     }
 
-    void aClickOnTheTextKeepsTheToastAndCallsBack() {
+    void aClickOnTheTextKeepsTheToastAndCallsBack()
+    {
         int clicks = 0;
         ToastOptions options = information(QStringLiteral("texte"));
         options.type = ToastType::Error;
@@ -127,7 +136,8 @@ private Q_SLOTS:
         QVERIFY(m_host->toasts().isEmpty());
     }
 
-    void eachToastLeavesAtItsOwnTime() {
+    void eachToastLeavesAtItsOwnTime()
+    {
         ToastWidget* quick = m_host->showToast(information(QStringLiteral("vite"), 50));
         ToastWidget* slow = m_host->showToast(information(QStringLiteral("lent"), 400));
         QPointer<ToastWidget> quickGuard = quick;
@@ -139,7 +149,8 @@ private Q_SLOTS:
         QVERIFY(m_host->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
-    void actionButtonOnlyWithLabelAndCallback() {
+    void actionButtonOnlyWithLabelAndCallback()
+    {
         int runs = 0;
         ToastOptions withAction = information(QStringLiteral("avec"));
         withAction.action = ToastAction{QStringLiteral("Voir"), [&runs]() {
@@ -156,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(m_host->showToast(labelOnly)->actionButton(), nullptr);
     }
 
-    void textIsNeverReadAsMarkup() {
+    void textIsNeverReadAsMarkup()
+    {
         ToastOptions options = information(QStringLiteral("<b>gras</b>"));
         options.description = QStringLiteral("<img src=x>");
         ToastWidget* toast = m_host->showToast(options);
@@ -171,7 +183,8 @@ private Q_SLOTS:
         QCOMPARE(toast->description(), QStringLiteral("<img src=x>"));
     }
 
-    void thumbnailStates() {
+    void thumbnailStates()
+    {
         ToastOptions fromBytes = information(QStringLiteral("photo"));
         fromBytes.thumbnailData = pngBytes(Qt::red);
         ToastWidget* decoded = m_host->showToast(fromBytes);
@@ -193,7 +206,8 @@ private Q_SLOTS:
         QVERIFY(m_host->showToast(information(QStringLiteral("sans")))->thumbnail() == nullptr);
     }
 
-    void staysAboveLaterSiblings() {
+    void staysAboveLaterSiblings()
+    {
         auto* overlay = new QWidget(m_window);
         overlay->setGeometry(m_window->rect());
         overlay->show();
@@ -202,7 +216,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_window->children().last(), static_cast<QObject*>(m_host.data()));
     }
 
-    void snackBarBelowTheToastsAndReplaced() {
+    void snackBarBelowTheToastsAndReplaced()
+    {
         ToastWidget* toast = m_host->showToast(information(QStringLiteral("toast")));
         const int toastBottom = toast->geometry().bottom();
         ToastSnackBar* bar = m_host->showSnackBar(QStringLiteral("un"), 60000);
@@ -217,7 +232,8 @@ private Q_SLOTS:
         QTRY_COMPARE(toast->geometry().bottom(), toastBottom);
     }
 
-    void insideTheRootViewAboveEveryLayer() {
+    void insideTheRootViewAboveEveryLayer()
+    {
         MainApp root;
         root.resize(800, 600);
         root.show();

@@ -25,7 +25,8 @@ using namespace orvanta;
 
 namespace {
 // A photo-like picture: sky over a green field with a sun.
-QByteArray photoJpeg() {
+QByteArray photoJpeg()
+{
     QImage image(400, 300, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient sky(0, 0, 0, 180);
@@ -45,7 +46,8 @@ QByteArray photoJpeg() {
 }
 
 // A window that looks like the application's: an app bar over a page with a few cards.
-QWidget* mainLikeWindow() {
+QWidget* mainLikeWindow()
+{
     auto* window = new QWidget();
     window->setObjectName(QStringLiteral("MainApp"));
     window->setAutoFillBackground(true);
@@ -78,20 +80,23 @@ QWidget* mainLikeWindow() {
     return window;
 }
 
-QString shotsDir() {
+QString shotsDir()
+{
     const QString dir =
         qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
     QDir().mkpath(dir);
     return dir;
 }
 
-bool near(QColor actual, QColor expected, int tolerance = 12) {
+bool near(QColor actual, QColor expected, int tolerance = 12)
+{
     return std::abs(actual.red() - expected.red()) <= tolerance &&
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
-QString describe(QColor color) {
+QString describe(QColor color)
+{
     return color.name();
 }
 } // namespace
@@ -99,7 +104,8 @@ QString describe(QColor color) {
 class TestToastScreenshots : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         AppThemeData::apply(qApp);
         ToastWidget::setAnimationsEnabled(false);
         m_window = mainLikeWindow();
@@ -111,12 +117,14 @@ private Q_SLOTS:
             [jpeg](QString) -> QCoro::Task<QByteArray> { co_return jpeg; });
     }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         SnackbarController::setThumbnailLoader({});
         delete m_window;
     }
 
-    void errorToast() {
+    void errorToast()
+    {
         SnackbarController::showErrorSnackbar(
             m_window,
             QStringLiteral("Erreur de connexion.\nImpossible de joindre le serveur, vérifiez votre "
@@ -142,7 +150,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_host->toasts().isEmpty());
     }
 
-    void informationToastWithThumbnail() {
+    void informationToastWithThumbnail()
+    {
         SnackbarController::showMessageSnackbarWithThumbnail(
             m_window, QStringLiteral("Nouvelle photo pour DUPONT Marie"),
             QStringLiteral("Ajoutée depuis un autre poste"),
@@ -167,7 +176,8 @@ private Q_SLOTS:
                  qPrintable(describe(shot.pixelColor(thumb.topLeft()))));
     }
 
-    void stackedToastsAndConfirmation() {
+    void stackedToastsAndConfirmation()
+    {
         SnackbarController::showMessageSnackbar(
             m_window, QStringLiteral("Patient créé"),
             {.subMessage = QStringLiteral("DUPONT Marie a été ajouté à la liste.")});
@@ -181,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(m_host->toasts().size(), 3);
     }
 
-    void thumbnailPlaceholders() {
+    void thumbnailPlaceholders()
+    {
         for (ToastWidget* toast : m_host->toasts()) {
             toast->close();
         }
@@ -216,21 +227,24 @@ private Q_SLOTS:
     }
 
 private:
-    QRect cardRect(ToastWidget* toast) const {
+    QRect cardRect(ToastWidget* toast) const
+    {
         const QRect outer(toast->mapTo(m_window, QPoint(0, 0)), toast->size());
         return outer.adjusted(ToastWidget::kShadowMarginPx, ToastWidget::kShadowMarginPx - 2,
                               -ToastWidget::kShadowMarginPx - 1, -ToastWidget::kShadowMarginPx - 3);
     }
 
     // The toast alone, three times larger, to judge corners and shadow.
-    void saveZoom(const QImage& shot, ToastWidget* toast, const QString& fileName) const {
+    void saveZoom(const QImage& shot, ToastWidget* toast, const QString& fileName) const
+    {
         const QRect outer(toast->mapTo(m_window, QPoint(0, 0)), toast->size());
         const QImage crop = shot.copy(outer.adjusted(-8, -8, 8, 8));
         crop.scaled(crop.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .save(QDir(shotsDir()).filePath(fileName));
     }
 
-    QImage capture(const QString& fileName) {
+    QImage capture(const QString& fileName)
+    {
         QTest::qWait(100);
         QApplication::processEvents();
         QImage image = m_window->screen()->grabWindow(m_window->winId()).toImage();

@@ -12,7 +12,8 @@ namespace orvanta {
 
 namespace {
 
-bool isHttpTimeout(std::exception_ptr error) {
+bool isHttpTimeout(std::exception_ptr error)
+{
     if (!error) {
         return false;
     }
@@ -25,20 +26,24 @@ bool isHttpTimeout(std::exception_ptr error) {
     }
 }
 
-QVariant textOrNull(const QString& text) {
+QVariant textOrNull(const QString& text)
+{
     return text.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text);
 }
 
-QCoro::Task<> dropResult(QCoro::Task<bool> task) {
+QCoro::Task<> dropResult(QCoro::Task<bool> task)
+{
     co_await std::move(task);
 }
 
 } // namespace
 
 CloudLogSender::CloudLogSender(std::shared_ptr<Clock> clock)
-    : m_clock(clock ? std::move(clock) : Clock::system()) {}
+    : m_clock(clock ? std::move(clock) : Clock::system())
+{}
 
-bool CloudLogSender::isExcluded(const QString& message, std::exception_ptr error) {
+bool CloudLogSender::isExcluded(const QString& message, std::exception_ptr error)
+{
     if (isHttpTimeout(error)) {
         return true;
     }
@@ -50,7 +55,8 @@ bool CloudLogSender::isExcluded(const QString& message, std::exception_ptr error
 }
 
 void CloudLogSender::send(const QString& level, const QString& message, std::exception_ptr error,
-                          const QString& stackTrace) {
+                          const QString& stackTrace)
+{
     try {
         fireAndForget(dropResult(sendNow(level, message, error, stackTrace)));
     } catch (...) {
@@ -59,7 +65,8 @@ void CloudLogSender::send(const QString& level, const QString& message, std::exc
 }
 
 QCoro::Task<bool> CloudLogSender::sendNow(QString level, QString message, std::exception_ptr error,
-                                          QString stackTrace) {
+                                          QString stackTrace)
+{
     try {
         if (isExcluded(message, error)) {
             co_return false;

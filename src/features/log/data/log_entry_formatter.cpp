@@ -47,7 +47,8 @@ constexpr std::array discardedPathParts{
 };
 
 // The function name without parameters and return type: "void ns::f<int>(int)" -> "ns::f<int>".
-QString qualifiedName(const QString& symbol) {
+QString qualifiedName(const QString& symbol)
+{
     int depth = 0;
     qsizetype nameStart = 0;
     for (qsizetype i = 0; i < symbol.size(); ++i) {
@@ -77,7 +78,8 @@ struct FrameParts {
 
 // Splits "path/module(symbol+0x1f) [0x7f00]" into the module's file name and the symbol. Lines
 // of another shape are kept whole as the symbol.
-FrameParts splitFrame(const QString& frame) {
+FrameParts splitFrame(const QString& frame)
+{
     const qsizetype open = frame.indexOf(QLatin1Char('('));
     const qsizetype close = frame.lastIndexOf(QLatin1Char(')'));
     const bool backtraceShape = open > 0 && close > open &&
@@ -98,7 +100,8 @@ FrameParts splitFrame(const QString& frame) {
     return parts;
 }
 
-void appendBarred(QStringList& lines, const QString& text) {
+void appendBarred(QStringList& lines, const QString& text)
+{
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         lines.append(bar + line);
     }
@@ -106,19 +109,23 @@ void appendBarred(QStringList& lines, const QString& text) {
 
 } // namespace
 
-QString LogEntryFormatter::topLine() {
+QString LogEntryFormatter::topLine()
+{
     return QStringLiteral("┌") + QString(frameWidth - 1, QChar(0x2500));
 }
 
-QString LogEntryFormatter::separatorLine() {
+QString LogEntryFormatter::separatorLine()
+{
     return QStringLiteral("├") + QString(frameWidth - 1, QChar(0x2504));
 }
 
-QString LogEntryFormatter::bottomLine() {
+QString LogEntryFormatter::bottomLine()
+{
     return QStringLiteral("└") + QString(frameWidth - 1, QChar(0x2500));
 }
 
-bool LogEntryFormatter::isDiscardedFrame(const QString& frame) {
+bool LogEntryFormatter::isDiscardedFrame(const QString& frame)
+{
     for (const char* part : discardedPathParts) {
         if (frame.contains(QLatin1String(part))) {
             return true;
@@ -142,7 +149,8 @@ bool LogEntryFormatter::isDiscardedFrame(const QString& frame) {
     return false;
 }
 
-QStringList LogEntryFormatter::selectFrames(const QString& stackTrace, int maxFrames) {
+QStringList LogEntryFormatter::selectFrames(const QString& stackTrace, int maxFrames)
+{
     static const QRegularExpression frameNumber(QStringLiteral("^#\\d+\\s+"));
     QStringList frames;
     if (maxFrames <= 0) {
@@ -167,7 +175,8 @@ QStringList LogEntryFormatter::selectFrames(const QString& stackTrace, int maxFr
     return frames;
 }
 
-QStringList LogEntryFormatter::format(const LogEntry& entry) {
+QStringList LogEntryFormatter::format(const LogEntry& entry)
+{
     QStringList lines;
     lines.append(topLine());
 

@@ -20,23 +20,27 @@ RotatingFileOutput::RotatingFileOutput(QString directoryPath, QString fileName,
     , m_directoryPath(std::move(directoryPath))
     , m_fileName(std::move(fileName))
     , m_options(options)
-    , m_clock(clock ? std::move(clock) : Clock::system()) {
+    , m_clock(clock ? std::move(clock) : Clock::system())
+{
     m_flushTimer.setInterval(m_options.flushIntervalMs);
     m_rotationTimer.setInterval(m_options.rotationCheckIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &RotatingFileOutput::flush);
     connect(&m_rotationTimer, &QTimer::timeout, this, &RotatingFileOutput::checkRotation);
 }
 
-RotatingFileOutput::~RotatingFileOutput() {
+RotatingFileOutput::~RotatingFileOutput()
+{
     // Nothing that was logged is lost when the output goes away.
     flush();
 }
 
-QString RotatingFileOutput::filePath() const {
+QString RotatingFileOutput::filePath() const
+{
     return QDir(m_directoryPath).filePath(m_fileName);
 }
 
-void RotatingFileOutput::start() {
+void RotatingFileOutput::start()
+{
     if (m_started) {
         return;
     }
@@ -44,7 +48,8 @@ void RotatingFileOutput::start() {
     QTimer::singleShot(0, this, &RotatingFileOutput::open);
 }
 
-void RotatingFileOutput::open() {
+void RotatingFileOutput::open()
+{
     m_opened = true;
     if (!QDir().mkpath(m_directoryPath)) {
         qWarning().noquote() << "Failed to create log folder:" << m_directoryPath;
@@ -60,14 +65,16 @@ void RotatingFileOutput::open() {
     flush();
 }
 
-void RotatingFileOutput::write(const QStringList& lines, bool urgent) {
+void RotatingFileOutput::write(const QStringList& lines, bool urgent)
+{
     m_waiting.append(lines);
     if (urgent || m_waiting.size() > m_options.maxBufferedEntries) {
         flush();
     }
 }
 
-bool RotatingFileOutput::ensureFileIsCurrent() {
+bool RotatingFileOutput::ensureFileIsCurrent()
+{
     // The file may have been deleted or replaced behind our back (by hand, or by another
     // program): then the open handle writes nowhere visible, so open the path again.
     if (m_file.isOpen()) {
@@ -92,7 +99,8 @@ bool RotatingFileOutput::ensureFileIsCurrent() {
     return true;
 }
 
-void RotatingFileOutput::flush() {
+void RotatingFileOutput::flush()
+{
     if (!m_opened || m_waiting.isEmpty()) {
         // Before the file is open, entries wait for the first write.
         return;
@@ -119,7 +127,8 @@ void RotatingFileOutput::flush() {
     }
 }
 
-void RotatingFileOutput::checkRotation() {
+void RotatingFileOutput::checkRotation()
+{
     if (!m_opened) {
         return;
     }
@@ -129,13 +138,15 @@ void RotatingFileOutput::checkRotation() {
     }
 }
 
-QString RotatingFileOutput::rotatedFileName(const QDate& date) {
+QString RotatingFileOutput::rotatedFileName(const QDate& date)
+{
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(6);
     return QStringLiteral("log_") + date.toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('_') +
            id + QStringLiteral(".log");
 }
 
-void RotatingFileOutput::rotate() {
+void RotatingFileOutput::rotate()
+{
     m_file.close();
     const QDir directory(m_directoryPath);
     QString target = directory.filePath(rotatedFileName(m_clock->now().date()));
@@ -153,7 +164,8 @@ void RotatingFileOutput::rotate() {
     ensureFileIsCurrent();
 }
 
-void RotatingFileOutput::deleteOldRotatedFiles(const QString& directoryPath, int keepCount) {
+void RotatingFileOutput::deleteOldRotatedFiles(const QString& directoryPath, int keepCount)
+{
     // Only rotated files are candidates: the current files of every output ("main.log",
     // "gateway.log") never match, so clean-up cannot remove a file still being written.
     QFileInfoList rotated =

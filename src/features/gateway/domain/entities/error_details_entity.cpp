@@ -4,7 +4,8 @@
 
 namespace orvanta {
 
-ErrorDetailsEntity ErrorDetailsEntity::fromJson(const QVariantMap& json) {
+ErrorDetailsEntity ErrorDetailsEntity::fromJson(const QVariantMap& json)
+{
     const QVariant message = json.value(QStringLiteral("message"));
     if (message.typeId() != QMetaType::QString) {
         throw FormatException(
@@ -38,14 +39,16 @@ ErrorDetailsEntity ErrorDetailsEntity::fromJson(const QVariantMap& json) {
     return entity;
 }
 
-QVariantMap ErrorDetailsEntity::toJson() const {
+QVariantMap ErrorDetailsEntity::toJson() const
+{
     QVariantMap json;
     json.insert(QStringLiteral("message"), message);
     json.insert(QStringLiteral("stackTrace"), stackTrace ? QVariant(*stackTrace) : QVariant());
     return json;
 }
 
-QString ErrorDetailsEntity::toString() const {
+QString ErrorDetailsEntity::toString() const
+{
     const QString trace =
         stackTrace
             ? QStringLiteral("[") + stackTrace->join(QStringLiteral(", ")) + QStringLiteral("]")

@@ -201,7 +201,10 @@ void AccountMenu::openMenu()
             }
         });
     connect(menu, &QMenu::aboutToHide, this, [this]() { m_settingsSubscription.cancel(); });
-    menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Right-aligned under the button, so the menu stays inside the window.
+    const QSize menuSize = menu->sizeHint();
+    menu->popup(
+        m_button->mapToGlobal(QPoint(m_button->width() - menuSize.width(), m_button->height())));
     Q_EMIT menuOpened(menu);
 }
 

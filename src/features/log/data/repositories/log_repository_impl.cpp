@@ -16,13 +16,15 @@ namespace orvanta {
 
 QCoro::Task<std::shared_ptr<LogRepositoryImpl>>
 LogRepositoryImpl::create(QString currentFileName, std::shared_ptr<ICloudLogSender> cloudSender,
-                          RotatingFileOutputOptions options) {
+                          RotatingFileOutputOptions options)
+{
     const QString directoryPath = co_await getLogDirectoryPath();
     co_return std::make_shared<LogRepositoryImpl>(directoryPath, std::move(currentFileName),
                                                   std::move(cloudSender), options);
 }
 
-QCoro::Task<QString> LogRepositoryImpl::getLogDirectoryPath() {
+QCoro::Task<QString> LogRepositoryImpl::getLogDirectoryPath()
+{
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(base).filePath(QStringLiteral("logs"));
     QDir().mkpath(path);
@@ -38,41 +40,48 @@ LogRepositoryImpl::LogRepositoryImpl(QString directoryPath, QString currentFileN
     , m_cloudSender(std::move(cloudSender))
     , m_clock(clock ? std::move(clock) : Clock::system())
     , m_output(std::make_unique<RotatingFileOutput>(m_directoryPath, m_currentFileName, options,
-                                                    m_clock)) {
+                                                    m_clock))
+{
     m_output->start();
 }
 
 // Each public operation takes the stack where it was called: frame 0 is currentStackTrace,
 // frame 1 the operation itself, so skipping two frames starts at the caller.
 
-void LogRepositoryImpl::logDebug(const QString& message) {
+void LogRepositoryImpl::logDebug(const QString& message)
+{
     log(LogLevel::Debug, message, nullptr, {}, currentStackTrace(2));
 }
 
-void LogRepositoryImpl::logInfo(const QString& message) {
+void LogRepositoryImpl::logInfo(const QString& message)
+{
     log(LogLevel::Info, message, nullptr, {}, currentStackTrace(2));
 }
 
-void LogRepositoryImpl::logWarning(const QString& message, std::exception_ptr error) {
+void LogRepositoryImpl::logWarning(const QString& message, std::exception_ptr error)
+{
     log(LogLevel::Warning, message, error, {}, currentStackTrace(2));
 }
 
 void LogRepositoryImpl::logError(const QString& message, std::exception_ptr error,
-                                 const QString& stackTrace) {
+                                 const QString& stackTrace)
+{
     log(LogLevel::Error, message, error, stackTrace,
         stackTrace.isEmpty() ? currentStackTrace(2) : QString());
     sendToCloud(QStringLiteral("error"), message, error, stackTrace);
 }
 
 void LogRepositoryImpl::logException(const QString& message, std::exception_ptr error,
-                                     const QString& stackTrace) {
+                                     const QString& stackTrace)
+{
     log(LogLevel::Fatal, message, error, stackTrace,
         stackTrace.isEmpty() ? currentStackTrace(2) : QString());
     sendToCloud(QStringLiteral("exception"), message, error, stackTrace);
 }
 
 void LogRepositoryImpl::log(LogLevel level, const QString& message, std::exception_ptr error,
-                            const QString& stackTrace, QString callStack) {
+                            const QString& stackTrace, QString callStack)
+{
     LogEntry entry;
     entry.level = level;
     entry.message = message;
@@ -84,7 +93,8 @@ void LogRepositoryImpl::log(LogLevel level, const QString& message, std::excepti
 }
 
 void LogRepositoryImpl::sendToCloud(const QString& level, const QString& message,
-                                    std::exception_ptr error, const QString& stackTrace) {
+                                    std::exception_ptr error, const QString& stackTrace)
+{
     if (!m_cloudSender) {
         return;
     }
@@ -95,7 +105,8 @@ void LogRepositoryImpl::sendToCloud(const QString& level, const QString& message
     }
 }
 
-QCoro::Task<> LogRepositoryImpl::openLatestLogFile() {
+QCoro::Task<> LogRepositoryImpl::openLatestLogFile()
+{
     QDir().mkpath(m_directoryPath);
     const QString path = QDir(m_directoryPath).filePath(m_currentFileName);
     if (!QFileInfo::exists(path)) {
@@ -109,7 +120,8 @@ QCoro::Task<> LogRepositoryImpl::openLatestLogFile() {
     co_return;
 }
 
-QCoro::Task<> LogRepositoryImpl::openLogsFolder() {
+QCoro::Task<> LogRepositoryImpl::openLogsFolder()
+{
     QDir().mkpath(m_directoryPath);
     // An argument list, never a shell line: the path stays one argument whatever it holds.
     QProcess process;

@@ -3,9 +3,11 @@
 namespace orvanta {
 
 OpenLatestLogFileUseCase::OpenLatestLogFileUseCase(std::shared_ptr<ILogRepository> logRepository)
-    : m_logRepository(std::move(logRepository)) {}
+    : m_logRepository(std::move(logRepository))
+{}
 
-QCoro::Task<> OpenLatestLogFileUseCase::execute() {
+QCoro::Task<> OpenLatestLogFileUseCase::execute()
+{
     co_await m_logRepository->openLatestLogFile();
 }
 

@@ -3,9 +3,11 @@
 namespace orvanta {
 
 OpenLogsFolderUseCase::OpenLogsFolderUseCase(std::shared_ptr<ILogRepository> logRepository)
-    : m_logRepository(std::move(logRepository)) {}
+    : m_logRepository(std::move(logRepository))
+{}
 
-QCoro::Task<> OpenLogsFolderUseCase::execute() {
+QCoro::Task<> OpenLogsFolderUseCase::execute()
+{
     co_await m_logRepository->openLogsFolder();
 }
 

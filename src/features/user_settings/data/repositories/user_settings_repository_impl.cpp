@@ -7,7 +7,8 @@
 namespace orvanta {
 
 namespace {
-QCoro::Task<> writeSwitch(std::shared_ptr<PreferenceStore> store, QString key, bool value) {
+QCoro::Task<> writeSwitch(std::shared_ptr<PreferenceStore> store, QString key, bool value)
+{
     const bool written = co_await store->setBool(key, value);
     if (!written) {
         throw std::runtime_error("Could not write the user setting " + key.toStdString());
@@ -17,9 +18,11 @@ QCoro::Task<> writeSwitch(std::shared_ptr<PreferenceStore> store, QString key, b
 
 UserSettingsRepositoryImpl::UserSettingsRepositoryImpl(
     std::shared_ptr<PreferenceStore> preferenceStore)
-    : m_preferenceStore(std::move(preferenceStore)) {}
+    : m_preferenceStore(std::move(preferenceStore))
+{}
 
-QCoro::Task<UserSettingsEntity> UserSettingsRepositoryImpl::load() {
+QCoro::Task<UserSettingsEntity> UserSettingsRepositoryImpl::load()
+{
     const auto read = [this](const char* key) {
         return m_preferenceStore->getBool(QString::fromLatin1(key)).value_or(false);
     };
@@ -31,7 +34,8 @@ QCoro::Task<UserSettingsEntity> UserSettingsRepositoryImpl::load() {
     co_return settings;
 }
 
-QCoro::Task<> UserSettingsRepositoryImpl::save(UserSettingsEntity settings) {
+QCoro::Task<> UserSettingsRepositoryImpl::save(UserSettingsEntity settings)
+{
     const auto store = m_preferenceStore;
     co_await writeSwitch(store, QString::fromLatin1(kShowHttpErrorDetailsKey),
                          settings.showHttpErrorDetails);

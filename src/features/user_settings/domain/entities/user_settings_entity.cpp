@@ -3,7 +3,8 @@
 namespace orvanta {
 
 namespace {
-QString boolText(bool value) {
+QString boolText(bool value)
+{
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 } // namespace
@@ -11,7 +12,8 @@ QString boolText(bool value) {
 UserSettingsEntity UserSettingsEntity::copyWith(std::optional<bool> showHttpErrorDetailsValue,
                                                 std::optional<bool> showTestsMenuValue,
                                                 std::optional<bool> showAdditionalInfosValue,
-                                                std::optional<bool> showLegacyImportValue) const {
+                                                std::optional<bool> showLegacyImportValue) const
+{
     UserSettingsEntity copy = *this;
     copy.showHttpErrorDetails = showHttpErrorDetailsValue.value_or(showHttpErrorDetails);
     copy.showTestsMenu = showTestsMenuValue.value_or(showTestsMenu);
@@ -20,7 +22,8 @@ UserSettingsEntity UserSettingsEntity::copyWith(std::optional<bool> showHttpErro
     return copy;
 }
 
-QString UserSettingsEntity::toString() const {
+QString UserSettingsEntity::toString() const
+{
     return QStringLiteral("UserSettingsEntity(showHttpErrorDetails: ") +
            boolText(showHttpErrorDetails) + QStringLiteral(", showTestsMenu: ") +
            boolText(showTestsMenu) + QStringLiteral(", showAdditionalInfos: ") +

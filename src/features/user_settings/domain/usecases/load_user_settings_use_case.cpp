@@ -4,9 +4,11 @@ namespace orvanta {
 
 LoadUserSettingsUseCase::LoadUserSettingsUseCase(
     std::shared_ptr<IUserSettingsRepository> repository)
-    : m_repository(std::move(repository)) {}
+    : m_repository(std::move(repository))
+{}
 
-QCoro::Task<UserSettingsEntity> LoadUserSettingsUseCase::execute() {
+QCoro::Task<UserSettingsEntity> LoadUserSettingsUseCase::execute()
+{
     const auto repository = m_repository;
     co_return co_await repository->load();
 }

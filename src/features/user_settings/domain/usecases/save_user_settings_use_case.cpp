@@ -4,9 +4,11 @@ namespace orvanta {
 
 SaveUserSettingsUseCase::SaveUserSettingsUseCase(
     std::shared_ptr<IUserSettingsRepository> repository)
-    : m_repository(std::move(repository)) {}
+    : m_repository(std::move(repository))
+{}
 
-QCoro::Task<> SaveUserSettingsUseCase::execute(UserSettingsEntity settings) {
+QCoro::Task<> SaveUserSettingsUseCase::execute(UserSettingsEntity settings)
+{
     const auto repository = m_repository;
     co_await repository->save(settings);
 }

@@ -9,7 +9,8 @@ namespace orvanta {
 
 namespace {
 QCoro::Task<> loadInto(std::weak_ptr<UserSettingsNotifier> weakNotifier,
-                       std::shared_ptr<LoadUserSettingsUseCase> loadUseCase) {
+                       std::shared_ptr<LoadUserSettingsUseCase> loadUseCase)
+{
     const UserSettingsEntity loaded = co_await loadUseCase->execute();
     if (const auto notifier = weakNotifier.lock()) {
         notifier->setState(loaded);
@@ -19,7 +20,8 @@ QCoro::Task<> loadInto(std::weak_ptr<UserSettingsNotifier> weakNotifier,
 
 std::shared_ptr<UserSettingsNotifier>
 UserSettingsNotifier::create(std::shared_ptr<LoadUserSettingsUseCase> loadUseCase,
-                             std::shared_ptr<SaveUserSettingsUseCase> saveUseCase) {
+                             std::shared_ptr<SaveUserSettingsUseCase> saveUseCase)
+{
     auto notifier =
         std::make_shared<UserSettingsNotifier>(std::move(loadUseCase), std::move(saveUseCase));
     notifier->startLoading();
@@ -30,16 +32,19 @@ UserSettingsNotifier::UserSettingsNotifier(std::shared_ptr<LoadUserSettingsUseCa
                                            std::shared_ptr<SaveUserSettingsUseCase> saveUseCase)
     : StateNotifier<UserSettingsEntity>(UserSettingsEntity{})
     , m_loadUseCase(std::move(loadUseCase))
-    , m_saveUseCase(std::move(saveUseCase)) {}
+    , m_saveUseCase(std::move(saveUseCase))
+{}
 
-void UserSettingsNotifier::startLoading() {
+void UserSettingsNotifier::startLoading()
+{
     fireAndForget(loadInto(weak_from_this(), m_loadUseCase));
 }
 
 QCoro::Task<> UserSettingsNotifier::update(std::optional<bool> showHttpErrorDetails,
                                            std::optional<bool> showTestsMenu,
                                            std::optional<bool> showAdditionalInfos,
-                                           std::optional<bool> showLegacyImport) {
+                                           std::optional<bool> showLegacyImport)
+{
     const UserSettingsEntity next = state().copyWith(showHttpErrorDetails, showTestsMenu,
                                                      showAdditionalInfos, showLegacyImport);
     setState(next);
@@ -47,7 +52,8 @@ QCoro::Task<> UserSettingsNotifier::update(std::optional<bool> showHttpErrorDeta
     co_await saveUseCase->execute(next);
 }
 
-std::shared_ptr<UserSettingsNotifier> userSettingsNotifierProvider() {
+std::shared_ptr<UserSettingsNotifier> userSettingsNotifierProvider()
+{
     return sl().get<UserSettingsNotifier>();
 }
 
