@@ -2,11 +2,11 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/time/clock.h"
+#include "platform/widgets/wrap_layout.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/access_gate/data/storage/access_gate_warning_snooze_store.h"
 #include "src/features/access_gate/presentation/pages/access_gate_page_frame.h"
 #include "src/features/access_gate/presentation/widgets/access_gate_link_opener.h"
-#include "src/features/access_gate/presentation/widgets/centered_wrap_layout.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -33,7 +33,7 @@ AccessGateWarningPage::AccessGateWarningPage(
     frame()->setIcon(QStringLiteral("warning"), AppThemeData::secondary());
 
     QWidget* area = frame()->buttonArea();
-    auto* layout = new CenteredWrapLayout(area, 12, 8);
+    auto* layout = new WrapLayout(area, 12, 8, Qt::AlignHCenter);
     m_openLinkButton = AccessGatePageFrame::createButton(area, kOpenLinkLabel,
                                                          AccessGatePageFrame::ButtonStyle::Tonal,
                                                          QStringLiteral("open_in_new"));

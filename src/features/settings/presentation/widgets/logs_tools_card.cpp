@@ -3,12 +3,12 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/toast_host.h"
+#include "platform/widgets/wrap_layout.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
 #include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
 #include "src/features/settings/presentation/widgets/settings_styles.h"
-#include "src/features/settings/presentation/widgets/wrap_layout.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -24,7 +24,7 @@ LogsToolsCard::LogsToolsCard(QWidget* parent)
 
     // The two buttons stand side by side, 8 px apart, and wrap when the card is too narrow.
     auto* buttons = new QWidget(this);
-    auto* row = new WrapLayout(buttons, 8);
+    auto* row = new WrapLayout(buttons, 8, 8);
     auto* openFolder = new QPushButton(QStringLiteral("Ouvrir dossier logs"), buttons);
     openFolder->setObjectName(QStringLiteral("OpenLogsFolderButton"));
     openFolder->setIcon(MaterialIcons::icon(QStringLiteral("folder_open"), 18, Qt::white));

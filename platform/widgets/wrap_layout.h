@@ -5,12 +5,14 @@
 
 namespace orvanta {
 
-// Lays its items out in rows, each row centred, wrapping to a new row when the next item does
-// not fit: horizontalSpacingPx between items of a row, verticalSpacingPx between rows.
-class CenteredWrapLayout : public QLayout {
+// Lays its items out in rows at their preferred sizes, wrapping to a new row when the next item
+// does not fit: horizontalSpacingPx between items of a row, verticalSpacingPx between rows. Each
+// row is placed at the left or in the centre (rowAlignment Qt::AlignHCenter).
+class WrapLayout : public QLayout {
 public:
-    CenteredWrapLayout(QWidget* parent, int horizontalSpacingPx, int verticalSpacingPx);
-    ~CenteredWrapLayout() override;
+    WrapLayout(QWidget* parent, int horizontalSpacingPx, int verticalSpacingPx,
+               Qt::Alignment rowAlignment = Qt::AlignLeft);
+    ~WrapLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -29,6 +31,7 @@ private:
     QList<QLayoutItem*> m_items;
     int m_horizontalSpacingPx = 0;
     int m_verticalSpacingPx = 0;
+    Qt::Alignment m_rowAlignment = Qt::AlignLeft;
 };
 
 } // namespace orvanta

@@ -1,4 +1,4 @@
-#include "src/features/access_gate/presentation/widgets/centered_wrap_layout.h"
+#include "platform/widgets/wrap_layout.h"
 
 #include <QWidget>
 
@@ -6,48 +6,49 @@
 
 namespace orvanta {
 
-CenteredWrapLayout::CenteredWrapLayout(QWidget* parent, int horizontalSpacingPx,
-                                       int verticalSpacingPx)
+WrapLayout::WrapLayout(QWidget* parent, int horizontalSpacingPx, int verticalSpacingPx,
+                       Qt::Alignment rowAlignment)
     : QLayout(parent)
     , m_horizontalSpacingPx(horizontalSpacingPx)
     , m_verticalSpacingPx(verticalSpacingPx)
+    , m_rowAlignment(rowAlignment)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-CenteredWrapLayout::~CenteredWrapLayout()
+WrapLayout::~WrapLayout()
 {
     while (QLayoutItem* item = takeAt(0)) {
         delete item;
     }
 }
 
-void CenteredWrapLayout::addItem(QLayoutItem* item)
+void WrapLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
 }
 
-int CenteredWrapLayout::count() const
+int WrapLayout::count() const
 {
     return static_cast<int>(m_items.size());
 }
 
-QLayoutItem* CenteredWrapLayout::itemAt(int index) const
+QLayoutItem* WrapLayout::itemAt(int index) const
 {
     return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
 }
 
-QLayoutItem* CenteredWrapLayout::takeAt(int index)
+QLayoutItem* WrapLayout::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-int CenteredWrapLayout::heightForWidth(int width) const
+int WrapLayout::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize CenteredWrapLayout::minimumSize() const
+QSize WrapLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem* item : m_items) {
@@ -58,7 +59,7 @@ QSize CenteredWrapLayout::minimumSize() const
     return size;
 }
 
-QSize CenteredWrapLayout::sizeHint() const
+QSize WrapLayout::sizeHint() const
 {
     // Everything on one row.
     int width = 0;
@@ -76,13 +77,13 @@ QSize CenteredWrapLayout::sizeHint() const
     return {width, height};
 }
 
-void CenteredWrapLayout::setGeometry(const QRect& rect)
+void WrapLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int CenteredWrapLayout::arrange(const QRect& rect, bool apply) const
+int WrapLayout::arrange(const QRect& rect, bool apply) const
 {
     struct Row {
         QList<QLayoutItem*> items;
@@ -120,7 +121,8 @@ int CenteredWrapLayout::arrange(const QRect& rect, bool apply) const
             y += m_verticalSpacingPx;
         }
         if (apply) {
-            int x = rect.x() + std::max(0, (rect.width() - row.width) / 2);
+            const int freePx = std::max(0, rect.width() - row.width);
+            int x = rect.x() + ((m_rowAlignment & Qt::AlignHCenter) ? freePx / 2 : 0);
             for (QLayoutItem* item : row.items) {
                 const QSize hint = item->sizeHint();
                 const int width = std::min(hint.width(), rect.width());
