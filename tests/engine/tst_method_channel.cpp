@@ -1,6 +1,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_codec.h"
 #include "engine/platform_exception.h"
+#include "testing/channel_call.h"
 
 #include "platform/async/wait_for.h"
 
@@ -13,30 +14,11 @@
 using namespace orvanta;
 
 namespace {
-// Runs one call to completion and reports how it ended.
-struct Outcome {
-    QVariant value;
-    QString kind; // "value", "platform", "missing"
-    QString code;
-    std::optional<QString> message;
-    QVariant details;
-};
+using Outcome = testing::ChannelOutcome;
 
 Outcome call(const QString& channel, const QString& method, const QVariant& arguments = {})
 {
-    Outcome outcome;
-    try {
-        outcome.value = orvanta::waitFor(MethodChannel(channel).invokeMethod(method, arguments));
-        outcome.kind = QStringLiteral("value");
-    } catch (const PlatformException& e) {
-        outcome.kind = QStringLiteral("platform");
-        outcome.code = e.code();
-        outcome.message = e.message();
-        outcome.details = e.details();
-    } catch (const MissingPluginException&) {
-        outcome.kind = QStringLiteral("missing");
-    }
-    return outcome;
+    return testing::callChannel(channel, method, arguments);
 }
 } // namespace
 

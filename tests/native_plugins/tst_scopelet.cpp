@@ -4,6 +4,7 @@
 #include "engine/platform_exception.h"
 #include "engine/plugin_registry.h"
 #include "native_plugins/scopelet/linux/scopelet_plugin.h"
+#include "testing/channel_call.h"
 
 #include <QCoroTask>
 #include <QScopeGuard>
@@ -15,37 +16,11 @@ using namespace orvanta;
 
 namespace {
 
-struct Outcome {
-    QVariant value;
-    QString kind; // "value", "platform", "missing"
-    QString code;
-    std::optional<QString> message;
-    QVariant details;
-};
-
-// QCoro::waitFor never comes back from a task that throws, so the exception is caught inside
-// a coroutine and handed back as a plain value.
-QCoro::Task<Outcome> callTask(QString method, QVariant arguments)
-{
-    Outcome outcome;
-    try {
-        outcome.value = co_await MethodChannel(QString::fromLatin1(ScopeletPlugin::kChannel))
-                            .invokeMethod(method, arguments);
-        outcome.kind = QStringLiteral("value");
-    } catch (const PlatformException& e) {
-        outcome.kind = QStringLiteral("platform");
-        outcome.code = e.code();
-        outcome.message = e.message();
-        outcome.details = e.details();
-    } catch (const MissingPluginException&) {
-        outcome.kind = QStringLiteral("missing");
-    }
-    co_return outcome;
-}
+using Outcome = testing::ChannelOutcome;
 
 Outcome call(const QString& method, const QVariant& arguments = {})
 {
-    return QCoro::waitFor(callTask(method, arguments));
+    return testing::callChannel(QString::fromLatin1(ScopeletPlugin::kChannel), method, arguments);
 }
 
 } // namespace
