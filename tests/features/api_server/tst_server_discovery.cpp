@@ -7,6 +7,7 @@
 #include "src/features/api_server/data/utils/async_wakeup.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "testing/practice_server/fake_practice_server.h"
+#include "testing/private_test_network.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -93,22 +94,9 @@ public:
 
 using Progress = QList<QPair<int, int>>;
 
-bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
-        return false;
-    }
-    if (output) {
-        *output = QString::fromUtf8(process.readAllStandardOutput());
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool ip(const QString& arguments)
 {
-    return run(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')));
+    return testing::PrivateTestNetwork::ip(arguments);
 }
 
 } // namespace
@@ -123,7 +111,8 @@ private:
     std::shared_ptr<FakeProber> m_prober;
     int m_proberRuns = 0;
     Progress m_progress;
-    // The interface of the private network made for the real sweep, empty when none could be.
+    // The private network made for the real sweep; its interface is empty when none could be.
+    testing::PrivateTestNetwork m_network;
     QString m_sweepInterface;
     QString m_namespaceSkipReason;
 
@@ -167,53 +156,13 @@ private:
         return NetworkInterfaceAddresses{name, addresses};
     }
 
-    // A private /24 inside this test's own network namespace, with 10.77.0.1 and 10.77.0.200.
-    // Hosts without an address fail at once (unreachable route) unless `silent` is set, in which
-    // case their packets just go nowhere.
-    bool setRoutesSilent(bool silent)
-    {
-        ip(QStringLiteral("route del unreachable 10.77.0.0/24"));
-        ip(QStringLiteral("route del 10.77.0.0/24 dev ") + m_sweepInterface);
-        return silent ? ip(QStringLiteral("route add 10.77.0.0/24 dev ") + m_sweepInterface)
-                      : ip(QStringLiteral("route add unreachable 10.77.0.0/24"));
-    }
+    bool setRoutesSilent(bool silent) { return m_network.setRoutesSilent(silent); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString links;
-        if (!run(QStringLiteral("ip"),
-                 {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")}, &links)) {
-            m_namespaceSkipReason = QStringLiteral("the ip command is not available");
-            return;
-        }
-        const QStringList lines = links.trimmed().split(QLatin1Char('\n'));
-        if (lines.size() != 1 || !lines.first().contains(QLatin1String(": lo:"))) {
-            m_namespaceSkipReason =
-                QStringLiteral("not in a private network namespace (more than lo is listed)");
-            return;
-        }
-        QString name;
-        if (ip(QStringLiteral("link add dummy0 type dummy"))) {
-            name = QStringLiteral("dummy0");
-        } else if (ip(QStringLiteral("link add sweep0 type veth peer name sweep1")) &&
-                   ip(QStringLiteral("link set sweep1 up"))) {
-            name = QStringLiteral("sweep0");
-        } else {
-            m_namespaceSkipReason = QStringLiteral("no dummy or veth interface can be made");
-            return;
-        }
-        if (!ip(QStringLiteral("addr add 10.77.0.1/24 dev ") + name +
-                QStringLiteral(" noprefixroute")) ||
-            !ip(QStringLiteral("addr add 10.77.0.200/32 dev ") + name) ||
-            !ip(QStringLiteral("link set ") + name + QStringLiteral(" up"))) {
-            m_namespaceSkipReason = QStringLiteral("the test network cannot be configured");
-            return;
-        }
-        m_sweepInterface = name;
-        if (!setRoutesSilent(false)) {
-            m_sweepInterface.clear();
-            m_namespaceSkipReason = QStringLiteral("the test routes cannot be set");
+        if (m_network.setUp(&m_namespaceSkipReason)) {
+            m_sweepInterface = m_network.interfaceName();
         }
     }
 

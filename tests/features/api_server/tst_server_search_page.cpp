@@ -30,6 +30,7 @@
 #include "src/features/log/domain/repositories/i_log_repository.h"
 #include "testing/logging/recording_log_repository.h"
 #include "testing/practice_server/fake_practice_server.h"
+#include "testing/private_test_network.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -127,6 +128,8 @@ private:
     std::shared_ptr<PreferenceStore> m_preferences;
     std::shared_ptr<RecordingLogRepository> m_log;
     std::unique_ptr<FakePracticeServer> m_server;
+    // Made once, by the sweep test; later tests keep their own lister.
+    testing::PrivateTestNetwork m_network;
     QWidget* m_window = nullptr;
     Navigator* m_navigator = nullptr;
 
@@ -345,6 +348,36 @@ private Q_SLOTS:
         // The cache is left as it was after a hit among the cached addresses.
         QCOMPARE(m_preferences->getString(ServerDiscoveryRepositoryImpl::cacheKey()),
                  std::optional<QString>(QStringLiteral("[\"127.0.0.1\"]")));
+    }
+
+    void foundByTheSweepOfThisMachinesPrivateNetwork()
+    {
+        QString skipReason;
+        if (!m_network.isUp() && !m_network.setUp(&skipReason)) {
+            QSKIP(qPrintable(skipReason));
+        }
+        // The server answers only on the private network; the cache is empty.
+        m_server = std::make_unique<FakePracticeServer>();
+        QVERIFY2(m_server->listen(
+                     QHostAddress(QString::fromLatin1(testing::PrivateTestNetwork::kServerAddress)),
+                     FakePracticeServer::kDefaultPort),
+                 qPrintable(m_server->errorString()));
+        ServerDiscoveryTiming timing;
+        timing.batchPauseMs = 1;
+        sl().registerLazySingleton<IServerDiscoveryRepository>([this, timing]() {
+            // The system's own interface list and the real HTTP prober.
+            return std::make_shared<ServerDiscoveryRepositoryImpl>(
+                m_preferences, nullptr, ServerDiscoveryRepositoryImpl::ProberFactory(), timing);
+        });
+
+        openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(homeShown(), 30000);
+        const QString server = QString::fromLatin1(testing::PrivateTestNetwork::kServerAddress);
+        QCOMPARE(sl().get<ApiServerConfig>()->serverIp(), std::optional<QString>(server));
+        QCOMPARE(m_server->requestsFor(FakePracticeServer::routeInitUser()).size(), 1);
+        // The hit goes to the front of the cache.
+        QCOMPARE(m_preferences->getString(ServerDiscoveryRepositoryImpl::cacheKey()),
+                 std::optional<QString>(QStringLiteral("[\"%1\"]").arg(server)));
     }
 
     void notFoundThenTypedByHand()
