@@ -8,8 +8,7 @@ namespace orvanta::testing {
 
 // The test TLS identities kept beside this file.
 enum class TestTlsIdentity {
-    // The gateway's pinned certificate ("orvanta-gateway.local"), the same as the shipped
-    // assets/gateway_certificate.pem.
+    // The test gateway's certificate ("orvanta-gateway.local"), which the tests pin.
     PinnedGateway,
     // Another self-signed certificate for the same host name, with another key.
     OtherSelfSigned,

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,11 +101,15 @@ void TestGatewayHttpClient::initTestCase()
     QVERIFY(m_tempDir.isValid());
     m_emptyDir = m_tempDir.filePath(QStringLiteral("empty"));
     QVERIFY(QDir().mkpath(m_emptyDir));
-    m_pinnedText = readText(QStringLiteral(":/gateway_certificate.pem"));
+    // The shipped pin is a real certificate, and none of the test identities: its key is
+    // nowhere in the tree.
+    const QString shipped = readText(QStringLiteral(":/gateway_certificate.pem"));
+    QVERIFY(!QSslCertificate(shipped.toUtf8()).isNull());
+    QVERIFY(QSslCertificate(shipped.toUtf8()) !=
+            testTlsCredentials(TestTlsIdentity::PinnedGateway).certificate);
+    // The tests pin the test gateway's certificate, whose key the fake gateway serves with.
+    m_pinnedText = readText(testTlsCertificatePath(TestTlsIdentity::PinnedGateway));
     QVERIFY(!m_pinnedText.isEmpty());
-    // The shipped pin is the test gateway's certificate.
-    QCOMPARE(QSslCertificate(m_pinnedText.toUtf8()),
-             testTlsCredentials(TestTlsIdentity::PinnedGateway).certificate);
 }
 
 void TestGatewayHttpClient::cleanup()
@@ -286,6 +291,14 @@ void TestGatewayHttpClient::registrations()
     auto gatewayLog = std::make_shared<RecordingLogRepository>();
     sl().registerSingleton<ILogRepository>(mainLog);
     sl().registerSingleton<ILogRepository>(gatewayLog, QStringLiteral("gatewayLog"));
+    // The installation's own certificate, as "gateway_certificate.pem" in the working
+    // directory, replaces the shipped one.
+    QTemporaryDir workingDir;
+    writeText(QDir(workingDir.path()).filePath(QStringLiteral("gateway_certificate.pem")),
+              m_pinnedText);
+    const QString previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDir.path()));
+    const auto restoreDir = qScopeGuard([previousDir]() { QDir::setCurrent(previousDir); });
     orvanta::waitFor(initExternal());
 
     const auto general = sl().get<HttpClient>();
@@ -303,7 +316,7 @@ void TestGatewayHttpClient::registrations()
     QVERIFY(
         dynamic_cast<GatewayHttpErrorLoggingInterceptor*>(gateway->interceptors().front().get()));
 
-    // The gateway client trusts the shipped pin and writes its failures to "gatewayLog".
+    // The gateway client trusts that pin and writes its failures to "gatewayLog".
     const auto pinned = testTlsCredentials(TestTlsIdentity::PinnedGateway);
     FakeTlsServer server(pinned.certificate, pinned.key);
     const QString base = serve(server);
