@@ -2,6 +2,7 @@
 #include "engine/engine_view_controller.h"
 #include "linux/runner/generated_plugin_registrant.h"
 #include "linux/runner/main_app_window.h"
+#include "testing/channel_call.h"
 
 #include "platform/async/wait_for.h"
 
@@ -36,6 +37,38 @@ private Q_SLOTS:
             previous = position;
         }
         QCOMPARE(requested, table);
+    }
+
+    void everyPluginChannelAnswersThroughTheRegistrant()
+    {
+        PluginRegistry registry;
+        MainAppWindow window;
+        RegisterGeneratedPlugins(&registry, &window);
+        using testing::callChannel;
+
+        const auto permission = callChannel(QStringLiteral("com.orvanta.app/permissions"),
+                                            QStringLiteral("checkAppManagement"));
+        QCOMPARE(permission.kind, QStringLiteral("value"));
+        QCOMPARE(permission.value, QVariant(true));
+
+        const auto capture = callChannel(QStringLiteral("orvanta/external_source_capture"),
+                                         QStringLiteral("hasScreenCapturePermission"));
+        QCOMPARE(capture.kind, QStringLiteral("value"));
+        QCOMPARE(capture.value.typeId(), QMetaType::Bool);
+
+        const auto analysis = callChannel(QStringLiteral("orvanta/image_analysis"),
+                                          QStringLiteral("analyzeImage"), QStringLiteral("bad"));
+        QCOMPARE(analysis.kind, QStringLiteral("platform"));
+        QCOMPARE(analysis.code, QStringLiteral("INVALID_ARGUMENTS"));
+
+        const QVariantMap noPictures{{QStringLiteral("imagePaths"), QVariantList()}};
+        const auto ocr =
+            callChannel(QStringLiteral("orvanta/ocr"), QStringLiteral("ocrBatch"), noPictures);
+        QCOMPARE(ocr.kind, QStringLiteral("value"));
+        QCOMPARE(ocr.value.toList().size(), 0);
+
+        QCOMPARE(callChannel(QStringLiteral("orvanta/nobody"), QStringLiteral("anything")).kind,
+                 QStringLiteral("missing"));
     }
 
     void windowFrameChannelSetsUpTheWindow()
