@@ -21,25 +21,18 @@ namespace {
 constexpr int kCardMinWidthPx = 400;
 constexpr int kCardMaxWidthPx = 560;
 constexpr int kCardPaddingPx = 24;
-const QColor kScrimColor(0, 0, 0, 138); // black at 54 %
 } // namespace
 
 SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
-    : QDialog(window)
-    , m_window(window)
+    : ScrimDialog(window)
 {
-    // A layer inside the window rather than a window of its own.
-    setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("SignOutConfirmationDialog"));
     setAttribute(Qt::WA_StyledBackground, false);
-    setFocusPolicy(Qt::StrongFocus);
 
-    m_card = new QWidget(this);
-    m_card->setObjectName(QStringLiteral("DialogCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground, true);
-    m_card->setMinimumWidth(kCardMinWidthPx);
-    m_card->setMaximumWidth(kCardMaxWidthPx);
-    m_card->setStyleSheet(
+    QWidget* cardWidget = card();
+    cardWidget->setMinimumWidth(kCardMinWidthPx);
+    cardWidget->setMaximumWidth(kCardMaxWidthPx);
+    cardWidget->setStyleSheet(
         QStringLiteral("QWidget#DialogCard { background: white; border-radius: 28px; }"
                        "QLabel#DialogTitle { color: %1; font-size: 24px; }"
                        "QLabel#DialogText { color: #44474F; font-size: 14px; }"
@@ -50,15 +43,15 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
                        "QPushButton:focus { background: rgba(21, 101, 160, 31); }")
             .arg(AppThemeData::onSurface().name(), AppThemeData::primary().name()));
 
-    auto* title = new QLabel(CommonDialogController::kSignOutTitle, m_card);
+    auto* title = new QLabel(CommonDialogController::kSignOutTitle, cardWidget);
     title->setObjectName(QStringLiteral("DialogTitle"));
-    auto* text = new QLabel(CommonDialogController::kSignOutText, m_card);
+    auto* text = new QLabel(CommonDialogController::kSignOutText, cardWidget);
     text->setObjectName(QStringLiteral("DialogText"));
     text->setWordWrap(true);
 
-    m_cancelButton = new QPushButton(CommonDialogController::kCancelLabel, m_card);
+    m_cancelButton = new QPushButton(CommonDialogController::kCancelLabel, cardWidget);
     m_cancelButton->setObjectName(QStringLiteral("DialogCancelButton"));
-    m_confirmButton = new QPushButton(CommonDialogController::kConfirmSignOutLabel, m_card);
+    m_confirmButton = new QPushButton(CommonDialogController::kConfirmSignOutLabel, cardWidget);
     m_confirmButton->setObjectName(QStringLiteral("DialogConfirmButton"));
     for (QPushButton* button : {m_cancelButton, m_confirmButton}) {
         button->setAutoDefault(false);
@@ -75,7 +68,7 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_confirmButton);
 
-    auto* cardLayout = new QVBoxLayout(m_card);
+    auto* cardLayout = new QVBoxLayout(cardWidget);
     cardLayout->setContentsMargins(kCardPaddingPx, kCardPaddingPx, kCardPaddingPx, 18);
     cardLayout->setSpacing(16);
     cardLayout->addWidget(title);
@@ -86,53 +79,14 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 24, 40, 24);
     outer->addStretch(1);
-    outer->addWidget(m_card, 0, Qt::AlignHCenter);
+    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-
-    if (m_window) {
-        m_window->installEventFilter(this);
-    }
-    coverWindow();
-}
-
-void SignOutConfirmationDialog::coverWindow()
-{
-    if (m_window) {
-        setGeometry(m_window->rect());
-    }
-}
-
-bool SignOutConfirmationDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize) {
-        coverWindow();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void SignOutConfirmationDialog::showEvent(QShowEvent* event)
 {
-    coverWindow();
-    raise();
-    QDialog::showEvent(event);
+    ScrimDialog::showEvent(event);
     setFocus(Qt::OtherFocusReason);
-}
-
-void SignOutConfirmationDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), kScrimColor);
-}
-
-void SignOutConfirmationDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton &&
-        !m_card->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }
 
 bool SignOutConfirmationDialog::focusNextPrevChild(bool next)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/widgets/scrim_dialog.h"
 #include <QCoroTask>
+
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -14,27 +16,19 @@ namespace orvanta {
 // A modal dialog drawn over the whole window that holds it: a dark scrim with a card in its
 // centre. A click on the scrim or the Escape key dismisses it (rejected). Open it with open()
 // and await its finished signal.
-class SignOutConfirmationDialog : public QDialog {
+class SignOutConfirmationDialog : public ScrimDialog {
     Q_OBJECT
 public:
     explicit SignOutConfirmationDialog(QWidget* window);
 
-    QWidget* card() const { return m_card; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* confirmButton() const { return m_confirmButton; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void coverWindow();
-
-    QPointer<QWidget> m_window;
-    QWidget* m_card = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_confirmButton = nullptr;
 };

@@ -18,22 +18,16 @@ namespace orvanta {
 
 namespace {
 constexpr int kCardWidthPx = 400;
-const QColor kScrimColor(0, 0, 0, 138);
 } // namespace
 
 ManualIpDialog::ManualIpDialog(QWidget* page)
-    : QDialog(page)
-    , m_page(page)
+    : ScrimDialog(page)
 {
-    setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("ManualIpDialog"));
-    setFocusPolicy(Qt::StrongFocus);
 
-    m_card = new QWidget(this);
-    m_card->setObjectName(QStringLiteral("DialogCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground, true);
-    m_card->setFixedWidth(kCardWidthPx);
-    m_card->setStyleSheet(
+    QWidget* cardWidget = card();
+    cardWidget->setFixedWidth(kCardWidthPx);
+    cardWidget->setStyleSheet(
         QStringLiteral(
             "QWidget#DialogCard { background: white; border-radius: 28px; }"
             "QLabel#DialogTitle { color: %1; font-size: 24px; }"
@@ -45,18 +39,18 @@ ManualIpDialog::ManualIpDialog(QWidget* page)
             "QPushButton:disabled { color: rgba(27, 27, 31, 97); background: transparent; }")
             .arg(AppThemeData::onSurface().name(), AppThemeData::primary().name()));
 
-    auto* title = new QLabel(kTitle, m_card);
+    auto* title = new QLabel(kTitle, cardWidget);
     title->setObjectName(QStringLiteral("DialogTitle"));
-    auto* fieldLabel = new QLabel(kFieldLabel, m_card);
+    auto* fieldLabel = new QLabel(kFieldLabel, cardWidget);
     fieldLabel->setObjectName(QStringLiteral("FieldLabel"));
-    m_field = new QLineEdit(m_card);
+    m_field = new QLineEdit(cardWidget);
     m_field->setObjectName(QStringLiteral("ManualIpField"));
     m_field->setAccessibleName(kFieldLabel);
     fieldLabel->setBuddy(m_field);
 
-    m_cancelButton = new QPushButton(QStringLiteral("Annuler"), m_card);
+    m_cancelButton = new QPushButton(QStringLiteral("Annuler"), cardWidget);
     m_cancelButton->setObjectName(QStringLiteral("ManualIpCancelButton"));
-    m_verifyButton = new QPushButton(QStringLiteral("Vérifier"), m_card);
+    m_verifyButton = new QPushButton(QStringLiteral("Vérifier"), cardWidget);
     m_verifyButton->setObjectName(QStringLiteral("ManualIpVerifyButton"));
     for (QPushButton* button : {m_cancelButton, m_verifyButton}) {
         button->setAutoDefault(false);
@@ -83,7 +77,7 @@ ManualIpDialog::ManualIpDialog(QWidget* page)
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_verifyButton);
 
-    auto* cardLayout = new QVBoxLayout(m_card);
+    auto* cardLayout = new QVBoxLayout(cardWidget);
     cardLayout->setContentsMargins(24, 24, 24, 18);
     cardLayout->setSpacing(6);
     cardLayout->addWidget(title);
@@ -96,13 +90,9 @@ ManualIpDialog::ManualIpDialog(QWidget* page)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 24, 40, 24);
     outer->addStretch(1);
-    outer->addWidget(m_card, 0, Qt::AlignHCenter);
+    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    if (m_page) {
-        m_page->installEventFilter(this);
-    }
-    coverPage();
     render();
 }
 
@@ -128,43 +118,10 @@ void ManualIpDialog::render()
     m_verifyProgress->setVisible(m_checking);
 }
 
-void ManualIpDialog::coverPage()
-{
-    if (m_page) {
-        setGeometry(m_page->rect());
-    }
-}
-
-bool ManualIpDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_page && event->type() == QEvent::Resize) {
-        coverPage();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void ManualIpDialog::showEvent(QShowEvent* event)
 {
-    coverPage();
-    raise();
-    QDialog::showEvent(event);
+    ScrimDialog::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
-}
-
-void ManualIpDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), kScrimColor);
-}
-
-void ManualIpDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton &&
-        !m_card->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }
 
 void ManualIpDialog::keyPressEvent(QKeyEvent* event)
@@ -175,7 +132,7 @@ void ManualIpDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    ScrimDialog::keyPressEvent(event);
 }
 
 } // namespace orvanta

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/scrim_dialog.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -14,7 +16,7 @@ class CircularProgressIndicator;
 // "Saisir l'adresse IP": one field for the server's address, "Annuler" and "Vérifier". Drawn as a
 // layer over the page that owns it (a dark scrim with the card in its centre); a click on the
 // scrim or Escape closes it. Open it with open() and await its finished signal.
-class ManualIpDialog : public QDialog {
+class ManualIpDialog : public ScrimDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Saisir l'adresse IP");
@@ -35,19 +37,13 @@ Q_SIGNALS:
     void verifyRequested(const QString& address);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void requestVerify();
     void render();
-    void coverPage();
 
-    QPointer<QWidget> m_page;
-    QWidget* m_card = nullptr;
     QLineEdit* m_field = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_verifyButton = nullptr;

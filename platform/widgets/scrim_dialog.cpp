@@ -1,0 +1,67 @@
+#include "platform/widgets/scrim_dialog.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace orvanta {
+
+namespace {
+const QColor kScrimColor(0, 0, 0, 138); // black at 54 %
+} // namespace
+
+ScrimDialog::ScrimDialog(QWidget* host)
+    : QDialog(host)
+    , m_host(host)
+    , m_card(new QWidget(this))
+{
+    // A layer inside the host rather than a window of its own.
+    setWindowFlags(Qt::Widget);
+    setFocusPolicy(Qt::StrongFocus);
+    m_card->setObjectName(QStringLiteral("DialogCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground, true);
+    if (m_host) {
+        m_host->installEventFilter(this);
+    }
+    coverHost();
+}
+
+void ScrimDialog::coverHost()
+{
+    if (m_host) {
+        setGeometry(m_host->rect());
+    }
+}
+
+bool ScrimDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize) {
+        coverHost();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ScrimDialog::showEvent(QShowEvent* event)
+{
+    coverHost();
+    raise();
+    QDialog::showEvent(event);
+}
+
+void ScrimDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kScrimColor);
+}
+
+void ScrimDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton &&
+        !m_card->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+} // namespace orvanta
