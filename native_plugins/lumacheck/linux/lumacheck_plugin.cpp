@@ -3,6 +3,9 @@
 #include "engine/plugin_registry.h"
 #include "native_plugins/lumacheck/linux/luminance_analysis.h"
 
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <memory>
 
 namespace orvanta {
@@ -70,7 +73,11 @@ void LumacheckPlugin::handleMethodCall(const MethodCall& call, const MethodResul
         result.error(QStringLiteral("INVALID_ARGUMENTS"), QStringLiteral("Invalid arguments"));
         return;
     }
-    result.success(analyzeLuminance(path, thresholds).toMap());
+    // Decoding a large photo takes a quarter of a second: do it on a worker, never on the thread
+    // that draws the windows, and answer from the main thread once it is done.
+    QtConcurrent::run(&analyzeLuminance, path, thresholds)
+        .then(QCoreApplication::instance(),
+              [result](const LuminanceAnalysis& analysis) { result.success(analysis.toMap()); });
 }
 
 } // namespace orvanta

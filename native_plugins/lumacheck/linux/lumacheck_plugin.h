@@ -11,7 +11,8 @@ namespace orvanta {
 class PluginRegistrar;
 
 // Serves "orvanta/image_analysis": "analyzeImage" measures how dark, how bright and how
-// uniform one picture file is. Every call is answered synchronously on the calling thread.
+// uniform one picture file is. Arguments are checked at once; the picture is decoded and
+// measured on a worker and the answer comes later, on the main thread.
 class LUMACHECK_EXPORT LumacheckPlugin : public MethodCallDelegate {
 public:
     static constexpr const char* kChannelName = "orvanta/image_analysis";

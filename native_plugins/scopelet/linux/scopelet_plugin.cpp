@@ -7,8 +7,10 @@
 #include "native_plugins/scopelet/linux/x11_window_list.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QSet>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <memory>
@@ -114,11 +116,26 @@ QVariantList ScopeletPlugin::listRunningApps()
 
 void ScopeletPlugin::captureWindowPng(const QString& bundleId, const MethodResult& result)
 {
+    // The capture waits for the target to come to the front: never on the thread that draws
+    // the windows. It has its own connection to the X server, so a worker can run it.
+    QtConcurrent::run([this, bundleId]() {
+        return captureWindow(bundleId);
+    }).then(QCoreApplication::instance(), [result](const CaptureOutcome& outcome) {
+        if (outcome.errorCode.isEmpty()) {
+            result.success(outcome.png);
+        } else {
+            result.error(outcome.errorCode, outcome.errorMessage);
+        }
+    });
+}
+
+ScopeletPlugin::CaptureOutcome ScopeletPlugin::captureWindow(const QString& bundleId) const
+{
     X11Connection x11;
     if (!x11.isOpen()) {
-        result.error(QStringLiteral("no_permission"),
-                     QStringLiteral("Screen recording permission not granted"));
-        return;
+        return {{},
+                QStringLiteral("no_permission"),
+                QStringLiteral("Screen recording permission not granted")};
     }
 
     // Bring the target forward and give its window time to come to the front.
@@ -132,12 +149,10 @@ void ScopeletPlugin::captureWindowPng(const QString& bundleId, const MethodResul
     const X11WindowList windows = X11WindowList::read(x11);
     const std::optional<X11WindowRecord> window = windows.findWindow(bundleId);
     if (!window) {
-        result.error(QStringLiteral("no_window"), QStringLiteral("Window not found for app"));
-        return;
+        return {{}, QStringLiteral("no_window"), QStringLiteral("Window not found for app")};
     }
     if (!window->bounds) {
-        result.error(QStringLiteral("no_bounds"), QStringLiteral("No bounds for window"));
-        return;
+        return {{}, QStringLiteral("no_bounds"), QStringLiteral("No bounds for window")};
     }
     const QRect rect = *window->bounds;
 
@@ -155,13 +170,13 @@ void ScopeletPlugin::captureWindowPng(const QString& bundleId, const MethodResul
         const QString owner = window->className.isEmpty() ? QStringLiteral("?") : window->className;
         const QString title =
             window->title.isEmpty() ? QStringLiteral("(no title)") : window->title;
-        result.error(QStringLiteral("capture_fail"),
-                     QStringLiteral("Image capture failed (need Screen Recording?). Owner=") +
-                         owner + QStringLiteral(" Title=") + title + QStringLiteral(" Rect=") +
-                         describeRect(rect));
-        return;
+        return {{},
+                QStringLiteral("capture_fail"),
+                QStringLiteral("Image capture failed (need Screen Recording?). Owner=") + owner +
+                    QStringLiteral(" Title=") + title + QStringLiteral(" Rect=") +
+                    describeRect(rect)};
     }
-    result.success(png);
+    return {png, {}, {}};
 }
 
 void ScopeletPlugin::activateApp()

@@ -4,6 +4,7 @@
 #include "engine/method_call.h"
 #include "native_plugins/scopelet/linux/scopelet_export.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
@@ -25,7 +26,8 @@ struct ScopeletTimings {
 
 // The window capture plug-in on "orvanta/external_source_capture". An application is the set
 // of top-level windows that share a WM_CLASS class, which is its id. Every call opens its own
-// connection to the X server and runs synchronously on the calling thread.
+// connection to the X server. A capture, with its pause while the target comes to the front,
+// runs on a worker and answers later on the main thread; the other calls answer at once.
 class SCOPELET_EXPORT ScopeletPlugin : public MethodCallDelegate {
 public:
     static constexpr const char* kChannel = "orvanta/external_source_capture";
@@ -46,9 +48,16 @@ private:
     bool hasScreenCapturePermission() const;
     void openScreenCaptureSettings();
     QVariantList listRunningApps();
+    // What a capture ended with: PNG bytes, or an error code and message.
+    struct CaptureOutcome {
+        QByteArray png;
+        QString errorCode;
+        QString errorMessage;
+    };
     void captureWindowPng(const QString& bundleId, const MethodResult& result);
+    CaptureOutcome captureWindow(const QString& bundleId) const;
     void activateApp();
-    void bringHostToFront(X11Connection& x11, const X11WindowList& windows);
+    static void bringHostToFront(X11Connection& x11, const X11WindowList& windows);
 
     std::optional<MethodChannel> m_channel;
     ScopeletTimings m_timings;
