@@ -14,6 +14,7 @@
 #include "src/features/image_processing/ocr/data/datasources/mac_ocr_data_source_impl.h"
 #include "src/features/image_processing/ocr/data/repositories/ocr_repository_impl.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/patient_values.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -29,11 +30,6 @@ using namespace orvanta;
 namespace {
 
 const QString kWindowTitle = QStringLiteral("Dossier Patient");
-
-PatientEntity patient(const QString& id, const QString& firstName, const QString& lastName)
-{
-    return PatientEntity{id, firstName, lastName, QDateTime(QDate(2024, 1, 2), QTime(9, 0))};
-}
 
 } // namespace
 
@@ -108,8 +104,10 @@ private Q_SLOTS:
     void opensThePatientShownInTheWindow()
     {
         const QList<PatientEntity> patients{
-            patient(QStringLiteral("jeanne"), QStringLiteral("Jeanne"), QStringLiteral("Dupont")),
-            patient(QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))};
+            testing::patientNamed(QStringLiteral("jeanne"), QStringLiteral("Jeanne"),
+                                  QStringLiteral("Dupont")),
+            testing::patientNamed(QStringLiteral("jean"), QStringLiteral("Jean"),
+                                  QStringLiteral("Dupont"))};
         MatchPatientFromCaptureOcrUseCase match = useCase();
         const MatchPatientFromCaptureOcrResult result = orvanta::waitFor(match.execute(patients));
         QCOMPARE(result.hint, QStringLiteral("DUPONT Jean"));
@@ -123,8 +121,9 @@ private Q_SLOTS:
         m_name->setText(QStringLiteral("MARTIN Claire"));
         QCoreApplication::processEvents();
         MatchPatientFromCaptureOcrUseCase match = useCase();
-        const MatchPatientFromCaptureOcrResult result = orvanta::waitFor(match.execute(
-            {patient(QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))}));
+        const MatchPatientFromCaptureOcrResult result =
+            orvanta::waitFor(match.execute({testing::patientNamed(
+                QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))}));
         QCOMPARE(result.hint, QStringLiteral("MARTIN Claire"));
         QVERIFY(!result.patient);
     }
@@ -138,8 +137,8 @@ private Q_SLOTS:
             QSKIP("set ORVANTA_BENCHMARK=1 to time the capture");
         }
         constexpr int kRuns = 15;
-        const QList<PatientEntity> patients{
-            patient(QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))};
+        const QList<PatientEntity> patients{testing::patientNamed(
+            QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))};
         MatchPatientFromCaptureOcrUseCase match = useCase();
         orvanta::waitFor(match.execute(patients));
         QList<qint64> elapsedMs;

@@ -11,6 +11,7 @@
 #include "src/features/image_processing/ocr/domain/usecases/match_patient_from_ocr_text_use_case.h"
 #include "src/features/image_processing/ocr/domain/utils/ocr_name_cleaner.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/patient_values.h"
 
 #include <QTest>
 
@@ -20,11 +21,6 @@ namespace {
 
 const QString kChannel = QStringLiteral("orvanta/ocr");
 const QChar kNoBreakSpace(0x00A0);
-
-PatientEntity patient(const QString& id, const QString& firstName, const QString& lastName)
-{
-    return PatientEntity{id, firstName, lastName, QDateTime(QDate(2024, 1, 2), QTime(9, 0))};
-}
 
 std::optional<QString> none()
 {
@@ -296,19 +292,20 @@ private Q_SLOTS:
         QTest::addColumn<QList<PatientEntity>>("patients");
         QTest::addColumn<QString>("expectedId");
 
-        const PatientEntity jean =
-            patient(QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"));
-        const PatientEntity jeanne =
-            patient(QStringLiteral("jeanne"), QStringLiteral("Jeanne"), QStringLiteral("Dupont"));
-        const PatientEntity martine =
-            patient(QStringLiteral("martine"), QStringLiteral("Martine"), QStringLiteral("Dupont"));
-        const PatientEntity martin =
-            patient(QStringLiteral("martin"), QStringLiteral("Martin"), QStringLiteral("Durand"));
-        const PatientEntity marie =
-            patient(QStringLiteral("marie"), QStringLiteral("Marie"), QStringLiteral("Dupont"));
-        const PatientEntity nameless = patient(QStringLiteral("nameless"), QString(), QString());
-        const PatientEntity jeanPierre =
-            patient(QStringLiteral("jp"), QStringLiteral("Jean Pierre"), QStringLiteral("Dupont"));
+        const PatientEntity jean = testing::patientNamed(
+            QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"));
+        const PatientEntity jeanne = testing::patientNamed(
+            QStringLiteral("jeanne"), QStringLiteral("Jeanne"), QStringLiteral("Dupont"));
+        const PatientEntity martine = testing::patientNamed(
+            QStringLiteral("martine"), QStringLiteral("Martine"), QStringLiteral("Dupont"));
+        const PatientEntity martin = testing::patientNamed(
+            QStringLiteral("martin"), QStringLiteral("Martin"), QStringLiteral("Durand"));
+        const PatientEntity marie = testing::patientNamed(
+            QStringLiteral("marie"), QStringLiteral("Marie"), QStringLiteral("Dupont"));
+        const PatientEntity nameless =
+            testing::patientNamed(QStringLiteral("nameless"), QString(), QString());
+        const PatientEntity jeanPierre = testing::patientNamed(
+            QStringLiteral("jp"), QStringLiteral("Jean Pierre"), QStringLiteral("Dupont"));
 
         QTest::newRow("dupont jeanne finds Jeanne, Jean first")
             << QStringLiteral("dupont jeanne") << QList<PatientEntity>{jean, jeanne}
@@ -335,8 +332,9 @@ private Q_SLOTS:
             << QStringLiteral("Dupont") << QList<PatientEntity>{jean, marie} << QString();
         QTest::newRow("two equal patients are a tie")
             << QStringLiteral("Dupont Jean")
-            << QList<PatientEntity>{jean, patient(QStringLiteral("twin"), QStringLiteral("Jean"),
-                                                  QStringLiteral("DUPONT"))}
+            << QList<PatientEntity>{jean, testing::patientNamed(QStringLiteral("twin"),
+                                                                QStringLiteral("Jean"),
+                                                                QStringLiteral("DUPONT"))}
             << QString();
         QTest::newRow("a part of one name")
             << QStringLiteral("jean pierre") << QList<PatientEntity>{jeanPierre, marie}
@@ -355,8 +353,8 @@ private Q_SLOTS:
             << QStringLiteral("upon") << QList<PatientEntity>{jean} << QString();
         QTest::newRow("accents are compared as they are")
             << QStringLiteral("Hélène Lefèvre")
-            << QList<PatientEntity>{patient(QStringLiteral("h"), QStringLiteral("Helene"),
-                                            QStringLiteral("Lefevre"))}
+            << QList<PatientEntity>{testing::patientNamed(
+                   QStringLiteral("h"), QStringLiteral("Helene"), QStringLiteral("Lefevre"))}
             << QString();
         QTest::newRow("empty text")
             << QStringLiteral("  ") << QList<PatientEntity>{jean} << QString();

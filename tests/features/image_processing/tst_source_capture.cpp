@@ -10,6 +10,7 @@
 #include "src/features/image_processing/external_source_capture/domain/exceptions/capture_ocr_exception.h"
 #include "src/features/image_processing/external_source_capture/domain/usecases/match_patient_from_capture_ocr_use_case.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/patient_values.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -53,11 +54,6 @@ QByteArray encoded(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-PatientEntity patient(const QString& id, const QString& firstName, const QString& lastName)
-{
-    return PatientEntity{id, firstName, lastName, QDateTime(QDate(2024, 1, 2), QTime(9, 0))};
 }
 
 // A capture side scripted by the test.
@@ -372,8 +368,10 @@ private Q_SLOTS:
     {
         m_ocr->text = QStringLiteral("  DUPONT Jean\n");
         const QList<PatientEntity> patients{
-            patient(QStringLiteral("jeanne"), QStringLiteral("Jeanne"), QStringLiteral("Dupont")),
-            patient(QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))};
+            testing::patientNamed(QStringLiteral("jeanne"), QStringLiteral("Jeanne"),
+                                  QStringLiteral("Dupont")),
+            testing::patientNamed(QStringLiteral("jean"), QStringLiteral("Jean"),
+                                  QStringLiteral("Dupont"))};
         MatchPatientFromCaptureOcrUseCase useCase = matcher();
         const MatchPatientFromCaptureOcrResult result = orvanta::waitFor(useCase.execute(patients));
         QVERIFY(result.patient);
@@ -396,8 +394,9 @@ private Q_SLOTS:
     {
         m_ocr->text = QStringLiteral("Mme Durand  Paule (2)");
         MatchPatientFromCaptureOcrUseCase useCase = matcher();
-        const MatchPatientFromCaptureOcrResult result = orvanta::waitFor(useCase.execute(
-            {patient(QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))}));
+        const MatchPatientFromCaptureOcrResult result =
+            orvanta::waitFor(useCase.execute({testing::patientNamed(
+                QStringLiteral("jean"), QStringLiteral("Jean"), QStringLiteral("Dupont"))}));
         QVERIFY(!result.patient);
         QCOMPARE(result.hint, QStringLiteral("Durand Paule"));
     }

@@ -14,6 +14,7 @@
 #include "src/features/media/mass_import/domain/services/media_grouping_service_impl.h"
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/patient_values.h"
 #include "testing/pictures/mass_import_folder.h"
 
 #include <QTemporaryDir>
@@ -22,15 +23,6 @@
 #include <algorithm>
 
 using namespace orvanta;
-
-namespace {
-
-PatientEntity patient(const QString& id, const QString& firstName, const QString& lastName)
-{
-    return PatientEntity{id, firstName, lastName, QDateTime(QDate(2024, 1, 2), QTime(9, 0))};
-}
-
-} // namespace
 
 // A camera card's worth of pictures through the real analysis and text recognition plug-ins,
 // over the process's messenger.
@@ -104,10 +96,14 @@ private Q_SLOTS:
         QCOMPARE(m_log->count(), 0);
 
         const QList<PatientEntity> patients{
-            patient(QStringLiteral("p1"), QStringLiteral("Jeanne"), QStringLiteral("Dupont")),
-            patient(QStringLiteral("p2"), QStringLiteral("Jean"), QStringLiteral("Dupont")),
-            patient(QStringLiteral("p3"), QStringLiteral("Claire"), QStringLiteral("Martin")),
-            patient(QStringLiteral("p4"), QStringLiteral("Claire"), QStringLiteral("Martineau")),
+            testing::patientNamed(QStringLiteral("p1"), QStringLiteral("Jeanne"),
+                                  QStringLiteral("Dupont")),
+            testing::patientNamed(QStringLiteral("p2"), QStringLiteral("Jean"),
+                                  QStringLiteral("Dupont")),
+            testing::patientNamed(QStringLiteral("p3"), QStringLiteral("Claire"),
+                                  QStringLiteral("Martin")),
+            testing::patientNamed(QStringLiteral("p4"), QStringLiteral("Claire"),
+                                  QStringLiteral("Martineau")),
         };
         const MatchPatientFromOcrTextUseCase match;
         const std::optional<PatientEntity> first =
