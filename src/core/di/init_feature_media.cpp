@@ -12,6 +12,7 @@
 #include "src/features/media/domain/usecases/get_medias_use_case.h"
 #include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
+#include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
 #include "src/features/patient/application/patient_local_update_service.h"
 
 namespace orvanta {
@@ -31,6 +32,8 @@ QCoro::Task<> initFeatureMedia()
     registerServerUseCase<DeleteMediaUseCase>();
     registerServerUseCase<DownloadMediaRawUseCase>();
     registerServerUseCase<DownloadMediaPreviewUseCase>();
+    sl().registerLazySingleton<IMassImportMediaRepository>(
+        []() { return std::make_shared<MassImportMediaRepositoryImpl>(); });
 
     // The picture lists belong to the signed-in user (the same entry as the patient step's).
     SignOutCleanup::add(QStringLiteral("appScope"),

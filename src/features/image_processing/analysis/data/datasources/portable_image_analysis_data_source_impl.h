@@ -1,0 +1,21 @@
+#pragma once
+
+#include "src/features/image_processing/analysis/data/datasources/i_image_analysis_data_source.h"
+
+#include <memory>
+
+namespace orvanta {
+
+// The in-app analysis: decodes and samples the picture on a worker thread of its own and
+// reads the worker's answer map. Never fails for a picture it cannot read: that picture gets
+// the zero answer.
+class PortableImageAnalysisDataSourceImpl : public IImageAnalysisDataSource {
+public:
+    // The one instance every router shares.
+    static std::shared_ptr<PortableImageAnalysisDataSourceImpl> shared();
+
+    QCoro::Task<ImageSplitAnalysisResult> analyze(QString path,
+                                                  ImageSplitThresholds thresholds) override;
+};
+
+} // namespace orvanta

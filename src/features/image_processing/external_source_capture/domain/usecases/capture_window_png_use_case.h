@@ -1,0 +1,24 @@
+#pragma once
+
+#include "src/features/image_processing/external_source_capture/domain/repositories/i_external_source_capture_repository.h"
+
+#include <memory>
+
+namespace orvanta {
+
+class CaptureWindowPngUseCase {
+public:
+    explicit CaptureWindowPngUseCase(std::shared_ptr<IExternalSourceCaptureRepository> repository)
+        : m_repository(std::move(repository))
+    {}
+
+    QCoro::Task<std::optional<QByteArray>> execute(TargetAppEntity target)
+    {
+        co_return co_await m_repository->captureWindowPng(target);
+    }
+
+private:
+    std::shared_ptr<IExternalSourceCaptureRepository> m_repository;
+};
+
+} // namespace orvanta

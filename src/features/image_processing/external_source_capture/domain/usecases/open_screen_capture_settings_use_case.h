@@ -1,0 +1,22 @@
+#pragma once
+
+#include "src/features/image_processing/external_source_capture/domain/repositories/i_external_source_capture_repository.h"
+
+#include <memory>
+
+namespace orvanta {
+
+class OpenScreenCaptureSettingsUseCase {
+public:
+    explicit OpenScreenCaptureSettingsUseCase(
+        std::shared_ptr<IExternalSourceCaptureRepository> repository)
+        : m_repository(std::move(repository))
+    {}
+
+    QCoro::Task<> execute() { co_await m_repository->openScreenCaptureSettings(); }
+
+private:
+    std::shared_ptr<IExternalSourceCaptureRepository> m_repository;
+};
+
+} // namespace orvanta

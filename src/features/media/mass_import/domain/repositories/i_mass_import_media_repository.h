@@ -1,0 +1,23 @@
+#pragma once
+
+#include "src/features/media/mass_import/domain/entities/mass_media_entity.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orvanta {
+
+// The picked local picture files.
+class IMassImportMediaRepository {
+public:
+    virtual ~IMassImportMediaRepository() = default;
+
+    // One picture per usable file (existing, JPEG by its name, readable), in the paths' order.
+    virtual QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) = 0;
+    // Completes once the file is deleted or found missing; fails when the deletion fails.
+    virtual QCoro::Task<> deleteFile(QString path) = 0;
+};
+
+} // namespace orvanta

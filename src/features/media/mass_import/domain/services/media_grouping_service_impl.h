@@ -1,0 +1,32 @@
+#pragma once
+
+#include "src/features/image_processing/analysis/domain/usecases/analyze_image_for_split_use_case.h"
+#include "src/features/image_processing/ocr/domain/usecases/clean_ocr_text_for_patient_name_use_case.h"
+#include "src/features/media/mass_import/domain/services/i_media_grouping_service.h"
+
+#include <memory>
+
+namespace orvanta {
+
+class MediaGroupingServiceImpl : public IMediaGroupingService {
+public:
+    MediaGroupingServiceImpl(std::shared_ptr<AnalyzeImageForSplitUseCase> analyzeImage,
+                             std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText);
+
+    QCoro::Task<QList<MassMediaGroupEntity>> groupMedia(QList<MassMediaEntity> media) override;
+    QCoro::Task<QList<MassMediaGroupEntity>>
+    regroupAnalyzedMedia(std::chrono::milliseconds maxGap, QList<MassMediaEntity> media) override;
+
+    // Groups pictures already in time order: a split picture, or a gap longer than `maxGap`
+    // after the picture before, begins a new group.
+    static QList<MassMediaGroupEntity> groupProcessedMediaList(const QList<MassMediaEntity>& media,
+                                                               std::chrono::milliseconds maxGap);
+    // The most frequent non-empty hint, lower-cased and trimmed; the earliest wins a tie.
+    static std::optional<QString> dominantOcrHint(const QList<MassMediaEntity>& media);
+
+private:
+    std::shared_ptr<AnalyzeImageForSplitUseCase> m_analyzeImage;
+    std::shared_ptr<CleanOcrTextForPatientNameUseCase> m_cleanOcrText;
+};
+
+} // namespace orvanta

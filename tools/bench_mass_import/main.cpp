@@ -1,0 +1,224 @@
+// Times the grouping of a folder of generated 24-megapixel JPEG files, analysis and text
+// recognition included, against a plain reduced-size decode of the same files on all cores.
+//
+//   bench_mass_import [pictures=200] [runs=3] [folder]
+//
+// Without a folder the pictures are written into a temporary one (and removed at the end).
+// Prints the median of each measure over the runs, in pictures a second.
+
+#include "engine/plugin_registry.h"
+#include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
+#include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "platform/async/wait_for.h"
+#include "src/core/di/service_locator.h"
+#include "src/features/image_processing/analysis/data/datasources/fallback_image_analysis_router_impl.h"
+#include "src/features/image_processing/analysis/data/datasources/mac_image_analysis_data_source_impl.h"
+#include "src/features/image_processing/analysis/data/datasources/portable_image_analysis_data_source_impl.h"
+#include "src/features/image_processing/analysis/data/repositories/image_analysis_repository_impl.h"
+#include "src/features/image_processing/ocr/data/datasources/mac_ocr_data_source_impl.h"
+#include "src/features/image_processing/ocr/data/repositories/ocr_repository_impl.h"
+#include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
+#include "src/features/media/mass_import/domain/services/media_grouping_service_impl.h"
+#include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
+#include "testing/logging/recording_log_repository.h"
+#include "testing/pictures/mass_import_folder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <deque>
+
+using namespace orvanta;
+
+namespace {
+
+constexpr int kPicturesPerSection = 10;
+const QSize kPictureSize(6000, 4000);
+const QStringList kLabels{QStringLiteral("DUPONT Jean"), QStringLiteral("MARTIN Claire"),
+                          QStringLiteral("DURAND Paul"), QStringLiteral("LEFÈVRE Hélène")};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// Every picture decoded at an eighth of its size, on every core: the floor of any analysis
+// that has to decode the files.
+double decodeOnAllCores(const QStringList& paths)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QtConcurrent::blockingMap(paths, [](const QString& path) {
+        QImageReader reader(path);
+        const QSize stored = reader.size();
+        reader.setScaledSize(QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8));
+        if (reader.read().isNull()) {
+            qWarning() << "could not decode" << path;
+        }
+    });
+    return paths.size() * 1000.0 / static_cast<double>(timer.elapsed());
+}
+
+QCoro::Task<double> analyseOneByOne(std::shared_ptr<AnalyzeImageForSplitUseCase> analyze,
+                                    QStringList paths)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& path : paths) {
+        co_await analyze->execute(path);
+    }
+    co_return paths.size() * 1000.0 / static_cast<double>(timer.elapsed());
+}
+
+// The same analyses with up to `inFlight` of them running at once, answers taken in order.
+QCoro::Task<double> analyseSideBySide(std::shared_ptr<AnalyzeImageForSplitUseCase> analyze,
+                                      QStringList paths, int inFlight)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::deque<QCoro::Task<ImageSplitAnalysisResult>> running;
+    for (const QString& path : paths) {
+        running.push_back(analyze->execute(path));
+        if (static_cast<int>(running.size()) >= inFlight) {
+            QCoro::Task<ImageSplitAnalysisResult> next = std::move(running.front());
+            running.pop_front();
+            co_await std::move(next);
+        }
+    }
+    while (!running.empty()) {
+        QCoro::Task<ImageSplitAnalysisResult> next = std::move(running.front());
+        running.pop_front();
+        co_await std::move(next);
+    }
+    co_return paths.size() * 1000.0 / static_cast<double>(timer.elapsed());
+}
+
+QCoro::Task<double> groupAll(std::shared_ptr<LoadAndGroupLocalMediaUseCase> useCase,
+                             QStringList paths, int* groupCount, int* namedGroups)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const LoadAndGroupLocalMediaResult result = co_await useCase->executeFromFiles(paths);
+    const double rate = paths.size() * 1000.0 / static_cast<double>(timer.elapsed());
+    *groupCount = static_cast<int>(result.groups.size());
+    *namedGroups = static_cast<int>(std::count_if(
+        result.groups.cbegin(), result.groups.cend(), [](const MassMediaGroupEntity& group) {
+            return group.dominantOcrPatientNameHint.has_value();
+        }));
+    co_return rate;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int pictureCount = arguments.size() > 1 ? arguments.at(1).toInt() : 200;
+    const int runs = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 3;
+    QTemporaryDir temporary;
+    const QString folder = arguments.size() > 3 ? arguments.at(3) : temporary.path();
+    QTextStream out(stdout);
+
+    QStringList paths;
+    QDir existing(folder);
+    const QStringList found =
+        existing.entryList({QStringLiteral("IMG_*.jpg")}, QDir::Files, QDir::Name);
+    if (found.size() >= pictureCount) {
+        for (const QString& name : found.mid(0, pictureCount)) {
+            paths.append(existing.filePath(name));
+        }
+    } else {
+        QList<testing::MassImportSection> sections;
+        for (int index = 0; index * kPicturesPerSection < pictureCount; ++index) {
+            // Every other patient is announced by a dark picture, the others by a name card.
+            const bool dark = index % 2 == 1;
+            sections.append(
+                {kLabels.at(index / 2 % kLabels.size()), dark,
+                 std::min(kPicturesPerSection, pictureCount - index * kPicturesPerSection) - 1});
+        }
+        QElapsedTimer writing;
+        writing.start();
+        paths = testing::writeMassImportFolder(folder, sections, kPictureSize, 1710496800000);
+        out << "wrote " << paths.size() << " pictures of " << kPictureSize.width() << " x "
+            << kPictureSize.height() << " in " << writing.elapsed() << " ms\n";
+    }
+    qint64 bytes = 0;
+    for (const QString& path : paths) {
+        bytes += QFileInfo(path).size();
+    }
+    out << paths.size() << " files, " << bytes / paths.size() / 1024 << " KB each on average, "
+        << QThread::idealThreadCount() << " cores\n";
+    out.flush();
+
+    sl().registerSingleton<ILogRepository>(std::make_shared<testing::RecordingLogRepository>());
+    PluginRegistry registry;
+    LumacheckPlugin::registerWithRegistrar(
+        registry.registrarForPlugin(QStringLiteral("LumacheckPlugin")).get());
+    GlyphwellPlugin::registerWithRegistrar(
+        registry.registrarForPlugin(QStringLiteral("GlyphwellPlugin")).get());
+
+    auto analyze =
+        std::make_shared<AnalyzeImageForSplitUseCase>(std::make_shared<ImageAnalysisRepositoryImpl>(
+            std::make_shared<FallbackImageAnalysisRouterImpl>(
+                std::make_shared<MacImageAnalysisDataSourceImpl>(),
+                PortableImageAnalysisDataSourceImpl::shared())));
+    auto inAppOnly =
+        std::make_shared<AnalyzeImageForSplitUseCase>(std::make_shared<ImageAnalysisRepositoryImpl>(
+            PortableImageAnalysisDataSourceImpl::shared()));
+    auto cleanOcr = std::make_shared<CleanOcrTextForPatientNameUseCase>(
+        std::make_shared<OcrRepositoryImpl>(std::make_shared<MacOcrDataSourceImpl>()));
+    auto loadAndGroup = std::make_shared<LoadAndGroupLocalMediaUseCase>(
+        std::make_shared<MassImportMediaRepositoryImpl>(),
+        std::make_shared<MediaGroupingServiceImpl>(analyze, cleanOcr));
+
+    // The file cache is warmed once, so every run reads from memory.
+    decodeOnAllCores(paths);
+
+    QList<double> decodeRates;
+    QList<double> analysisRates;
+    QList<double> sideBySideRates;
+    QList<double> inAppRates;
+    const int inFlight = QThread::idealThreadCount();
+    QList<double> groupingRates;
+    int groupCount = 0;
+    int namedGroups = 0;
+    const QStringList inAppSample = paths.mid(0, std::min<qsizetype>(20, paths.size()));
+    for (int run = 0; run < runs; ++run) {
+        decodeRates.append(decodeOnAllCores(paths));
+        analysisRates.append(orvanta::waitFor(analyseOneByOne(analyze, paths)));
+        sideBySideRates.append(orvanta::waitFor(analyseSideBySide(analyze, paths, inFlight)));
+        inAppRates.append(orvanta::waitFor(analyseOneByOne(inAppOnly, inAppSample)));
+        groupingRates.append(
+            orvanta::waitFor(groupAll(loadAndGroup, paths, &groupCount, &namedGroups)));
+        out << "run " << run + 1 << ": decode " << decodeRates.last() << ", analysis "
+            << analysisRates.last() << ", " << inFlight << " in flight " << sideBySideRates.last()
+            << ", in-app analysis " << inAppRates.last() << ", grouping " << groupingRates.last()
+            << " pictures/s\n";
+        out.flush();
+    }
+    out << "\nmedians over " << runs << " runs (pictures a second)\n"
+        << "  reduced-size decode on all cores:   " << median(decodeRates) << "\n"
+        << "  split analysis (plug-in, in order): " << median(analysisRates) << "  ("
+        << median(decodeRates) / median(analysisRates) << "x the decode's time)\n"
+        << "  split analysis, " << inFlight << " in flight:      " << median(sideBySideRates)
+        << "  (" << median(decodeRates) / median(sideBySideRates) << "x)\n"
+        << "  in-app analysis (first " << inAppSample.size() << "):        " << median(inAppRates)
+        << "\n"
+        << "  whole grouping with recognition:    " << median(groupingRates) << "  (" << groupCount
+        << " groups, " << namedGroups << " named)\n";
+    return 0;
+}
