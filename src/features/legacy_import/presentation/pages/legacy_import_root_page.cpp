@@ -384,6 +384,7 @@ QWidget* LegacyImportRootPage::buildSummaryFace(QWidget* parent)
     face->setObjectName(QStringLiteral("SummaryFace"));
     auto* layout = new QVBoxLayout(face);
     layout->setSpacing(8);
+    layout->addStretch(1);
     m_countsBox = new QWidget(face);
     auto* countsLayout = new QVBoxLayout(m_countsBox);
     countsLayout->setContentsMargins(0, 0, 0, 0);
@@ -407,6 +408,7 @@ QWidget* LegacyImportRootPage::buildSummaryFace(QWidget* parent)
     m_summaryStatus->setObjectName(QStringLiteral("SummaryStatus"));
     m_summaryStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_summaryStatus);
+    layout->addStretch(1);
 
     connect(m_detailsButton, &QPushButton::clicked, this,
             [this]() { fireAndForget(showDetails()); });
@@ -423,6 +425,7 @@ QWidget* LegacyImportRootPage::buildResultFace(QWidget* parent)
     face->setObjectName(QStringLiteral("ResultFace"));
     auto* layout = new QVBoxLayout(face);
     layout->setSpacing(8);
+    layout->addStretch(1);
     layout->addWidget(iconLabel(QStringLiteral("check_circle"), face));
     layout->addWidget(headlineLabel(QStringLiteral("Import terminé"), face));
     layout->addSpacing(8);
@@ -437,6 +440,7 @@ QWidget* LegacyImportRootPage::buildResultFace(QWidget* parent)
     layout->addWidget(m_errorsLine);
     m_showErrorsButton = textButton(QStringLiteral("Voir les erreurs"), face);
     layout->addWidget(m_showErrorsButton, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     connect(m_showErrorsButton, &QPushButton::clicked, this,
             [this]() { fireAndForget(showImportErrors()); });
     return face;
