@@ -271,6 +271,13 @@ private Q_SLOTS:
                                  kWaitMs);
         QVERIFY(!m_page->cleanButton()->isVisible());
         QVERIFY(m_env->server().media(kLegacyUserId, m_dupontId, "IMG_1_1.jpg"));
+        QStringList deleted;
+        for (const PracticeReceivedRequest& request :
+             m_env->server().requestsFor(FakePracticeServer::routeDeleteMedia())) {
+            deleted.append(request.parameters.value("patientId").toString() + "/" +
+                           request.parameters.value("mediaId").toString());
+        }
+        QCOMPARE(deleted, QStringList({m_dupontId + "/IMG_8_3.jpg", m_dupontId + "/IMG_9_4.jpg"}));
 
         // The import, one upload refused, to show the errors.
         PracticeRouteScript refuse;
