@@ -2,6 +2,7 @@
 
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/toast_host.h"
+#include "src/app/page_factories.h"
 #include "src/app/root_page_factory.h"
 #include "src/app/theme/app_theme_data.h"
 
@@ -44,6 +45,7 @@ MainApp::MainApp(QWidget* parent)
     setWindowTitle(QStringLiteral("Orvanta"));
     AppThemeData::apply(qApp);
     setAutoFillBackground(true);
+    installLegacyImportPage();
 
     for (BackgroundComponent component : kComponentOrder) {
         QWidget* widget = createBackgroundComponent(component, this);

@@ -9,5 +9,9 @@ namespace orvanta {
 QWidget* createServerSearchPage(QWidget* parent);
 QWidget* createHomePage(QWidget* parent);
 QWidget* createLoginPage(QWidget* parent);
+QWidget* createLegacyImportRootPage(QWidget* parent);
+
+// Makes the legacy import page the one behind the account menu's "Import legacy" entry.
+void installLegacyImportPage();
 
 } // namespace orvanta

@@ -358,6 +358,11 @@ void FakePracticeServer::setServerInfo(const QVariantMap& info)
     m_serverInfo = info;
 }
 
+void FakePracticeServer::setSuffixUploadNames(bool suffix)
+{
+    m_suffixUploadNames = suffix;
+}
+
 void FakePracticeServer::scriptRoute(const QString& route, PracticeRouteScript script)
 {
     m_scripts.append({route, script});
@@ -681,7 +686,13 @@ FakePracticeServer::Answer FakePracticeServer::handleMatched(PracticeReceivedReq
                                         : QString::fromUtf8(file->contentType);
         const PictureRenditions renditions = PictureRenditions::make(file->content);
         if (route == routeUploadMedia()) {
-            const QString newMediaId = *file->fileName;
+            QString newMediaId = *file->fileName;
+            if (m_suffixUploadNames && !newMediaId.isEmpty()) {
+                const qsizetype dot = newMediaId.lastIndexOf(QLatin1Char('.'));
+                const qsizetype cut = dot > 0 ? dot : newMediaId.size();
+                newMediaId = newMediaId.left(cut) + QLatin1Char('_') +
+                             QString::number(++m_uploadCount) + newMediaId.mid(cut);
+            }
             if (newMediaId.isEmpty()) {
                 return error(400, QStringLiteral("INVALID_REQUEST"),
                              QStringLiteral("The file name is empty"));

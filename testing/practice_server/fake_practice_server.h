@@ -168,6 +168,11 @@ public:
     // The optional fields of the stats answer.
     void setServerInfo(const QVariantMap& info);
 
+    // When on, an upload is stored under its base name, "_", a number counted from 1 by the
+    // server and its extension ("IMG_7.JPG" becomes "IMG_7_1.JPG"), as the practice's server
+    // names new pictures. Off at start: the picture keeps the name it was sent under.
+    void setSuffixUploadNames(bool suffix);
+
     void scriptRoute(const QString& route, PracticeRouteScript script);
     void clearScripts();
 
@@ -237,6 +242,8 @@ private:
     QVariantMap m_serverInfo;
     UserSeeder m_seeder;
     bool m_answerPings = true;
+    bool m_suffixUploadNames = false;
+    int m_uploadCount = 0;
     QString m_errorString;
 };
 

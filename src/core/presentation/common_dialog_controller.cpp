@@ -105,13 +105,9 @@ bool SignOutConfirmationDialog::focusNextPrevChild(bool next)
     return true;
 }
 
-QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* context)
+QCoro::Task<int> CommonDialogController::runDialog(QDialog* opened)
 {
-    QWidget* window = context ? context->window() : nullptr;
-    if (!window) {
-        co_return false;
-    }
-    QPointer<SignOutConfirmationDialog> dialog = new SignOutConfirmationDialog(window);
+    QPointer<QDialog> dialog = opened;
     auto answer = std::make_unique<DialogAnswer>();
     DialogAnswer* relay = answer.get();
     QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
@@ -126,6 +122,17 @@ QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* contex
         dialog->hide();
         dialog->deleteLater();
     }
+    co_return result;
+}
+
+QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* context)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) {
+        co_return false;
+    }
+    QCoro::Task<int> running = runDialog(new SignOutConfirmationDialog(window));
+    const int result = co_await std::move(running);
     co_return result == QDialog::Accepted;
 }
 

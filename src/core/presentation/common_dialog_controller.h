@@ -56,6 +56,10 @@ public:
     // "Me déconnecter"; "Annuler", a click outside the card, Escape, or a window that goes away
     // answer false.
     static QCoro::Task<bool> showConfirmationDialog(QWidget* context);
+
+    // Opens a dialog and answers its result once it has finished (QDialog::Rejected when it is
+    // destroyed unfinished); the dialog is then hidden and deleted later.
+    static QCoro::Task<int> runDialog(QDialog* dialog);
 };
 
 } // namespace orvanta

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "src/features/media/domain/entities/media_entity.h"
+#include "src/features/patient/domain/entities/patient_entity.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace orvanta {
+
+// What the legacy import asks of the rest of the application: the signed-in user's id and the
+// patient and picture use cases. Taken from the service locator at the moment an operation
+// starts.
+struct LegacyImportPorts {
+    std::function<QString()> currentUserId;
+    std::function<QCoro::Task<QList<PatientEntity>>(QString userId)> getPatients;
+    std::function<QCoro::Task<QList<MediaEntity>>(QString patientId, QString userId)> getMedias;
+    std::function<QCoro::Task<PatientEntity>(QString firstName, QString lastName, QString userId)>
+        createPatient;
+    std::function<QCoro::Task<MediaEntity>(QByteArray bytes, QString fileName, QString patientId,
+                                           QString userId)>
+        uploadMedia;
+    std::function<QCoro::Task<>(MediaEntity media, QString patientId, QString userId)> deleteMedia;
+
+    // The use cases registered in the service locator.
+    static LegacyImportPorts fromServiceLocator();
+};
+
+} // namespace orvanta
