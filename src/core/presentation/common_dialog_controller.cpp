@@ -111,21 +111,8 @@ QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* contex
     if (!window) {
         co_return false;
     }
-    QPointer<SignOutConfirmationDialog> dialog = new SignOutConfirmationDialog(window);
-    auto answer = std::make_unique<DialogAnswer>();
-    DialogAnswer* relay = answer.get();
-    QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
-    QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
-        // Later, from the event loop: never resume the waiter inside a destructor.
-        QTimer::singleShot(0, relay, [relay]() { Q_EMIT relay->answered(QDialog::Rejected); });
-    });
-    dialog->open();
-
-    const int result = co_await qCoro(relay, &DialogAnswer::answered);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
+    QCoro::Task<int> answer = ScrimDialog::openAndWait(new SignOutConfirmationDialog(window));
+    const int result = co_await std::move(answer);
     co_return result == QDialog::Accepted;
 }
 
