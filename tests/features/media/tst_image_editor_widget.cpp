@@ -458,6 +458,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty(), 20000);
         QTRY_COMPARE(m_closed, 1);
         QCOMPARE(m_received.size(), 1);
+        QCOMPARE(m_waitingText, QStringLiteral("Application des modifications..."));
+        QVERIFY(!editor()->waitingOverlay()->isVisible());
         const QByteArray bytes = m_received.first();
         QCOMPARE(readJpegHeader(bytes).subsampling, int(TJSAMP_444));
         QImage decoded;
@@ -492,6 +494,9 @@ private:
         m_screen = new ImageEditorWidget(
             std::move(bytes),
             [this](QByteArray edited) -> QCoro::Task<> {
+                // While the host works, the editor waits behind its layer.
+                const EditorWaitingOverlay* waiting = editor()->waitingOverlay();
+                m_waitingText = waiting->isVisible() ? waiting->text() : QString();
                 co_await QCoro::sleepFor(std::chrono::milliseconds(30));
                 m_received.append(edited);
             },
@@ -549,6 +554,7 @@ private:
     QPointer<ImageEditorWidget> m_screen;
     int m_closed = 0;
     QList<QByteArray> m_received;
+    QString m_waitingText;
 };
 
 QTEST_MAIN(TestImageEditorWidget)
