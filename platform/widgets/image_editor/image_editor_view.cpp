@@ -481,20 +481,20 @@ void ImageEditorView::removeLayer(const EditorLayerPtr& existing)
 
 // Crop and rotate.
 
-void ImageEditorView::rotateQuarterTurn()
+void ImageEditorView::rotateQuarterTurn(bool historyStep)
 {
     EditorState state = m_live;
     EditorOrientation& orientation = state.geometry.orientation;
     orientation = m_config.rotateCounterClockwise ? orientation.turnedCounterClockwise()
                                                   : orientation.turnedClockwise();
-    setState(std::move(state), true);
+    setState(std::move(state), historyStep);
 }
 
-void ImageEditorView::flipHorizontally()
+void ImageEditorView::flipHorizontally(bool historyStep)
 {
     EditorState state = m_live;
     state.geometry.orientation = state.geometry.orientation.mirroredHorizontally();
-    setState(std::move(state), true);
+    setState(std::move(state), historyStep);
 }
 
 void ImageEditorView::setTiltRad(double tiltRad, bool historyStep)

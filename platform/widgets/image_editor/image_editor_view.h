@@ -82,8 +82,9 @@ public:
     void commitState();
 
     // Crop-and-rotate tool.
-    void rotateQuarterTurn();
-    void flipHorizontally();
+    // Each is one history step unless told otherwise (to join it to the next one).
+    void rotateQuarterTurn(bool historyStep = true);
+    void flipHorizontally(bool historyStep = true);
     double tiltRad() const { return m_live.geometry.tiltRad; }
     void setTiltRad(double tiltRad, bool historyStep);
     void setCropRect(QRectF frameRect, bool historyStep);

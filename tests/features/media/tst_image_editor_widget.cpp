@@ -161,11 +161,13 @@ private Q_SLOTS:
         const QImage before = editor()->renderOutput();
         click("FlipVButton");
         QCOMPARE(editor()->state().geometry.orientation, (EditorOrientation{2, true}));
+        QCOMPARE(editor()->historyPosition(), 1); // one press, one undo step
         const QImage flipped = editor()->renderOutput();
         QVERIFY(near(flipped.pixelColor(20, 20), Qt::blue));
         QVERIFY(near(flipped.pixelColor(380, 20), Qt::yellow));
         click("FlipVButton");
         QCOMPARE(editor()->state().geometry.orientation, EditorOrientation());
+        QCOMPARE(editor()->historyPosition(), 2);
         const QImage after = editor()->renderOutput();
         QCOMPARE(after.size(), before.size());
         for (const QPoint point :

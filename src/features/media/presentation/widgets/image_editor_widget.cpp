@@ -452,10 +452,7 @@ void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
          }},
         {"FlipVButton", "swap_vert", QStringLiteral("Flip V"),
          [this]() {
-             // A vertical mirror: mirror horizontally, then half a turn.
-             m_editor->flipHorizontally();
-             m_editor->rotateQuarterTurn();
-             m_editor->rotateQuarterTurn();
+             applyVerticalFlip();
          }},
         {"TiltButton", "video_stable", QStringLiteral("Tilt"),
          [this]() {
@@ -596,6 +593,14 @@ bool ImageEditorWidget::eventFilter(QObject* watched, QEvent* event)
         m_colorBar->move(area->width() - kColorBarInsetPx - m_colorBar->width(), kColorBarInsetPx);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ImageEditorWidget::applyVerticalFlip()
+{
+    // A vertical mirror: mirror horizontally, then half a turn; one undo step in all.
+    m_editor->flipHorizontally(false);
+    m_editor->rotateQuarterTurn(false);
+    m_editor->rotateQuarterTurn(true);
 }
 
 void ImageEditorWidget::setHorizonMode(bool on)

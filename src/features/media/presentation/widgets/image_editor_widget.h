@@ -79,6 +79,7 @@ private:
     void refresh();
     void refreshCropOverlay();
     void setHorizonMode(bool on);
+    void applyVerticalFlip();
     void animateRulerTilt(double startRad, double targetRad);
 
     CompletionAction m_onComplete;
