@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 #include <numbers>
@@ -150,6 +151,25 @@ private Q_SLOTS:
         grab(QStringLiteral("editor_paint_tool.png"));
         click("LineWidthButton");
         grab(QStringLiteral("editor_line_width_sheet.png"));
+    }
+
+    // Pointer input from the window system reaches the picture through the host's layer
+    // over it.
+    void drawingThroughTheWindow()
+    {
+        ImageEditorView* editor = m_screen->editor();
+        QCOMPARE(editor->currentTool(), ImageEditorTool::Paint);
+        EditorCanvas* canvas = editor->canvas();
+        const qsizetype before = editor->state().layers.size();
+        QWindow* window = m_window->windowHandle();
+        const QPoint from = canvas->mapTo(m_window, QPoint(canvas->width() / 3, 60));
+        const QPoint to = from + QPoint(200, 30);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(window, from + (to - from) * step / 10);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        QTRY_COMPARE(editor->state().layers.size(), before + 1);
     }
 
 private:

@@ -334,6 +334,81 @@ private Q_SLOTS:
         QCOMPARE(editor()->historyLength(), 3);
     }
 
+    void eraserAndObscuringStrokes()
+    {
+        openScreen(quadrantJpeg(QSize(600, 400)));
+        click("PaintToolButton");
+        EditorCanvas* canvas = editor()->canvas();
+        const QTransform toWidget = canvas->pictureToWidget();
+        // A free stroke, then the eraser across it: the stroke goes, as one step.
+        const QPointF a = toWidget.map(QPointF(100, 300));
+        const QPointF b = toWidget.map(QPointF(500, 300));
+        pointerDrag(canvas, a, b);
+        QCOMPARE(editor()->state().layers.size(), 1);
+        clickPaintMode(QStringLiteral("Gomme"));
+        const int position = editor()->historyPosition();
+        pointerDrag(canvas, toWidget.map(QPointF(300, 200)), toWidget.map(QPointF(300, 380)));
+        QCOMPARE(editor()->state().layers.size(), 0);
+        QCOMPARE(editor()->historyPosition(), position + 1);
+
+        // Pixelation and blur mix the colours under them (here across the red and green
+        // quarters) and leave the rest alone.
+        for (const QString& mode : {QStringLiteral("Pixeliser"), QStringLiteral("Flou")}) {
+            clickPaintMode(mode);
+            editor()->setLineWidthPx(40);
+            pointerDrag(canvas, toWidget.map(QPointF(300, 20)), toWidget.map(QPointF(300, 180)));
+            const QImage output = editor()->renderOutput();
+            const QColor mixed = output.pixelColor(297, 100);
+            QVERIFY2(mixed.red() > 60 && mixed.green() > 60, qPrintable(mode + mixed.name()));
+            QVERIFY(near(output.pixelColor(150, 100), Qt::red, 20));
+            editor()->undo();
+        }
+    }
+
+    void textLayersMoveTurnAndGo()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("TextToolButton");
+        editor()->setText(QStringLiteral("Note"));
+        click("ApplyButton");
+        EditorCanvas* canvas = editor()->canvas();
+        const QPointF centre = QRectF(canvas->rect()).center();
+        // A click on the text chooses it; a drag moves it by as much, as one step.
+        const int position = editor()->historyPosition();
+        pointerDrag(canvas, centre, centre + QPointF(80, 40));
+        QVERIFY(canvas->selectedLayer());
+        const auto moved = std::get<TextLayer>(*editor()->state().layers.first());
+        const QPointF movedCentre = (moved.toPicture * canvas->pictureToWidget()).map(moved.center);
+        QVERIFY2(std::abs(movedCentre.x() - centre.x() - 80) < 1 &&
+                     std::abs(movedCentre.y() - centre.y() - 40) < 1,
+                 qPrintable(QString("%1 %2").arg(movedCentre.x()).arg(movedCentre.y())));
+        QCOMPARE(editor()->historyPosition(), position + 1);
+        // The turning handle turns and resizes it.
+        const QPointF handle = canvas->rotateHandle();
+        const QPointF from = handle - movedCentre;
+        const QPointF turned(-from.y() * 2, from.x() * 2); // a quarter turn, twice as far
+        pointerDrag(canvas, handle, movedCentre + turned);
+        const auto after = std::get<TextLayer>(*editor()->state().layers.first());
+        QVERIFY(std::abs(after.angleRad - std::numbers::pi / 2) < 0.02);
+        QVERIFY(std::abs(after.fontPx / moved.fontPx - 2.0) < 0.02);
+        // "Modifier" opens the text tool on it; "Supprimer" removes it.
+        pointerPress(canvas, canvas->editHandle());
+        pointerRelease(canvas, canvas->editHandle());
+        QCOMPARE(editor()->currentTool(), ImageEditorTool::Text);
+        QCOMPARE(editor()->text(), QStringLiteral("Note"));
+        editor()->setText(QStringLiteral("Note 2"));
+        click("ApplyButton");
+        QCOMPARE(editor()->state().layers.size(), 1);
+        QCOMPARE(std::get<TextLayer>(*editor()->state().layers.first()).text,
+                 QStringLiteral("Note 2"));
+        pointerPress(canvas, movedCentre);
+        pointerRelease(canvas, movedCentre);
+        QVERIFY(canvas->selectedLayer());
+        pointerPress(canvas, canvas->removeHandle());
+        pointerRelease(canvas, canvas->removeHandle());
+        QCOMPARE(editor()->state().layers.size(), 0);
+    }
+
     void theHistoryKeepsAThousandSteps()
     {
         openScreen(plainJpeg(QSize(300, 200)));
