@@ -1,6 +1,7 @@
 #include "testing/test_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace orvanta::testing {
 
@@ -13,6 +14,14 @@ QString binDir()
 {
     const QString fromEnv = qEnvironmentVariable("ORVANTA_BIN_DIR");
     return fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnv;
+}
+
+QString screenshotsDir()
+{
+    const QString dir =
+        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::homePath() + QStringLiteral("/shots"));
+    QDir().mkpath(dir);
+    return dir;
 }
 
 } // namespace orvanta::testing

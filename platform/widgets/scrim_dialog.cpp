@@ -1,8 +1,12 @@
 #include "platform/widgets/scrim_dialog.h"
 
+#include <QCoroSignal>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <memory>
 
 namespace orvanta {
 
@@ -62,6 +66,29 @@ void ScrimDialog::mousePressEvent(QMouseEvent* event)
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+QCoro::Task<int> ScrimDialog::openAndWait(QDialog* opened)
+{
+    QPointer<QDialog> dialog = opened;
+    if (!dialog) {
+        co_return QDialog::Rejected;
+    }
+    auto answer = std::make_unique<DialogAnswer>();
+    DialogAnswer* relay = answer.get();
+    QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
+    QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
+        // Later, from the event loop: never resume the waiter inside a destructor.
+        QTimer::singleShot(0, relay, [relay]() { Q_EMIT relay->answered(QDialog::Rejected); });
+    });
+    dialog->open();
+
+    const int result = co_await qCoro(relay, &DialogAnswer::answered);
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    co_return result;
 }
 
 } // namespace orvanta

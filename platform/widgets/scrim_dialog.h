@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
 
@@ -16,6 +17,10 @@ public:
 
     QWidget* card() const { return m_card; }
 
+    // Opens the dialog and waits for its answer (a QDialog::DialogCode); a dialog destroyed
+    // before it finished answers Rejected. The dialog is hidden and deleted afterwards.
+    static QCoro::Task<int> openAndWait(QDialog* dialog);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -27,6 +32,16 @@ private:
 
     QPointer<QWidget> m_host;
     QWidget* m_card = nullptr;
+};
+
+// Carries a dialog's answer to the coroutine that awaits it, also when the dialog is destroyed
+// without having finished (then as rejected).
+class DialogAnswer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void answered(int result);
 };
 
 } // namespace orvanta

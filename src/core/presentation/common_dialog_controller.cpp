@@ -105,34 +105,14 @@ bool SignOutConfirmationDialog::focusNextPrevChild(bool next)
     return true;
 }
 
-QCoro::Task<int> CommonDialogController::runDialog(QDialog* opened)
-{
-    QPointer<QDialog> dialog = opened;
-    auto answer = std::make_unique<DialogAnswer>();
-    DialogAnswer* relay = answer.get();
-    QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
-    QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
-        // Later, from the event loop: never resume the waiter inside a destructor.
-        QTimer::singleShot(0, relay, [relay]() { Q_EMIT relay->answered(QDialog::Rejected); });
-    });
-    dialog->open();
-
-    const int result = co_await qCoro(relay, &DialogAnswer::answered);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
-    co_return result;
-}
-
 QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* context)
 {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) {
         co_return false;
     }
-    QCoro::Task<int> running = runDialog(new SignOutConfirmationDialog(window));
-    const int result = co_await std::move(running);
+    QCoro::Task<int> answer = ScrimDialog::openAndWait(new SignOutConfirmationDialog(window));
+    const int result = co_await std::move(answer);
     co_return result == QDialog::Accepted;
 }
 

@@ -33,16 +33,6 @@ private:
     QPushButton* m_confirmButton = nullptr;
 };
 
-// Carries a dialog's answer to the coroutine that awaits it, also when the dialog is destroyed
-// without having finished (then as rejected).
-class DialogAnswer : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-Q_SIGNALS:
-    void answered(int result);
-};
-
 // The shared confirmation dialogs.
 class CommonDialogController {
 public:
@@ -56,10 +46,6 @@ public:
     // "Me déconnecter"; "Annuler", a click outside the card, Escape, or a window that goes away
     // answer false.
     static QCoro::Task<bool> showConfirmationDialog(QWidget* context);
-
-    // Opens a dialog and answers its result once it has finished (QDialog::Rejected when it is
-    // destroyed unfinished); the dialog is then hidden and deleted later.
-    static QCoro::Task<int> runDialog(QDialog* dialog);
 };
 
 } // namespace orvanta

@@ -2,8 +2,8 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
-#include "src/core/presentation/common_dialog_controller.h"
 #include "src/core/presentation/snackbar_controller.h"
 #include "src/features/legacy_import/presentation/widgets/legacy_import_dialog.h"
 
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<QString>> chooseFolderWithDialog(QWidget* context)
     QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Choisir un dossier"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    QCoro::Task<int> running = CommonDialogController::runDialog(dialog);
+    QCoro::Task<int> running = ScrimDialog::openAndWait(dialog);
     const int result = co_await std::move(running);
     // The dialog is deleted later: it still answers here.
     if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {

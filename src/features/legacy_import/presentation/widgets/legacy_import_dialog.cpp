@@ -1,7 +1,7 @@
 #include "src/features/legacy_import/presentation/widgets/legacy_import_dialog.h"
 
+#include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
-#include "src/core/presentation/common_dialog_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,7 @@ QPushButton* LegacyImportDialog::addButton(const QString& label, int resultCode)
 
 QCoro::Task<int> LegacyImportDialog::run(LegacyImportDialog* dialog)
 {
-    return CommonDialogController::runDialog(dialog);
+    return ScrimDialog::openAndWait(dialog);
 }
 
 } // namespace orvanta

@@ -1,0 +1,71 @@
+#include "platform/widgets/image_editor/editor_close_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& texts,
+                                     const ImageEditorTheme& theme)
+    : ScrimDialog(host)
+{
+    setObjectName(QStringLiteral("ImageEditorCloseDialog"));
+    QWidget* box = card();
+    box->setMinimumWidth(360);
+    box->setMaximumWidth(520);
+    box->setStyleSheet(
+        QStringLiteral("QWidget#DialogCard { background: %1; border-radius: 28px; }"
+                       "QLabel#DialogTitle { color: %2; font-size: 22px; }"
+                       "QLabel#DialogText { color: %3; font-size: 14px; }"
+                       "QPushButton { border: none; border-radius: 20px; font-size: 14px;"
+                       " font-weight: 600; padding: 10px 18px; }"
+                       "QPushButton#DialogCancelButton { background: transparent; color: %4; }"
+                       "QPushButton#DialogConfirmButton { background: %4; color: white; }")
+            .arg(theme.surface.name(), theme.onSurface.name(),
+                 theme.secondaryText.name(QColor::HexArgb), theme.primary.lighter(140).name()));
+    auto* title = new QLabel(texts.closeWarningTitle, box);
+    title->setObjectName(QStringLiteral("DialogTitle"));
+    auto* message = new QLabel(texts.closeWarningMessage, box);
+    message->setObjectName(QStringLiteral("DialogText"));
+    message->setWordWrap(true);
+    m_cancel = new QPushButton(texts.closeWarningCancel, box);
+    m_cancel->setObjectName(QStringLiteral("DialogCancelButton"));
+    m_confirm = new QPushButton(texts.closeWarningConfirm, box);
+    m_confirm->setObjectName(QStringLiteral("DialogConfirmButton"));
+    for (QPushButton* button : {m_cancel, m_confirm}) {
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 18);
+    column->setSpacing(16);
+    column->addWidget(title);
+    column->addWidget(message);
+    column->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addWidget(box, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+}
+
+QCoro::Task<bool> EditorCloseDialog::ask(QWidget* host, ImageEditorTexts texts,
+                                         ImageEditorTheme theme)
+{
+    if (!host) {
+        co_return false;
+    }
+    QCoro::Task<int> answer = openAndWait(new EditorCloseDialog(host, texts, theme));
+    const int result = co_await std::move(answer);
+    co_return result == QDialog::Accepted;
+}
+
+} // namespace orvanta

@@ -1,0 +1,638 @@
+#include "platform/async/wait_for.h"
+#include "platform/widgets/image_editor/editor_canvas.h"
+#include "platform/widgets/image_editor/editor_close_dialog.h"
+#include "platform/widgets/image_editor/editor_panels.h"
+#include "platform/widgets/image_editor/editor_renderer.h"
+#include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_widget.h"
+#include "src/app/theme/app_theme_data.h"
+#include "src/features/media/presentation/widgets/horizon_straightener_overlay.h"
+#include "src/features/media/presentation/widgets/image_editor_widget.h"
+#include "src/features/media/presentation/widgets/tilt_ruler_slider.h"
+#include "testing/widgets/pointer_gestures.h"
+#include "testing/widgets/test_pictures.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+const QColor kPictureColor(90, 140, 200);
+
+QByteArray plainJpeg(QSize size, QColor color = kPictureColor)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return qtJpeg(image);
+}
+
+QByteArray quadrantJpeg(QSize size)
+{
+    return qtJpeg(quadrantPicture(size));
+}
+
+bool near(QColor actual, QColor expected, int tolerance = 45)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+} // namespace
+
+class TestImageEditorWidget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppThemeData::apply(qApp);
+        ToastWidget::setAnimationsEnabled(false);
+    }
+
+    void init()
+    {
+        m_window = new QWidget();
+        m_window->resize(1100, 760);
+        m_closed = 0;
+        m_received.clear();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        m_screen = nullptr;
+    }
+
+    // The ruler on its own.
+    void rulerTapAndDrag()
+    {
+        QList<double> changes;
+        QList<double> ends;
+        auto* ruler = new TiltRulerSlider(
+            0.0, [&](double value) { changes.append(value); },
+            [&](double value) { ends.append(value); }, m_window);
+        ruler->setGeometry(0, 0, 400 + 2 * TiltRulerSlider::kSideRoomPx, 48);
+        ruler->show();
+        const double side = TiltRulerSlider::kSideRoomPx;
+        const double width = ruler->rulerWidth();
+        QCOMPARE(width, 400.0);
+
+        pointerPress(ruler, QPointF(side + width / 2, 24));
+        pointerRelease(ruler, QPointF(side + width / 2, 24));
+        QCOMPARE(changes, QList<double>({0.0}));
+        QVERIFY(ends.isEmpty()); // a tap alone does not end a change
+        QCOMPARE(ruler->label(), QStringLiteral("0"));
+
+        pointerPress(ruler, QPointF(side + width / 4, 24));
+        pointerRelease(ruler, QPointF(side + width / 4, 24));
+        QCOMPARE(changes.last(), -22.5);
+        QCOMPARE(ruler->label(), QStringLiteral("-23"));
+        QVERIFY(ends.isEmpty());
+
+        // Dragging past the right end holds the value at 45 and ends the change there.
+        pointerDrag(ruler, QPointF(side + width / 2, 24), QPointF(side + width + 90, 24));
+        QCOMPARE(changes.last(), 45.0);
+        QCOMPARE(ends, QList<double>({45.0}));
+        pointerDrag(ruler, QPointF(side + 10, 24), QPointF(-200, 24));
+        QCOMPARE(ends.last(), -45.0);
+
+        // A new value from the owner moves the marker; the same value keeps the one shown.
+        ruler->setValue(12.0);
+        QCOMPARE(ruler->shownValue(), 12.0);
+        ruler->setValue(70.0);
+        QCOMPARE(ruler->shownValue(), 45.0);
+    }
+
+    // The horizon layer on its own.
+    void horizonLineAndPlainClick()
+    {
+        QList<double> angles;
+        auto* overlay =
+            new HorizonStraightenerOverlay([&](double angle) { angles.append(angle); }, m_window);
+        overlay->setGeometry(0, 0, 600, 400);
+        overlay->show();
+        QCOMPARE(overlay->hint()->text(), QStringLiteral("Tracez une ligne sur l'horizon"));
+
+        pointerPress(overlay, QPointF(200, 200));
+        pointerRelease(overlay, QPointF(200, 200));
+        QVERIFY(angles.isEmpty()); // a plain click reports no angle
+        QVERIFY(!overlay->start() && !overlay->end());
+
+        pointerDrag(overlay, QPointF(500, 150), QPointF(100, 150 + 400 * std::tan(radians(10))));
+        QCOMPARE(angles.size(), 1);
+        QVERIFY2(std::abs(angles.first() + 10.0) < 1e-6,
+                 qPrintable(QString::number(angles.first())));
+        // The drawn line is gone after the release.
+        QVERIFY(!overlay->start() && !overlay->end());
+
+        pointerPress(overlay, QPointF(100, 100));
+        pointerMove(overlay, QPointF(100, 300));
+        QVERIFY(overlay->start() && overlay->end());
+        pointerRelease(overlay, QPointF(100, 300));
+        QCOMPARE(angles.last(), 90.0);
+    }
+
+    void flipVTwiceGivesTheOriginal()
+    {
+        openScreen(quadrantJpeg(QSize(400, 300)));
+        click("CropToolButton");
+        QCOMPARE(editor()->currentTool(), ImageEditorTool::CropRotate);
+        const QImage before = editor()->renderOutput();
+        click("FlipVButton");
+        QCOMPARE(editor()->state().geometry.orientation, (EditorOrientation{2, true}));
+        QCOMPARE(editor()->historyPosition(), 1); // one press, one undo step
+        const QImage flipped = editor()->renderOutput();
+        QVERIFY(near(flipped.pixelColor(20, 20), Qt::blue));
+        QVERIFY(near(flipped.pixelColor(380, 20), Qt::yellow));
+        click("FlipVButton");
+        QCOMPARE(editor()->state().geometry.orientation, EditorOrientation());
+        QCOMPARE(editor()->historyPosition(), 2);
+        const QImage after = editor()->renderOutput();
+        QCOMPARE(after.size(), before.size());
+        for (const QPoint point :
+             {QPoint(20, 20), QPoint(380, 20), QPoint(20, 280), QPoint(380, 280)}) {
+            QCOMPARE(after.pixelColor(point), before.pixelColor(point));
+        }
+    }
+
+    void horizonAnimationEndsOnTheClampedTarget()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        editor()->setTiltRad(radians(-20), true);
+        const int position = editor()->historyPosition();
+        const int length = editor()->historyLength();
+        click("RegleButton");
+        QVERIFY(m_screen->horizonMode());
+        QVERIFY(!m_screen->rulerShown());
+        QVERIFY(m_screen->horizonOverlay());
+        QVERIFY(!editor()->ownTiltModeEnabled());
+
+        QList<double> tilts;
+        connect(editor(), &ImageEditorView::stateChanged, this,
+                [&]() { tilts.append(editor()->tiltRad()); });
+        QElapsedTimer clock;
+        clock.start();
+        // Drawn at 30 degrees: -20 - 30 is held at -45.
+        m_screen->applyHorizonAngle(30.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->horizonMode(), 5000);
+        const qint64 elapsedMs = clock.elapsed();
+        QCOMPARE(editor()->tiltRad(), -0.7853981633974483);
+        QCOMPARE(editor()->historyPosition(), position + 1);
+        QCOMPARE(editor()->historyLength(), length + 1);
+        QVERIFY2(elapsedMs >= 27 * ImageEditorWidget::kHorizonStepMs,
+                 qPrintable(QString::number(elapsedMs)));
+        // 28 eased steps, each further on, then the final one.
+        QVERIFY(tilts.size() >= 29);
+        for (qsizetype index = 1; index < tilts.size(); ++index) {
+            QVERIFY(tilts.at(index) <= tilts.at(index - 1) + 1e-12);
+        }
+        QVERIFY(!m_screen->horizonOverlay());
+        // One straightening is one undo step.
+        editor()->undo();
+        QVERIFY(std::abs(editor()->tiltRad() - radians(-20)) < 1e-12);
+    }
+
+    void tooSteepALineIsRefused()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        auto* host = new ToastHost(m_window);
+        host->show();
+        click("CropToolButton");
+        click("RegleButton");
+        QVERIFY(m_screen->horizonMode());
+        const int length = editor()->historyLength();
+        // Steep lines drawn on the overlay itself.
+        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
+        pointerDrag(overlay, QPointF(100, 50), QPointF(200, 50 + 100 * std::tan(radians(50))));
+        QVERIFY(!m_screen->horizonMode());
+        QCOMPARE(editor()->tiltRad(), 0.0);
+        QCOMPARE(editor()->historyLength(), length);
+        QTRY_COMPARE(host->toasts().size(), 1);
+        QCOMPARE(host->toasts().first()->options().description,
+                 QStringLiteral("L'angle est trop grand (> 45°)."));
+    }
+
+    void plainClickInHorizonModeChangesNothing()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        click("RegleButton");
+        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
+        QVERIFY(overlay);
+        const QRectF cropBefore = editor()->state().geometry.crop;
+        pointerPress(overlay, QPointF(300, 200));
+        pointerRelease(overlay, QPointF(300, 200));
+        QCoreApplication::processEvents();
+        QVERIFY(m_screen->horizonMode());
+        QCOMPARE(editor()->tiltRad(), 0.0);
+        QCOMPARE(editor()->state().geometry.crop, cropBefore);
+        QCOMPARE(editor()->historyPosition(), 0);
+    }
+
+    void rulerDrivesTheTilt()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        click("TiltButton");
+        QVERIFY(m_screen->rulerShown());
+        TiltRulerSlider* ruler = m_screen->ruler();
+        QVERIFY(ruler);
+        QTRY_VERIFY(ruler->width() > 200);
+        // A drag moves the tilt live and records one step at its end.
+        const double y = ruler->height() / 2.0;
+        pointerPress(ruler, QPointF(ruler->xForValue(0), y));
+        pointerMove(ruler, QPointF(ruler->xForValue(5), y));
+        pointerMove(ruler, QPointF(ruler->xForValue(10), y));
+        QVERIFY(std::abs(editor()->tiltRad() - radians(10)) < 1e-9);
+        QCOMPARE(editor()->historyPosition(), 0);
+        pointerRelease(ruler, QPointF(ruler->xForValue(10), y));
+        QCOMPARE(editor()->historyPosition(), 1);
+        // Undo moves the ruler back.
+        click("UndoButton");
+        QCOMPARE(editor()->tiltRad(), 0.0);
+        QCOMPARE(m_screen->ruler()->shownValue(), 0.0);
+        // "Règle" hides the ruler; "Tilt" hides the horizon tool.
+        click("RegleButton");
+        QVERIFY(m_screen->horizonMode());
+        QVERIFY(!m_screen->rulerShown());
+        click("TiltButton");
+        QVERIFY(!m_screen->horizonMode());
+        QVERIFY(m_screen->rulerShown());
+        click("ResetButton");
+        QVERIFY(!m_screen->horizonMode());
+        QVERIFY(!m_screen->rulerShown());
+    }
+
+    void undoAndRedoAcrossTools()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        QVERIFY(button("UndoButton")->property("dimmed").toBool());
+        QVERIFY(button("RedoButton")->property("dimmed").toBool());
+        click("RotateButton");
+        QCOMPARE(editor()->state().geometry.orientation.quarterTurns, 1);
+        QVERIFY(!button("UndoButton")->property("dimmed").toBool());
+        click("ApplyButton");
+        QCOMPARE(editor()->currentTool(), ImageEditorTool::Main);
+
+        click("PaintToolButton");
+        QCOMPARE(editor()->paintMode(), PaintMode::FreeStyle);
+        EditorCanvas* canvas = editor()->canvas();
+        const QPointF centre = QRectF(canvas->rect()).center();
+        pointerDrag(canvas, centre - QPointF(60, 0), centre + QPointF(60, 30));
+        QCOMPARE(editor()->state().layers.size(), 1);
+        QCOMPARE(editor()->historyPosition(), 2);
+
+        // The paint tool's undo walks back over the stroke and then over the turn.
+        click("UndoButton");
+        QCOMPARE(editor()->state().layers.size(), 0);
+        QCOMPARE(editor()->state().geometry.orientation.quarterTurns, 1);
+        click("UndoButton");
+        QCOMPARE(editor()->state().geometry.orientation.quarterTurns, 0);
+        QVERIFY(button("UndoButton")->property("dimmed").toBool());
+        QVERIFY(!button("RedoButton")->property("dimmed").toBool());
+        // At the end of the history the buttons still press, and change nothing.
+        click("UndoButton");
+        QCOMPARE(editor()->historyPosition(), 0);
+        click("RedoButton");
+        click("RedoButton");
+        QCOMPARE(editor()->state().layers.size(), 1);
+        QCOMPARE(editor()->state().geometry.orientation.quarterTurns, 1);
+        QVERIFY(button("RedoButton")->property("dimmed").toBool());
+        click("RedoButton");
+        QCOMPARE(editor()->historyPosition(), 2);
+        click("ApplyButton");
+
+        // Leaving a tool without applying takes back what was done in it.
+        click("CropToolButton");
+        click("FlipButton");
+        QVERIFY(editor()->state().geometry.orientation.flipped);
+        click("CropBackButton");
+        QVERIFY(!editor()->state().geometry.orientation.flipped);
+        QCOMPARE(editor()->historyLength(), 3);
+    }
+
+    void eraserAndObscuringStrokes()
+    {
+        openScreen(quadrantJpeg(QSize(600, 400)));
+        click("PaintToolButton");
+        EditorCanvas* canvas = editor()->canvas();
+        const QTransform toWidget = canvas->pictureToWidget();
+        // A free stroke, then the eraser across it: the stroke goes, as one step.
+        const QPointF a = toWidget.map(QPointF(100, 300));
+        const QPointF b = toWidget.map(QPointF(500, 300));
+        pointerDrag(canvas, a, b);
+        QCOMPARE(editor()->state().layers.size(), 1);
+        clickPaintMode(QStringLiteral("Gomme"));
+        const int position = editor()->historyPosition();
+        pointerDrag(canvas, toWidget.map(QPointF(300, 200)), toWidget.map(QPointF(300, 380)));
+        QCOMPARE(editor()->state().layers.size(), 0);
+        QCOMPARE(editor()->historyPosition(), position + 1);
+
+        // Pixelation and blur mix the colours under them (here across the red and green
+        // quarters) and leave the rest alone.
+        for (const QString& mode : {QStringLiteral("Pixeliser"), QStringLiteral("Flou")}) {
+            clickPaintMode(mode);
+            editor()->setLineWidthPx(40);
+            pointerDrag(canvas, toWidget.map(QPointF(300, 20)), toWidget.map(QPointF(300, 180)));
+            const QImage output = editor()->renderOutput();
+            const QColor mixed = output.pixelColor(297, 100);
+            QVERIFY2(mixed.red() > 60 && mixed.green() > 60, qPrintable(mode + mixed.name()));
+            QVERIFY(near(output.pixelColor(150, 100), Qt::red, 20));
+            editor()->undo();
+        }
+    }
+
+    void textLayersMoveTurnAndGo()
+    {
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("TextToolButton");
+        editor()->setText(QStringLiteral("Note"));
+        click("ApplyButton");
+        EditorCanvas* canvas = editor()->canvas();
+        const QPointF centre = QRectF(canvas->rect()).center();
+        // A click on the text chooses it; a drag moves it by as much, as one step.
+        const int position = editor()->historyPosition();
+        pointerDrag(canvas, centre, centre + QPointF(80, 40));
+        QVERIFY(canvas->selectedLayer());
+        const auto moved = std::get<TextLayer>(*editor()->state().layers.first());
+        const QPointF movedCentre = (moved.toPicture * canvas->pictureToWidget()).map(moved.center);
+        QVERIFY2(std::abs(movedCentre.x() - centre.x() - 80) < 1 &&
+                     std::abs(movedCentre.y() - centre.y() - 40) < 1,
+                 qPrintable(QString("%1 %2").arg(movedCentre.x()).arg(movedCentre.y())));
+        QCOMPARE(editor()->historyPosition(), position + 1);
+        // The turning handle turns and resizes it.
+        const QPointF handle = canvas->rotateHandle();
+        const QPointF from = handle - movedCentre;
+        const QPointF turned(-from.y() * 2, from.x() * 2); // a quarter turn, twice as far
+        pointerDrag(canvas, handle, movedCentre + turned);
+        const auto after = std::get<TextLayer>(*editor()->state().layers.first());
+        QVERIFY(std::abs(after.angleRad - std::numbers::pi / 2) < 0.02);
+        QVERIFY(std::abs(after.fontPx / moved.fontPx - 2.0) < 0.02);
+        // "Modifier" opens the text tool on it; "Supprimer" removes it.
+        pointerPress(canvas, canvas->editHandle());
+        pointerRelease(canvas, canvas->editHandle());
+        QCOMPARE(editor()->currentTool(), ImageEditorTool::Text);
+        QCOMPARE(editor()->text(), QStringLiteral("Note"));
+        editor()->setText(QStringLiteral("Note 2"));
+        click("ApplyButton");
+        QCOMPARE(editor()->state().layers.size(), 1);
+        QCOMPARE(std::get<TextLayer>(*editor()->state().layers.first()).text,
+                 QStringLiteral("Note 2"));
+        pointerPress(canvas, movedCentre);
+        pointerRelease(canvas, movedCentre);
+        QVERIFY(canvas->selectedLayer());
+        pointerPress(canvas, canvas->removeHandle());
+        pointerRelease(canvas, canvas->removeHandle());
+        QCOMPARE(editor()->state().layers.size(), 0);
+    }
+
+    void theHistoryKeepsAThousandSteps()
+    {
+        openScreen(plainJpeg(QSize(300, 200)));
+        QCOMPARE(editor()->config().historyLimitSteps, 1000);
+        click("CropToolButton");
+        for (int step = 1; step <= 1001; ++step) {
+            editor()->setTiltRad(radians(step % 2 == 1 ? 1 + step / 100.0 : -1), true);
+        }
+        QCOMPARE(editor()->historyLength(), 1001);
+        int undone = 0;
+        while (editor()->canUndo()) {
+            editor()->undo();
+            ++undone;
+        }
+        QCOMPARE(undone, 1000);
+        // The state before the first step was dropped: the oldest left is the first step's.
+        QCOMPARE(editor()->tiltRad(), radians(1.01));
+        QVERIFY(editor()->hasChanges());
+    }
+
+    void unsavedChangesDialogOnlyWithChanges()
+    {
+        openScreen(plainJpeg(QSize(300, 200)));
+        click("BackButton");
+        QTRY_COMPARE(m_closed, 1);
+        QVERIFY(!m_window->findChild<EditorCloseDialog*>());
+
+        click("CropToolButton");
+        click("RotateButton");
+        click("ApplyButton");
+        click("BackButton");
+        EditorCloseDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<EditorCloseDialog*>()) && dialog->isVisible());
+        QVERIFY(findLabel(dialog, QStringLiteral("Modifications non sauvegardées")));
+        QVERIFY(findLabel(
+            dialog, QStringLiteral("Vous avez des modifications non sauvegardées. Voulez-vous "
+                                   "vraiment quitter sans sauvegarder ?")));
+        QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Annuler"));
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Quitter"));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<EditorCloseDialog*>());
+        QCOMPARE(m_closed, 1);
+
+        click("BackButton");
+        QTRY_VERIFY((dialog = m_window->findChild<EditorCloseDialog*>()) && dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape); // dismissed: stays
+        QTRY_VERIFY(!m_window->findChild<EditorCloseDialog*>());
+        QCOMPARE(m_closed, 1);
+
+        click("BackButton");
+        QTRY_VERIFY((dialog = m_window->findChild<EditorCloseDialog*>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_closed, 2);
+
+        // Undoing every change leaves nothing to lose.
+        openScreen(plainJpeg(QSize(300, 200)));
+        click("CropToolButton");
+        click("RotateButton");
+        click("UndoButton");
+        click("ApplyButton");
+        click("BackButton");
+        QTRY_COMPARE(m_closed, 3);
+    }
+
+    void undecodableBytesShowAnError()
+    {
+        openScreen(QByteArray("this is not a picture"), false);
+        QTRY_VERIFY(!editor()->loadError().isEmpty());
+        QVERIFY(!editor()->isReady());
+        QCOMPARE(editor()->canvas()->message(), editor()->loadError());
+        click("CropToolButton");
+        QCOMPARE(editor()->currentTool(), ImageEditorTool::Main);
+        click("SaveButton");
+        QCoreApplication::processEvents();
+        QVERIFY(m_received.isEmpty());
+        click("BackButton");
+        QTRY_COMPARE(m_closed, 1);
+    }
+
+    void roundTrip()
+    {
+        openScreen(plainJpeg(QSize(1200, 800)));
+        EditorCanvas* canvas = editor()->canvas();
+
+        // Crop and rotate: tilt by 10 degrees, then drag the top left corner inwards.
+        click("CropToolButton");
+        editor()->setTiltRad(radians(10), true);
+        const QRectF crop = canvas->cropRectOnWidget();
+        pointerDrag(canvas, crop.topLeft(), crop.topLeft() + QPointF(90, 60));
+        const QRectF cropped = editor()->state().geometry.crop;
+        QVERIFY2(cropped.left() > 100 && cropped.top() > 60,
+                 qPrintable(QString("%1 %2").arg(cropped.left()).arg(cropped.top())));
+        QCOMPARE(cropped.bottomRight(), QPointF(1200, 800));
+        click("ApplyButton");
+
+        // Paint an arrow, thick and red.
+        click("PaintToolButton");
+        clickPaintMode(QStringLiteral("Flèche"));
+        QCOMPARE(editor()->paintMode(), PaintMode::Arrow);
+        editor()->setLineWidthPx(14);
+        const QRectF area = QRectF(canvas->rect());
+        const QPointF arrowFrom = area.center() + QPointF(-220, 120);
+        const QPointF arrowTo = area.center() + QPointF(-60, 120);
+        pointerDrag(canvas, arrowFrom, arrowTo);
+        QCOMPARE(editor()->state().layers.size(), 1);
+        const QTransform arrowWidget = canvas->pictureToWidget();
+        click("ApplyButton");
+
+        // Write a text on a yellow box.
+        click("TextToolButton");
+        QVERIFY(editor()->textPanel()->isVisible());
+        QTest::keyClicks(editor()->textPanel()->input(), QStringLiteral("Zone"));
+        QCOMPARE(editor()->text(), QStringLiteral("Zone"));
+        editor()->setToolColor(QColor(255, 220, 0));
+        click("BackgroundModeButton");
+        QCOMPARE(editor()->textBackgroundMode(), TextBackgroundMode::Filled);
+        click("ApplyButton");
+        QCOMPARE(editor()->state().layers.size(), 2);
+        QCOMPARE(editor()->currentTool(), ImageEditorTool::Main);
+
+        // Save.
+        const EditorState saved = editor()->state();
+        click("SaveButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty(), 20000);
+        QTRY_COMPARE(m_closed, 1);
+        QCOMPARE(m_received.size(), 1);
+        QCOMPARE(m_waitingText, QStringLiteral("Application des modifications..."));
+        QVERIFY(!editor()->waitingOverlay()->isVisible());
+        const QByteArray bytes = m_received.first();
+        QCOMPARE(readJpegHeader(bytes).subsampling, int(TJSAMP_444));
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(bytes, "JPEG"));
+        const QSize expected(std::lround(saved.geometry.crop.width()),
+                             std::lround(saved.geometry.crop.height()));
+        QCOMPARE(decoded.size(), expected);
+
+        const QTransform toOutput =
+            pictureToTargetTransform(saved.geometry, QSizeF(1200, 800), decoded.size());
+        // On the arrow's shaft.
+        const QPointF shaft = toOutput.map(arrowWidget.inverted().map((arrowFrom + arrowTo) / 2));
+        QVERIFY2(near(decoded.pixelColor(shaft.toPoint()), Qt::red),
+                 qPrintable(decoded.pixelColor(shaft.toPoint()).name()));
+        // In the text's yellow box, left of the letters.
+        const auto& text = std::get<TextLayer>(*saved.layers.at(1));
+        const TextLayerLayout layout = layoutTextLayer(text);
+        const QPointF inBox =
+            (layout.placement * text.toPicture * toOutput)
+                .map(QPointF(layout.box.left() + text.fontPx * 0.15, layout.box.center().y()));
+        QVERIFY2(near(decoded.pixelColor(inBox.toPoint()), QColor(255, 220, 0)),
+                 qPrintable(decoded.pixelColor(inBox.toPoint()).name()));
+        // The picture elsewhere, and white where the tilt uncovered the frame.
+        QVERIFY(near(decoded.pixelColor(decoded.width() / 2, 30), kPictureColor, 20));
+        QVERIFY(near(decoded.pixelColor(decoded.width() - 2, decoded.height() - 2), Qt::white, 12));
+    }
+
+private:
+    void openScreen(QByteArray bytes, bool waitReady = true)
+    {
+        delete m_screen;
+        m_screen = new ImageEditorWidget(
+            std::move(bytes),
+            [this](QByteArray edited) -> QCoro::Task<> {
+                // While the host works, the editor waits behind its layer.
+                const EditorWaitingOverlay* waiting = editor()->waitingOverlay();
+                m_waitingText = waiting->isVisible() ? waiting->text() : QString();
+                co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+                m_received.append(edited);
+            },
+            [this]() { ++m_closed; }, m_window);
+        m_screen->setGeometry(m_window->rect());
+        m_screen->show();
+        if (waitReady) {
+            QTRY_VERIFY(editor()->isReady());
+        }
+        QTRY_VERIFY(button("SaveButton") || !waitReady);
+    }
+
+    ImageEditorView* editor() const { return m_screen->editor(); }
+
+    QAbstractButton* button(const QString& name) const
+    {
+        for (QAbstractButton* candidate : m_screen->findChildren<QAbstractButton*>(name)) {
+            if (candidate->isVisibleTo(m_window)) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    void click(const QString& name)
+    {
+        QAbstractButton* target = nullptr;
+        QTRY_VERIFY2((target = button(name)), qPrintable(name));
+        target->click();
+        QCoreApplication::processEvents();
+    }
+
+    void clickPaintMode(const QString& label)
+    {
+        for (QToolButton* candidate : m_screen->findChildren<QToolButton*>()) {
+            if (candidate->isVisibleTo(m_window) && candidate->text() == label) {
+                candidate->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(label));
+    }
+
+    static bool findLabel(QWidget* root, const QString& text)
+    {
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QWidget* m_window = nullptr;
+    QPointer<ImageEditorWidget> m_screen;
+    int m_closed = 0;
+    QList<QByteArray> m_received;
+    QString m_waitingText;
+};
+
+QTEST_MAIN(TestImageEditorWidget)
+#include "tst_image_editor_widget.moc"
