@@ -1,66 +1,74 @@
 #pragma once
 
-#include "src/features/patient/domain/entities/patient_entity.h"
-#include "testing/async/action_gate.h"
+#include "platform/async/wait_for.h"
+#include "platform/http/http_client.h"
+#include "platform/state/app_scope.h"
+#include "platform/storage/preference_store.h"
+#include "src/core/di/injection_container.h"
+#include "src/core/di/service_locator.h"
+#include "src/core/services/device_id_service.h"
+#include "src/features/api_server/data/config/api_server_config.h"
+#include "src/features/auth/application/current_user_service.h"
+#include "src/features/auth/application/sign_out_cleanup.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
+#include "testing/logging/recording_log_repository.h"
+#include "testing/practice_server/fake_practice_server.h"
+#include "tests/features/api_server/api_server_test_support.h"
 
-#include <QCoroSignal>
-#include <QCoroTask>
-#include <QDir>
-#include <QImage>
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
+#include <QTemporaryDir>
 
-#include <stdexcept>
+#include <memory>
 
 namespace orvanta::testing {
 
-inline PatientEntity
-makePatient(const QString& id, const QString& lastName, const QString& firstName,
-            const QDateTime& date = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC))
-{
-    return PatientEntity{id, firstName, lastName, date};
-}
-
-// A create or update action held by the gate; answers a patient with the names it was given.
-inline QCoro::Task<PatientEntity> gatedNames(QPointer<ActionGate> gate, QString firstName,
-                                             QString lastName)
-{
-    ++gate->calls;
-    gate->lastFirstName = firstName;
-    gate->lastLastName = lastName;
-    gate->waiting = true;
-    co_await qCoro(gate.data(), &ActionGate::opened);
-    gate->waiting = false;
-    if (gate->fail) {
-        throw std::runtime_error("server refused");
+// The locator as the application fills it for patients and pictures (sign-in, the practice
+// server client, the patient and media steps) against a fake practice server on 127.0.0.1, a
+// recording logger and a fresh application-wide scope.
+class PatientFeatureFixture {
+public:
+    PatientFeatureFixture()
+        : m_server(std::make_unique<FakePracticeServer>())
+        , m_log(std::make_shared<RecordingLogRepository>())
+    {
+        m_listening = m_server->listen(QHostAddress::LocalHost, FakePracticeServer::kDefaultPort);
+        sl().reset();
+        SignOutCleanup::clear();
+        AppScope::instance().clear();
+        sl().registerSingleton<ILogRepository>(m_log);
+        sl().registerFactory<HttpClient>([]() { return makeGeneralTestClient(); });
+        m_preferences = PreferenceStore::open(m_dir.filePath(QStringLiteral("prefs.ini")));
+        sl().registerSingleton<PreferenceStore>(m_preferences);
+        sl().registerLazySingleton<DeviceIdService>(
+            [prefs = m_preferences]() { return std::make_shared<DeviceIdService>(prefs); });
+        orvanta::waitFor(initFeatureAuth());
+        orvanta::waitFor(initFeatureApiServer());
+        orvanta::waitFor(initFeaturePatient());
+        orvanta::waitFor(initFeatureMedia());
+        sl().get<ApiServerConfig>()->setServerIp(QStringLiteral("127.0.0.1"));
     }
-    co_return makePatient(QStringLiteral("new-id"), lastName, firstName);
-}
-
-inline QCoro::Task<> gatedAction(QPointer<ActionGate> gate)
-{
-    ++gate->calls;
-    gate->waiting = true;
-    co_await qCoro(gate.data(), &ActionGate::opened);
-    gate->waiting = false;
-    if (gate->fail) {
-        throw std::runtime_error("server refused");
+    ~PatientFeatureFixture()
+    {
+        AppScope::instance().clear();
+        SignOutCleanup::clear();
+        sl().reset();
     }
-}
+    PatientFeatureFixture(const PatientFeatureFixture&) = delete;
+    PatientFeatureFixture& operator=(const PatientFeatureFixture&) = delete;
 
-// Where screenshots go: ORVANTA_SHOTS_DIR, else a folder in the test's private home.
-inline QString screenshotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::home().filePath(QStringLiteral("shots")));
-    QDir().mkpath(dir);
-    return dir;
-}
+    bool isListening() const { return m_listening; }
+    FakePracticeServer& server() { return *m_server; }
+    RecordingLogRepository& log() { return *m_log; }
+    AppScope& scope() { return AppScope::instance(); }
 
-inline void saveScreenshot(QWidget* window, const QString& fileName)
-{
-    window->grab().toImage().save(QDir(screenshotsDir()).filePath(fileName));
-}
+    // The id every server call then carries, as a sign-in leaves it.
+    void signInAs(const QString& userId) { sl().get<CurrentUserService>()->setUserId(userId); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakePracticeServer> m_server;
+    std::shared_ptr<RecordingLogRepository> m_log;
+    std::shared_ptr<PreferenceStore> m_preferences;
+    bool m_listening = false;
+};
 
 } // namespace orvanta::testing

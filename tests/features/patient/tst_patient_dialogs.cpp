@@ -6,7 +6,7 @@
 #include "src/features/patient/presentation/dialogs/delete_patient_dialog.h"
 #include "src/features/patient/presentation/dialogs/edit_patient_dialog.h"
 #include "src/features/patient/presentation/dialogs/patient_name_dialog.h"
-#include "tests/features/patient/patient_test_support.h"
+#include "tests/features/patient/patient_screens_test_support.h"
 
 #include <QApplication>
 #include <QLabel>

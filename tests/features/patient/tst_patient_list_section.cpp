@@ -17,7 +17,7 @@
 #include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
 #include "src/features/patient/presentation/widgets/patient_list_sort_menu_button.h"
 #include "src/features/patient/presentation/widgets/patient_widget.h"
-#include "tests/features/patient/patient_test_support.h"
+#include "tests/features/patient/patient_screens_test_support.h"
 
 #include <QAction>
 #include <QApplication>
