@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/state/app_scope.h"
 #include "platform/state/state_notifier.h"
 
 #include <QString>
@@ -14,5 +15,8 @@ public:
         : StateNotifier<QString>(QString())
     {}
 };
+
+// The slot of the application-wide scope; lives for the whole process.
+const Provider<PatientListFilterState>& patientListFilterStateProvider();
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/state/app_scope.h"
 #include "platform/state/state_notifier.h"
 #include "src/features/patient/presentation/state/patient_list_sort_option.h"
 
@@ -12,5 +13,8 @@ public:
         : StateNotifier<PatientListSortOption>(PatientListSortOption::alphabetical)
     {}
 };
+
+// The slot of the application-wide scope; lives for the whole process.
+const Provider<PatientListSortState>& patientListSortStateProvider();
 
 } // namespace orvanta
