@@ -12,6 +12,8 @@
 #include "src/core/services/version_service.h"
 #include "src/features/api_server/presentation/widgets/circular_progress_indicator.h"
 #include "src/features/home/presentation/pages/home_page.h"
+#include "src/features/media/presentation/media_list/providers/media_list_provider.h"
+#include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
 #include "src/features/patient/presentation/dialogs/delete_patient_dialog.h"
@@ -227,6 +229,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        PatientDetailPage::setMediaHooks({});
         delete m_window;
         m_window = nullptr;
         resetRequiredActionsProviderForTesting();
@@ -514,6 +517,64 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             server().requestsFor(FakePracticeServer::routePatientClosed()).size(), 1, kWaitMs);
         QVERIFY(!shownIds().contains(QStringLiteral("p-emile")));
+    }
+
+    void selectionModeOnThePage()
+    {
+        QList<MediaEntity> deleted;
+        PatientPageMediaHooks hooks;
+        hooks.deleteSelected = [&deleted](QWidget*, PatientEntity, QList<MediaEntity> selection,
+                                          QString) -> QCoro::Task<bool> {
+            deleted = selection;
+            co_return true;
+        };
+        hooks.downloadSelected = [](QWidget*, PatientEntity, QList<MediaEntity>, QString,
+                                    QString) -> QCoro::Task<bool> {
+            co_return true;
+        };
+        PatientDetailPage::setMediaHooks(hooks);
+        server().addMedia(kUser, QStringLiteral("p-anne"), QStringLiteral("a.jpg"), jpegBytes());
+        server().addMedia(kUser, QStringLiteral("p-anne"), QStringLiteral("b.jpg"), jpegBytes());
+        openHome();
+        waitLoaded();
+        QTest::mouseClick(card(QStringLiteral("p-anne")), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(topPatientPage(), kWaitMs);
+        PatientDetailAppBar* bar = topPatientPage()->appBar();
+        const auto pictures =
+            m_fixture->scope().read(mediaListNotifierProvider(), QStringLiteral("p-anne"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pictures->state().hasData() && pictures->state().value().size() == 2, kWaitMs);
+        const auto selection = m_fixture->scope().read(mediaSelectionNotifierProvider());
+
+        QTest::mouseClick(bar->selectionModeButton(), Qt::LeftButton);
+        QVERIFY(selection->state().isSelectionMode);
+        // Nothing selected: the name, download and deletion disabled, select-all usable.
+        QCOMPARE(bar->title(), QStringLiteral("Dupont Anne"));
+        QVERIFY(!bar->zoomButton()->isVisible());
+        QVERIFY(!bar->editButton()->isVisible());
+        QVERIFY(bar->selectAllButton()->isEnabled());
+        QCOMPARE(bar->selectAllButton()->toolTip(), QStringLiteral("Tout sélectionner"));
+        QVERIFY(!bar->downloadButton()->isEnabled());
+        QVERIFY(!bar->deleteSelectedButton()->isEnabled());
+        QVERIFY(bar->closeSelectionButton()->isVisible());
+
+        QTest::mouseClick(bar->selectAllButton(), Qt::LeftButton);
+        QCOMPARE(bar->title(), QStringLiteral("2 sélectionné(s)"));
+        QCOMPARE(bar->selectAllButton()->toolTip(), QStringLiteral("Tout désélectionner"));
+        QVERIFY(bar->downloadButton()->isEnabled());
+        shot(QStringLiteral("patient_page_selection.png"));
+        QTest::mouseClick(bar->deleteSelectedButton(), Qt::LeftButton);
+        QTRY_COMPARE(deleted.size(), 2);
+        QTRY_VERIFY(!selection->state().isSelectionMode);
+        QCOMPARE(selection->state().selectedCount(), 0);
+
+        // Leaving the page in selection mode leaves it off and empty for the next page.
+        QTest::mouseClick(bar->selectionModeButton(), Qt::LeftButton);
+        QTest::mouseClick(bar->selectAllButton(), Qt::LeftButton);
+        QCOMPARE(selection->state().selectedCount(), 2);
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        QVERIFY(!selection->state().isSelectionMode);
+        QCOMPARE(selection->state().selectedCount(), 0);
     }
 
     void titles_data()
