@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -62,15 +63,26 @@ void ScrimDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton &&
         !m_card->geometry().contains(event->position().toPoint())) {
-        reject();
+        if (m_dismissible) {
+            reject();
+        }
+        event->accept();
         return;
     }
     QDialog::mousePressEvent(event);
 }
 
-QCoro::Task<int> ScrimDialog::openAndWait(QDialog* opened)
+void ScrimDialog::keyPressEvent(QKeyEvent* event)
 {
-    QPointer<QDialog> dialog = opened;
+    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QCoro::Task<int> ScrimDialog::openAndAwait(QPointer<QDialog> dialog)
+{
     if (!dialog) {
         co_return QDialog::Rejected;
     }

@@ -63,7 +63,7 @@ QCoro::Task<bool> EditorCloseDialog::ask(QWidget* host, ImageEditorTexts texts,
     if (!host) {
         co_return false;
     }
-    QCoro::Task<int> answer = openAndWait(new EditorCloseDialog(host, texts, theme));
+    QCoro::Task<int> answer = openAndAwait(new EditorCloseDialog(host, texts, theme));
     const int result = co_await std::move(answer);
     co_return result == QDialog::Accepted;
 }

@@ -111,8 +111,9 @@ QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* contex
     if (!window) {
         co_return false;
     }
-    QCoro::Task<int> answer = ScrimDialog::openAndWait(new SignOutConfirmationDialog(window));
-    const int result = co_await std::move(answer);
+    QPointer<QDialog> dialog = new SignOutConfirmationDialog(window);
+    QCoro::Task<int> answer = ScrimDialog::openAndAwait(dialog);
+    const int result = co_await answer;
     co_return result == QDialog::Accepted;
 }
 

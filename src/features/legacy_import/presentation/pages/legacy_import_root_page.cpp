@@ -61,7 +61,7 @@ QCoro::Task<std::optional<QString>> chooseFolderWithDialog(QWidget* context)
     QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Choisir un dossier"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    QCoro::Task<int> running = ScrimDialog::openAndWait(dialog);
+    QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
     const int result = co_await std::move(running);
     // The dialog is deleted later: it still answers here.
     if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {

@@ -71,7 +71,7 @@ QPushButton* LegacyImportDialog::addButton(const QString& label, int resultCode)
 
 QCoro::Task<int> LegacyImportDialog::run(LegacyImportDialog* dialog)
 {
-    return ScrimDialog::openAndWait(dialog);
+    return ScrimDialog::openAndAwait(dialog);
 }
 
 } // namespace orvanta
