@@ -6,6 +6,8 @@
 #include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
 #include "src/features/access_gate/presentation/access_gate_overlay.h"
 #include "src/features/access_gate/presentation/access_gate_sync_manager.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/presentation/widgets/api_server_web_socket_sync_manager.h"
 
 namespace orvanta {
 
@@ -13,8 +15,12 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
 {
     Q_UNUSED(parent);
     switch (component) {
-    case BackgroundComponent::ApiServerSyncManager:
     case BackgroundComponent::ApiServerWebSocketSyncManager:
+        if (sl().isRegistered<ApiServerWebSocketService>()) {
+            return new ApiServerWebSocketSyncManager(parent);
+        }
+        break;
+    case BackgroundComponent::ApiServerSyncManager:
     case BackgroundComponent::ApiServerWebSocketEventManager:
     case BackgroundComponent::UserStatsSyncManager:
         break;

@@ -2,6 +2,7 @@
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/services/device_id_service.h"
+#include "src/features/api_server/application/api_server_web_socket_check_heartbeat_service.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/datasources/api_server_remote_data_source_impl.h"
@@ -9,6 +10,7 @@
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/domain/usecases/init_user_use_case.h"
+#include "src/features/api_server/presentation/controllers/api_server_web_socket_heartbeat_controller.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
@@ -17,11 +19,18 @@ namespace orvanta {
 
 QCoro::Task<> initFeatureApiServer()
 {
+    sl().registerLazySingleton<ApiServerWebSocketCheckHeartbeatService>([]() {
+        return std::make_shared<ApiServerWebSocketCheckHeartbeatService>(
+            sl().get<ApiServerWebSocketService>(),
+            sl().get<ApiServerWebSocketHeartbeatController>(), sl().get<ApiServerConfig>());
+    });
     sl().registerLazySingleton<ApiServerWebSocketService>([]() {
         return std::make_shared<ApiServerWebSocketService>(sl().get<ApiServerConfig>(),
                                                            sl().get<GetCurrentIdUseCase>(),
                                                            sl().get<ILogRepository>());
     });
+    sl().registerLazySingleton<ApiServerWebSocketHeartbeatController>(
+        []() { return std::make_shared<ApiServerWebSocketHeartbeatController>(); });
     sl().registerLazySingleton<DiscoverServerUseCase>([]() {
         return std::make_shared<DiscoverServerUseCase>(sl().get<IServerDiscoveryRepository>());
     });
