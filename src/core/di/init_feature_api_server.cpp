@@ -3,6 +3,7 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/services/device_id_service.h"
 #include "src/features/api_server/application/api_server_web_socket_check_heartbeat_service.h"
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/datasources/api_server_remote_data_source_impl.h"
@@ -29,6 +30,8 @@ QCoro::Task<> initFeatureApiServer()
                                                            sl().get<GetCurrentIdUseCase>(),
                                                            sl().get<ILogRepository>());
     });
+    sl().registerLazySingleton<ApiServerWebSocketEventHandler>(
+        []() { return std::make_shared<ApiServerWebSocketEventHandler>(); });
     sl().registerLazySingleton<ApiServerWebSocketHeartbeatController>(
         []() { return std::make_shared<ApiServerWebSocketHeartbeatController>(); });
     sl().registerLazySingleton<DiscoverServerUseCase>([]() {
