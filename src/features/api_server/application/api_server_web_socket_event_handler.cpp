@@ -295,6 +295,19 @@ void ApiServerWebSocketEventHandler::showMediaSnackbar(QWidget* context, bool de
     }
 }
 
+std::shared_ptr<MediaListNotifier>
+ApiServerWebSocketEventHandler::loadedPictureList(AppScope& scope, const QString& patientId,
+                                                  const QString& wire) const
+{
+    auto list = scope.peek(mediaListNotifierProvider(), patientId);
+    if (!list || !list->state().hasData()) {
+        m_log->logInfo(kPrefix + QStringLiteral("Ignoring ") + wire +
+                       QStringLiteral(" - mediaList is loading or not initialized"));
+        return nullptr;
+    }
+    return list;
+}
+
 void ApiServerWebSocketEventHandler::handleMediaUploaded(const WebSocketEventEntity& event,
                                                          AppScope& scope)
 {
@@ -312,10 +325,8 @@ void ApiServerWebSocketEventHandler::handleMediaUploaded(const WebSocketEventEnt
                           QStringLiteral("Photo ajoutée au patient"), userId, true);
         return;
     }
-    const auto list = scope.peek(mediaListNotifierProvider(), patient.id);
-    if (!list || !list->state().hasData()) {
-        m_log->logInfo(kPrefix + QStringLiteral("Ignoring media_uploaded - mediaList is loading "
-                                                "or not initialized"));
+    const auto list = loadedPictureList(scope, patient.id, QStringLiteral("media_uploaded"));
+    if (!list) {
         return;
     }
     try {
@@ -366,10 +377,8 @@ void ApiServerWebSocketEventHandler::handleMediaUpdated(const WebSocketEventEnti
                           QStringLiteral("Photo retouchée"), userId, true);
         return;
     }
-    const auto list = scope.peek(mediaListNotifierProvider(), patient.id);
-    if (!list || !list->state().hasData()) {
-        m_log->logInfo(kPrefix + QStringLiteral("Ignoring media_updated - mediaList is loading "
-                                                "or not initialized"));
+    const auto list = loadedPictureList(scope, patient.id, QStringLiteral("media_updated"));
+    if (!list) {
         return;
     }
     try {
@@ -413,10 +422,8 @@ void ApiServerWebSocketEventHandler::handleMediaDeleted(const WebSocketEventEnti
                           QStringLiteral("Photo supprimée du patient"), userId, true);
         return;
     }
-    const auto list = scope.peek(mediaListNotifierProvider(), patient.id);
-    if (!list || !list->state().hasData()) {
-        m_log->logInfo(kPrefix + QStringLiteral("Ignoring media_deleted - mediaList is loading "
-                                                "or not initialized"));
+    const auto list = loadedPictureList(scope, patient.id, QStringLiteral("media_deleted"));
+    if (!list) {
         return;
     }
     try {

@@ -20,6 +20,7 @@ class DeviceIdService;
 class GetCurrentIdUseCase;
 class GetMediaUrlUseCase;
 class ILogRepository;
+class MediaListNotifier;
 class PatientCurrentController;
 
 // Applies a change pushed by another workstation to the patient list, the open patient, its
@@ -46,6 +47,9 @@ public:
 
 private:
     QCoro::Task<> handlePatientEvent(WebSocketEventEntity event, AppScope& scope);
+    // The open patient's picture list when it holds data; otherwise an info line and none.
+    std::shared_ptr<MediaListNotifier> loadedPictureList(AppScope& scope, const QString& patientId,
+                                                         const QString& wire) const;
     void handleMediaUploaded(const WebSocketEventEntity& event, AppScope& scope);
     void handleMediaUpdated(const WebSocketEventEntity& event, AppScope& scope);
     void handleMediaDeleted(const WebSocketEventEntity& event, AppScope& scope);
