@@ -184,6 +184,13 @@ void ApiServerWebSocketService::sendPing()
 
 void ApiServerWebSocketService::onMessage(const QString& text)
 {
+    // Each frame is read in its own turn of the event loop, so a burst of frames never holds
+    // the loop for long.
+    QTimer::singleShot(0, this, [this, text]() { readFrame(text); });
+}
+
+void ApiServerWebSocketService::readFrame(const QString& text)
+{
     try {
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
@@ -192,14 +199,14 @@ void ApiServerWebSocketService::onMessage(const QString& text)
         }
         const QVariantMap frame = requireJsonMap(document.toVariant());
         if (frame.value(QStringLiteral("type")) == QStringLiteral("pong")) {
-            QTimer::singleShot(0, this, [this]() { Q_EMIT pongReceived(); });
+            Q_EMIT pongReceived();
             return;
         }
         const WebSocketEventEntity event = WebSocketEventEntity::fromJson(frame);
         if (isDuplicateEvent(event)) {
             return;
         }
-        QTimer::singleShot(0, this, [this, event]() { Q_EMIT eventReceived(event); });
+        Q_EMIT eventReceived(event);
     } catch (...) {
         m_log->logException(QStringLiteral("ApiServerWebSocketService: Error parsing message"),
                             std::current_exception(), currentStackTrace());

@@ -64,6 +64,7 @@ Q_SIGNALS:
 private:
     void install(QWebSocket* socket, const QString& userId);
     void onMessage(const QString& text);
+    void readFrame(const QString& text);
     void onError();
     void onDone();
     bool isDuplicateEvent(const WebSocketEventEntity& event);
