@@ -236,6 +236,21 @@ private Q_SLOTS:
         QCOMPARE(m_service->channelUserId(), QStringLiteral("next.user@example.com"));
     }
 
+    void reconnectSucceedsOnlyWithANewSocket()
+    {
+        QVERIFY(connectNow());
+        QVERIFY(orvanta::waitFor(m_service->reconnect()));
+        QTRY_COMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket()).size(),
+                     2);
+        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 1);
+
+        PracticeRouteScript refusal;
+        refusal.statusCode = 503;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeWebSocket(), refusal);
+        QVERIFY(!orvanta::waitFor(m_service->reconnect()));
+        QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Error);
+    }
+
     void signOutClosesTheLocatorsChannel()
     {
         const auto service = sl().get<ApiServerWebSocketService>();

@@ -131,9 +131,23 @@ QCoro::Task<> ApiServerWebSocketService::connect()
     Q_EMIT attemptEnded();
 }
 
+QCoro::Task<bool> ApiServerWebSocketService::reconnect()
+{
+    QPointer<ApiServerWebSocketService> self(this);
+    const quint64 installedBefore = m_socketsInstalled;
+    if (!m_attemptRunning && hasOpenChannel()) {
+        const std::optional<QDateTime> last = m_state.connectedAt;
+        forgetSocket();
+        m_state = WebSocketConnectionState::disconnected(last);
+    }
+    co_await connect();
+    co_return self&& m_socketsInstalled > installedBefore&& hasOpenChannel();
+}
+
 void ApiServerWebSocketService::install(QWebSocket* socket, const QString& userId)
 {
     forgetSocket();
+    ++m_socketsInstalled;
     m_socket = socket;
     m_channelUserId = userId;
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,

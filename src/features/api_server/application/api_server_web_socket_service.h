@@ -42,6 +42,9 @@ public:
     // an attempt runs, a second call waits for it instead of opening another socket. A socket
     // that opens after a disconnect() (a sign-out) is closed, never installed.
     QCoro::Task<> connect();
+    // For the reconnect button: replaces an open channel by a new one (or waits for the
+    // attempt that runs) and answers true only when a new socket is open at the end.
+    QCoro::Task<bool> reconnect();
     // Closes and forgets the channel; the state becomes disconnected.
     void disconnect();
     // Sends {"type":"ping"} when the channel is open.
@@ -80,6 +83,7 @@ private:
     // Bumped by every disconnect(): an attempt begun before it installs nothing.
     quint64 m_generation = 0;
     bool m_attemptRunning = false;
+    quint64 m_socketsInstalled = 0;
     QQueue<QString> m_eventIds;
     QHash<QString, qint64> m_eventArrivalMs;
     bool m_disposed = false;
