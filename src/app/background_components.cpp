@@ -6,6 +6,11 @@
 #include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
 #include "src/features/access_gate/presentation/access_gate_overlay.h"
 #include "src/features/access_gate/presentation/access_gate_sync_manager.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
+#include "src/features/api_server/presentation/widgets/api_server_web_socket_sync_manager.h"
+#include "src/features/media/domain/usecases/get_media_url_use_case.h"
+#include "src/features/patient/application/patient_current_controller.h"
 
 namespace orvanta {
 
@@ -13,9 +18,19 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
 {
     Q_UNUSED(parent);
     switch (component) {
-    case BackgroundComponent::ApiServerSyncManager:
     case BackgroundComponent::ApiServerWebSocketSyncManager:
+        if (sl().isRegistered<ApiServerWebSocketService>()) {
+            return new ApiServerWebSocketSyncManager(parent);
+        }
+        break;
     case BackgroundComponent::ApiServerWebSocketEventManager:
+        if (sl().isRegistered<ApiServerWebSocketService>() &&
+            sl().isRegistered<PatientCurrentController>() &&
+            sl().isRegistered<GetMediaUrlUseCase>()) {
+            return new ApiServerWebSocketEventManager(parent);
+        }
+        break;
+    case BackgroundComponent::ApiServerSyncManager:
     case BackgroundComponent::UserStatsSyncManager:
         break;
     case BackgroundComponent::AccessGateSyncManager:

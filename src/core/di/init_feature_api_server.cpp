@@ -2,18 +2,38 @@
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/services/device_id_service.h"
+#include "src/features/api_server/application/api_server_web_socket_check_heartbeat_service.h"
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/datasources/api_server_remote_data_source_impl.h"
 #include "src/features/api_server/data/repositories/api_server_repository_impl.h"
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/domain/usecases/init_user_use_case.h"
+#include "src/features/api_server/presentation/controllers/api_server_web_socket_heartbeat_controller.h"
+#include "src/features/auth/application/sign_out_cleanup.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
 namespace orvanta {
 
 QCoro::Task<> initFeatureApiServer()
 {
+    sl().registerLazySingleton<ApiServerWebSocketCheckHeartbeatService>([]() {
+        return std::make_shared<ApiServerWebSocketCheckHeartbeatService>(
+            sl().get<ApiServerWebSocketService>(),
+            sl().get<ApiServerWebSocketHeartbeatController>(), sl().get<ApiServerConfig>());
+    });
+    sl().registerLazySingleton<ApiServerWebSocketService>([]() {
+        return std::make_shared<ApiServerWebSocketService>(sl().get<ApiServerConfig>(),
+                                                           sl().get<GetCurrentIdUseCase>(),
+                                                           sl().get<ILogRepository>());
+    });
+    sl().registerLazySingleton<ApiServerWebSocketEventHandler>(
+        []() { return std::make_shared<ApiServerWebSocketEventHandler>(); });
+    sl().registerLazySingleton<ApiServerWebSocketHeartbeatController>(
+        []() { return std::make_shared<ApiServerWebSocketHeartbeatController>(); });
     sl().registerLazySingleton<DiscoverServerUseCase>([]() {
         return std::make_shared<DiscoverServerUseCase>(sl().get<IServerDiscoveryRepository>());
     });
@@ -30,6 +50,13 @@ QCoro::Task<> initFeatureApiServer()
         return std::make_shared<ApiServerRemoteDataSourceImpl>(
             sl().get<HttpClient>(), sl().get<ApiServerConfig>(), sl().get<ILogRepository>(),
             sl().get<DeviceIdService>());
+    });
+    // The channel carries the signed-in user's id: a sign-out closes it, and the next
+    // connection check opens it with the next user's id.
+    SignOutCleanup::add(QStringLiteral("webSocket"), []() {
+        if (sl().isRegistered<ApiServerWebSocketService>()) {
+            sl().get<ApiServerWebSocketService>()->disconnect();
+        }
     });
     co_return;
 }

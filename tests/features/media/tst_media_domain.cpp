@@ -165,6 +165,30 @@ private Q_SLOTS:
         QCOMPARE(ids(MediaUtils::sortMediaList(medias)), order);
     }
 
+    void oneInsertionKeepsTheDisplayOrder()
+    {
+        // Days and times drawn from a few values, so that equal days and equal times occur.
+        QList<MediaEntity> listed;
+        const QDate day(2024, 3, 5);
+        for (int i = 0; i < 60; ++i) {
+            const int dayOffset = (i * 7) % 5;
+            const QTime time((i * 5) % 3 + 8, 0);
+            const Qt::TimeSpec spec = i % 2 ? Qt::UTC : Qt::LocalTime;
+            listed.append(
+                at(QStringLiteral("m%1").arg(i), QDateTime(day.addDays(dayOffset), time, spec)));
+        }
+        const QList<MediaEntity> ordered = MediaUtils::sortMediaList(listed);
+        for (int i = 0; i < 12; ++i) {
+            const MediaEntity added = at(QStringLiteral("new%1").arg(i),
+                                         QDateTime(day.addDays(i % 6 - 1), QTime(i % 4 + 7, 0),
+                                                   i % 3 ? Qt::UTC : Qt::LocalTime));
+            QList<MediaEntity> inserted = ordered;
+            MediaUtils::insertInDisplayOrder(inserted, added);
+            QCOMPARE(ids(inserted),
+                     ids(MediaUtils::sortMediaList(QList<MediaEntity>{added} + ordered)));
+        }
+    }
+
     void theDateOrderIsEarliestFirst()
     {
         const QDate day(2024, 3, 5);

@@ -112,7 +112,7 @@ private Q_SLOTS:
         menu->hide();
         orvanta::waitFor(std::move(running));
         QVERIFY(m_shown.isEmpty());
-        QCOMPARE(toString(PatientContextMenuAction::Delete),
+        QCOMPARE(textForm(PatientContextMenuAction::Delete),
                  QStringLiteral("PatientContextMenuAction.delete"));
     }
 

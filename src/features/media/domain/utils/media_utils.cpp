@@ -1,6 +1,7 @@
 #include "src/features/media/domain/utils/media_utils.h"
 
 #include <QDate>
+#include <QHash>
 
 namespace orvanta {
 
@@ -12,14 +13,14 @@ QList<MediaEntity>& MediaUtils::sortByDateDesc(QList<MediaEntity>& list)
 QList<MediaGroupModel> MediaUtils::groupMediaByDate(const QList<MediaEntity>& list)
 {
     QList<MediaGroupModel> groups;
-    QList<QDate> days;
+    QHash<QDate, qsizetype> groupOfDay;
     for (const MediaEntity& media : list) {
         const QDate day = media.lastModifiedDate.date();
-        const qsizetype index = days.indexOf(day);
-        if (index >= 0) {
-            groups[index].medias.append(media);
+        const auto known = groupOfDay.constFind(day);
+        if (known != groupOfDay.constEnd()) {
+            groups[known.value()].medias.append(media);
         } else {
-            days.append(day);
+            groupOfDay.insert(day, groups.size());
             groups.append(MediaGroupModel{QDateTime(day, QTime(0, 0), Qt::LocalTime), {media}});
         }
     }
@@ -31,6 +32,20 @@ QList<MediaGroupModel> MediaUtils::groupMediaByDate(const QList<MediaEntity>& li
                          return a.date.date() > b.date.date();
                      });
     return groups;
+}
+
+void MediaUtils::insertInDisplayOrder(QList<MediaEntity>& list, const MediaEntity& media)
+{
+    const auto comesBefore = [](const MediaEntity& a, const MediaEntity& b) {
+        const QDate dayA = a.lastModifiedDate.date();
+        const QDate dayB = b.lastModifiedDate.date();
+        if (dayA != dayB) {
+            return dayA > dayB;
+        }
+        return a.lastModifiedDate.toMSecsSinceEpoch() < b.lastModifiedDate.toMSecsSinceEpoch();
+    };
+    const auto position = std::lower_bound(list.begin(), list.end(), media, comesBefore);
+    list.insert(position, media);
 }
 
 QList<MediaEntity> MediaUtils::sortMediaList(const QList<MediaEntity>& list)

@@ -19,6 +19,9 @@ public:
     static QList<MediaGroupModel> groupMediaByDate(const QList<MediaEntity>& list);
     // The pictures of groupMediaByDate, group after group.
     static QList<MediaEntity> sortMediaList(const QList<MediaEntity>& list);
+    // Puts one picture into a list that is in display order, where sortMediaList would put it
+    // had it come first: before the pictures of the same day and time.
+    static void insertInDisplayOrder(QList<MediaEntity>& list, const MediaEntity& media);
 
     // The same order as sortByDateDesc, for the mass import's local pictures (anything with a
     // lastModifiedDate).

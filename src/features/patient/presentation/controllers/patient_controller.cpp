@@ -19,7 +19,7 @@ PatientDialogs& dialogStore()
 }
 } // namespace
 
-QString toString(PatientContextMenuAction action)
+QString textForm(PatientContextMenuAction action)
 {
     switch (action) {
     case PatientContextMenuAction::Edit:

@@ -19,7 +19,7 @@ class PatientApplicationService;
 
 enum class PatientContextMenuAction { Edit, Delete };
 // "PatientContextMenuAction.edit", "PatientContextMenuAction.delete".
-QString toString(PatientContextMenuAction action);
+QString textForm(PatientContextMenuAction action);
 
 // The patient dialogs the controller opens over a screen. Each is modal, not closed by a click
 // outside, and runs the given action when the user submits; a failing action shows its French

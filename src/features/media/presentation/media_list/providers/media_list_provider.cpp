@@ -105,8 +105,17 @@ void MediaListNotifier::record(ChangeKind kind, const MediaEntity& media,
         return;
     }
     QList<MediaEntity> next = *current;
+    if (kind == ChangeKind::Add) {
+        // The list is in display order already: one insertion keeps it so.
+        MediaUtils::insertInDisplayOrder(next, media);
+        setState(MediaListValue::data(std::move(next)));
+        return;
+    }
     apply(next, change, false);
-    setState(MediaListValue::data(MediaUtils::sortMediaList(next)));
+    if (kind == ChangeKind::Update) {
+        next = MediaUtils::sortMediaList(next);
+    }
+    setState(MediaListValue::data(std::move(next)));
 }
 
 void MediaListNotifier::forgetChangesNoLoadNeeds()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/state/app_scope.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace orvanta {
+
+class ApiServerConfig;
+class ApiServerWebSocketHeartbeatController;
+class ApiServerWebSocketService;
+
+// One WebSocket heartbeat: a ping, and the pong awaited at most pongTimeoutMs; a pong in time
+// renews the heartbeat status with the address of the moment. A missed pong changes nothing.
+class ApiServerWebSocketCheckHeartbeatService {
+public:
+    static constexpr int kPongTimeoutMs = 3000;
+
+    ApiServerWebSocketCheckHeartbeatService(
+        std::shared_ptr<ApiServerWebSocketService> service,
+        std::shared_ptr<ApiServerWebSocketHeartbeatController> controller,
+        std::shared_ptr<ApiServerConfig> config, int pongTimeoutMs = kPongTimeoutMs);
+
+    // Never fails.
+    QCoro::Task<> execute(AppScope& scope);
+
+private:
+    std::shared_ptr<ApiServerWebSocketService> m_service;
+    std::shared_ptr<ApiServerWebSocketHeartbeatController> m_controller;
+    std::shared_ptr<ApiServerConfig> m_config;
+    int m_pongTimeoutMs = kPongTimeoutMs;
+};
+
+} // namespace orvanta

@@ -1,0 +1,273 @@
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+
+#include "platform/async/fire_and_forget.h"
+#include "platform/async/stack_trace.h"
+#include "platform/time/clock.h"
+#include "src/core/utils/require_json_map.h"
+#include "src/features/api_server/data/config/api_server_config.h"
+#include "src/features/api_server/data/utils/async_wakeup.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
+
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+const QString kPingFrame = QStringLiteral("{\"type\":\"ping\"}");
+
+class WebSocketConnectTimeoutException : public std::runtime_error {
+public:
+    WebSocketConnectTimeoutException()
+        : std::runtime_error("TimeoutException after 0:00:02.000000: WebSocket connection timeout")
+    {}
+};
+
+QString channelAddress(const QString& serverIp, const QString& userId)
+{
+    return QStringLiteral("ws://") + serverIp + QStringLiteral(":32768/api/ws?userId=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(userId));
+}
+} // namespace
+
+ApiServerWebSocketService::ApiServerWebSocketService(
+    std::shared_ptr<ApiServerConfig> config,
+    std::shared_ptr<GetCurrentIdUseCase> getCurrentIdUseCase, std::shared_ptr<ILogRepository> log,
+    std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_getCurrentIdUseCase(std::move(getCurrentIdUseCase))
+    , m_log(std::move(log))
+    , m_clock(clock ? std::move(clock) : Clock::system())
+{}
+
+ApiServerWebSocketService::~ApiServerWebSocketService()
+{
+    forgetSocket();
+}
+
+bool ApiServerWebSocketService::hasOpenChannel() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QCoro::Task<> ApiServerWebSocketService::connect()
+{
+    if (m_disposed || hasOpenChannel()) {
+        co_return;
+    }
+    if (m_attemptRunning) {
+        // Never a second socket: wait for the attempt that runs.
+        QPointer<ApiServerWebSocketService> self(this);
+        co_await qCoro(this, &ApiServerWebSocketService::attemptEnded);
+        co_return;
+    }
+    if (!m_config->serverIp()) {
+        m_state = WebSocketConnectionState::disconnected();
+        co_return;
+    }
+    QPointer<ApiServerWebSocketService> self(this);
+    const quint64 generation = m_generation;
+    m_state = WebSocketConnectionState::connecting();
+    m_attemptRunning = true;
+    QString userId;
+    try {
+        userId = m_getCurrentIdUseCase->execute();
+    } catch (const std::exception& error) {
+        m_state = WebSocketConnectionState::error(QString::fromUtf8(error.what()));
+        m_attemptRunning = false;
+        Q_EMIT attemptEnded();
+        co_return;
+    }
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    auto wakeup = std::make_shared<AsyncWakeup>();
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, socket, [wakeup, timedOut]() {
+        *timedOut = true;
+        wakeup->notify();
+    });
+    const auto wake = [wakeup]() {
+        wakeup->notify();
+    };
+    QObject::connect(socket, &QWebSocket::connected, socket, wake);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, wake);
+    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                     socket, wake);
+    timer.start(kConnectTimeoutMs);
+    socket->open(QUrl(channelAddress(*m_config->serverIp(), userId)));
+    co_await wakeup->wait();
+    if (!self) {
+        co_return;
+    }
+    timer.stop();
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    m_attemptRunning = false;
+    const bool opened = socket->state() == QAbstractSocket::ConnectedState && !*timedOut;
+    if (generation != m_generation) {
+        // Signed out (or disconnected) while the attempt ran: this socket carries the previous
+        // user's id and is never installed.
+        socket->abort();
+        socket->deleteLater();
+    } else if (!opened) {
+        const QString message =
+            *timedOut ? QString::fromUtf8(WebSocketConnectTimeoutException().what())
+                      : QStringLiteral("WebSocketChannelException: ") + socket->errorString();
+        socket->abort();
+        socket->deleteLater();
+        m_state = WebSocketConnectionState::error(message);
+    } else {
+        install(socket, userId);
+        m_state = WebSocketConnectionState::connected(QDateTime::currentDateTime());
+    }
+    Q_EMIT attemptEnded();
+}
+
+QCoro::Task<bool> ApiServerWebSocketService::reconnect()
+{
+    QPointer<ApiServerWebSocketService> self(this);
+    const quint64 installedBefore = m_socketsInstalled;
+    if (!m_attemptRunning && hasOpenChannel()) {
+        const std::optional<QDateTime> last = m_state.connectedAt;
+        forgetSocket();
+        m_state = WebSocketConnectionState::disconnected(last);
+    }
+    co_await connect();
+    co_return self&& m_socketsInstalled > installedBefore&& hasOpenChannel();
+}
+
+void ApiServerWebSocketService::install(QWebSocket* socket, const QString& userId)
+{
+    forgetSocket();
+    ++m_socketsInstalled;
+    m_socket = socket;
+    m_channelUserId = userId;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                     &ApiServerWebSocketService::onMessage);
+    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                     &ApiServerWebSocketService::onError);
+    QObject::connect(socket, &QWebSocket::disconnected, this, &ApiServerWebSocketService::onDone);
+}
+
+void ApiServerWebSocketService::forgetSocket()
+{
+    if (!m_socket) {
+        return;
+    }
+    QWebSocket* socket = m_socket;
+    m_socket = nullptr;
+    m_channelUserId.clear();
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->close();
+    socket->deleteLater();
+}
+
+void ApiServerWebSocketService::disconnect()
+{
+    ++m_generation;
+    forgetSocket();
+    m_state = WebSocketConnectionState::disconnected();
+}
+
+void ApiServerWebSocketService::dispose()
+{
+    disconnect();
+    m_disposed = true;
+}
+
+void ApiServerWebSocketService::sendPing()
+{
+    if (!hasOpenChannel()) {
+        return;
+    }
+    if (m_socket->sendTextMessage(kPingFrame) <= 0) {
+        m_log->logError(
+            QStringLiteral("ApiServerWebSocketService: Error sending ping"),
+            std::make_exception_ptr(std::runtime_error(
+                ("WebSocketChannelException: " + m_socket->errorString()).toStdString())));
+    }
+}
+
+void ApiServerWebSocketService::onMessage(const QString& text)
+{
+    // Each frame is read in its own turn of the event loop, so a burst of frames never holds
+    // the loop for long.
+    QTimer::singleShot(0, this, [this, text]() { readFrame(text); });
+}
+
+void ApiServerWebSocketService::readFrame(const QString& text)
+{
+    try {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            throw FormatException(("FormatException: " + parseError.errorString()).toStdString());
+        }
+        const QVariantMap frame = requireJsonMap(document.toVariant());
+        if (frame.value(QStringLiteral("type")) == QStringLiteral("pong")) {
+            Q_EMIT pongReceived();
+            return;
+        }
+        const WebSocketEventEntity event = WebSocketEventEntity::fromJson(frame);
+        if (isDuplicateEvent(event)) {
+            return;
+        }
+        Q_EMIT eventReceived(event);
+    } catch (...) {
+        m_log->logException(QStringLiteral("ApiServerWebSocketService: Error parsing message"),
+                            std::current_exception(), currentStackTrace());
+    }
+}
+
+void ApiServerWebSocketService::onError()
+{
+    if (m_socket) {
+        m_state = WebSocketConnectionState::error(QStringLiteral("WebSocketChannelException: ") +
+                                                  m_socket->errorString());
+    }
+}
+
+void ApiServerWebSocketService::onDone()
+{
+    const std::optional<QDateTime> last =
+        m_state.isConnected() ? std::optional<QDateTime>(m_state.connectedAt) : std::nullopt;
+    forgetSocket();
+    m_state = WebSocketConnectionState::disconnected(last);
+}
+
+bool ApiServerWebSocketService::isDuplicateEvent(const WebSocketEventEntity& event)
+{
+    if (!event.eventId || event.eventId->isEmpty()) {
+        return false;
+    }
+    const qint64 nowMs = m_clock->nowMs();
+    while (!m_eventIds.isEmpty()) {
+        const QString& oldest = m_eventIds.head();
+        const auto arrival = m_eventArrivalMs.constFind(oldest);
+        if (arrival != m_eventArrivalMs.constEnd() &&
+            nowMs - arrival.value() <= kDuplicateWindowMs) {
+            break;
+        }
+        m_eventArrivalMs.remove(oldest);
+        m_eventIds.dequeue();
+    }
+    if (m_eventArrivalMs.contains(*event.eventId)) {
+        return true;
+    }
+    m_eventArrivalMs.insert(*event.eventId, nowMs);
+    m_eventIds.enqueue(*event.eventId);
+    while (m_eventIds.size() > kRememberedEventIds) {
+        m_eventArrivalMs.remove(m_eventIds.dequeue());
+    }
+    return false;
+}
+
+} // namespace orvanta

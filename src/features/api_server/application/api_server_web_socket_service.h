@@ -1,0 +1,92 @@
+#pragma once
+
+#include "src/features/api_server/domain/entities/web_socket_connection_state.h"
+#include "src/features/api_server/domain/entities/web_socket_event_entity.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+
+#include <memory>
+
+class QWebSocket;
+
+namespace orvanta {
+
+class ApiServerConfig;
+class Clock;
+class GetCurrentIdUseCase;
+class ILogRepository;
+
+// The one WebSocket channel to the practice server ("/api/ws?userId="): connects, answers
+// nothing itself, sends pings, and hands on the pushed events (each event id once within
+// 5 minutes) and the pongs, both in a later turn of the event loop.
+class ApiServerWebSocketService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kConnectTimeoutMs = 2000;
+    static constexpr qint64 kDuplicateWindowMs = 5 * 60 * 1000;
+    static constexpr int kRememberedEventIds = 500;
+
+    ApiServerWebSocketService(std::shared_ptr<ApiServerConfig> config,
+                              std::shared_ptr<GetCurrentIdUseCase> getCurrentIdUseCase,
+                              std::shared_ptr<ILogRepository> log,
+                              std::shared_ptr<Clock> clock = nullptr, QObject* parent = nullptr);
+    ~ApiServerWebSocketService() override;
+
+    // Opens the channel unless one is open; never fails (a failure shows in the state). While
+    // an attempt runs, a second call waits for it instead of opening another socket. A socket
+    // that opens after a disconnect() (a sign-out) is closed, never installed.
+    QCoro::Task<> connect();
+    // For the reconnect button: replaces an open channel by a new one (or waits for the
+    // attempt that runs) and answers true only when a new socket is open at the end.
+    QCoro::Task<bool> reconnect();
+    // Closes and forgets the channel; the state becomes disconnected.
+    void disconnect();
+    // Sends {"type":"ping"} when the channel is open.
+    void sendPing();
+
+    const WebSocketConnectionState& connectionState() const { return m_state; }
+    bool hasOpenChannel() const;
+    // The user id the open channel was opened with.
+    const QString& channelUserId() const { return m_channelUserId; }
+
+    // Closes the channel for good (end of the application-wide scope).
+    void dispose();
+
+Q_SIGNALS:
+    void eventReceived(const orvanta::WebSocketEventEntity& event);
+    void pongReceived();
+    // A connection attempt has ended, whatever its outcome.
+    void attemptEnded();
+
+private:
+    void install(QWebSocket* socket, const QString& userId);
+    void onMessage(const QString& text);
+    void readFrame(const QString& text);
+    void onError();
+    void onDone();
+    bool isDuplicateEvent(const WebSocketEventEntity& event);
+    void forgetSocket();
+
+    std::shared_ptr<ApiServerConfig> m_config;
+    std::shared_ptr<GetCurrentIdUseCase> m_getCurrentIdUseCase;
+    std::shared_ptr<ILogRepository> m_log;
+    std::shared_ptr<Clock> m_clock;
+    QPointer<QWebSocket> m_socket;
+    QString m_channelUserId;
+    WebSocketConnectionState m_state;
+    // Bumped by every disconnect(): an attempt begun before it installs nothing.
+    quint64 m_generation = 0;
+    bool m_attemptRunning = false;
+    quint64 m_socketsInstalled = 0;
+    QQueue<QString> m_eventIds;
+    QHash<QString, qint64> m_eventArrivalMs;
+    bool m_disposed = false;
+};
+
+} // namespace orvanta

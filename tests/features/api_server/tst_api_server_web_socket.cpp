@@ -1,0 +1,266 @@
+#include "tests/features/patient/patient_test_support.h"
+
+#include "platform/time/clock.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+const QString kUser = QStringLiteral("dr.martin@example.com");
+
+QString frame(const QVariantMap& object)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(object).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap patientRecord()
+{
+    return {{"id", "p-1"},
+            {"firstName", "Zoé"},
+            {"lastName", "Martin"},
+            {"lastModifiedDate", "2024-03-05T10:00:00Z"}};
+}
+
+QString eventFrame(const QString& eventId, const QString& type = QStringLiteral("patient_created"))
+{
+    QVariantMap event{{"type", type}, {"userId", kUser}, {"patient", patientRecord()}};
+    if (!eventId.isEmpty()) {
+        event.insert(QStringLiteral("eventId"), eventId);
+    }
+    return frame(event);
+}
+} // namespace
+
+class TestApiServerWebSocket : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PatientFeatureFixture> m_fixture;
+    std::shared_ptr<VirtualClock> m_clock;
+    std::shared_ptr<ApiServerWebSocketService> m_service;
+
+    bool connectNow()
+    {
+        orvanta::waitFor(m_service->connect());
+        return m_service->connectionState().isConnected() &&
+               QTest::qWaitFor([&]() { return m_fixture->server().webSocketCount(kUser) == 1; });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<PatientFeatureFixture>();
+        QVERIFY(m_fixture->isListening());
+        m_fixture->signInAs(kUser);
+        m_clock = std::make_shared<VirtualClock>();
+        m_service = std::make_shared<ApiServerWebSocketService>(
+            sl().get<ApiServerConfig>(), sl().get<GetCurrentIdUseCase>(),
+            sl().get<ILogRepository>(), m_clock);
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        m_fixture.reset();
+    }
+
+    void pingsAreAnsweredWithPongs()
+    {
+        QVERIFY(connectNow());
+        QCOMPARE(m_service->channelUserId(), kUser);
+        const auto request = m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket());
+        QCOMPARE(request.size(), 1);
+        QCOMPARE(request.constFirst().queryValue(QStringLiteral("userId")), kUser);
+        QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
+        m_service->sendPing();
+        QTRY_COMPARE(pongs.size(), 1);
+        QCOMPARE(m_fixture->server().receivedFrames().constLast().text,
+                 QStringLiteral("{\"type\":\"ping\"}"));
+    }
+
+    void aPongWithAnEventIdIsOnlyAPong()
+    {
+        QVERIFY(connectNow());
+        QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        m_fixture->server().sendRawFrame(kUser, R"({"type":"pong","eventId":"e1"})");
+        m_fixture->server().sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(pongs.size(), 1);
+    }
+
+    void anEventIdCountsOnceWithinFiveMinutes()
+    {
+        QVERIFY(connectNow());
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        FakePracticeServer& server = m_fixture->server();
+        server.sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
+        server.sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
+        server.sendRawFrame(kUser, eventFrame(QString()));
+        server.sendRawFrame(kUser, eventFrame(QString()));
+        QTRY_COMPARE(events.size(), 3);
+        m_clock->advanceMs(ApiServerWebSocketService::kDuplicateWindowMs);
+        server.sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
+        m_clock->advanceMs(1);
+        server.sendRawFrame(kUser, eventFrame(QStringLiteral("e2")));
+        server.sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
+        QTRY_COMPARE(events.size(), 5);
+        QTest::qWait(50);
+        QCOMPARE(events.size(), 5);
+        const auto first = events.constFirst().constFirst().value<WebSocketEventEntity>();
+        QCOMPARE(first.type, WebSocketEventType::PatientCreated);
+        QCOMPARE(first.patient->lastName, QStringLiteral("Martin"));
+    }
+
+    void atMost500IdsAreRemembered()
+    {
+        QVERIFY(connectNow());
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        for (int i = 0; i <= ApiServerWebSocketService::kRememberedEventIds; ++i) {
+            m_fixture->server().sendRawFrame(kUser, eventFrame(QStringLiteral("id-%1").arg(i)));
+        }
+        m_fixture->server().sendRawFrame(kUser, eventFrame(QStringLiteral("id-1")));
+        m_fixture->server().sendRawFrame(kUser, eventFrame(QStringLiteral("id-0")));
+        QTRY_COMPARE(events.size(), 502);
+    }
+
+    void aMalformedFrameIsLoggedAndSkipped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("not JSON") << "{not json"
+                                  << "FormatException";
+        QTest::newRow("not an object") << "[1,2]"
+                                       << "Expected JSON object";
+        QTest::newRow("type in other letter case")
+            << eventFrame("x", "Patient_Created") << "Unknown WebSocketEventType: Patient_Created";
+        QTest::newRow("no user id") << R"({"type":"patient_closed"})"
+                                    << "userId";
+        QTest::newRow("patient without last name")
+            << R"({"type":"patient_created","userId":"u","patient":{"id":"p","firstName":"A","lastModifiedDate":"x"}})"
+            << "lastName";
+    }
+
+    void aMalformedFrameIsLoggedAndSkipped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, failure);
+        QVERIFY(connectNow());
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        m_fixture->server().sendRawFrame(kUser, text);
+        m_fixture->server().sendRawFrame(
+            kUser, R"({"type":"patient_closed","userId":"u","patient":null})");
+        QTRY_COMPARE(events.size(), 1);
+        QVERIFY(!events.constFirst().constFirst().value<WebSocketEventEntity>().patient);
+        const auto entries = m_fixture->log().entries(RecordingLogRepository::Level::Exception);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.constFirst().message,
+                 QStringLiteral("ApiServerWebSocketService: Error parsing message"));
+        QVERIFY2(entries.constFirst().errorText().contains(failure),
+                 qPrintable(entries.constFirst().errorText()));
+        QVERIFY(m_service->hasOpenChannel());
+    }
+
+    void connectWithoutAddressOrUser()
+    {
+        ApiServerWebSocketService unconfigured(std::make_shared<ApiServerConfig>(),
+                                               sl().get<GetCurrentIdUseCase>(),
+                                               sl().get<ILogRepository>());
+        orvanta::waitFor(unconfigured.connect());
+        QCOMPARE(unconfigured.connectionState(), WebSocketConnectionState::disconnected());
+
+        sl().get<CurrentUserService>()->setUserId(QString());
+        orvanta::waitFor(m_service->connect());
+        QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Error);
+        QVERIFY(!m_service->connectionState().message.isEmpty());
+        QVERIFY(m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket()).isEmpty());
+        QCOMPARE(m_fixture->log().count(), 0);
+    }
+
+    void connectWhileConnectedKeepsTheChannel()
+    {
+        QVERIFY(connectNow());
+        const WebSocketConnectionState state = m_service->connectionState();
+        sl().get<ApiServerConfig>()->setServerIp(QStringLiteral("127.0.0.2"));
+        orvanta::waitFor(m_service->connect());
+        QCOMPARE(m_service->connectionState(), state);
+        QCOMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket()).size(), 1);
+    }
+
+    void theServerClosingTheSocketEndsTheChannel()
+    {
+        QVERIFY(connectNow());
+        const QDateTime openedAt = m_service->connectionState().connectedAt;
+        m_fixture->server().closeWebSockets();
+        QTRY_COMPARE(m_service->connectionState(),
+                     WebSocketConnectionState::disconnected(openedAt));
+        QVERIFY(!m_service->hasOpenChannel());
+        QVERIFY(connectNow());
+    }
+
+    void aRefusedConnectionIsAnError()
+    {
+        m_fixture->server().close();
+        orvanta::waitFor(m_service->connect());
+        QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Error);
+        QVERIFY(!m_service->hasOpenChannel());
+    }
+
+    void aSignOutDuringAPendingConnectLeavesNoSocket()
+    {
+        PracticeRouteScript slow;
+        slow.delayMs = 400;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeWebSocket(), slow);
+        auto first = m_service->connect();
+        auto second = m_service->connect();
+        QVERIFY(m_service->connectionState().isConnecting());
+        m_service->disconnect();
+        sl().get<CurrentUserService>()->setUserId(QStringLiteral("next.user@example.com"));
+        orvanta::waitFor(std::move(first));
+        orvanta::waitFor(std::move(second));
+        QCOMPARE(m_service->connectionState(), WebSocketConnectionState::disconnected());
+        QVERIFY(!m_service->hasOpenChannel());
+        QCOMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket()).size(), 1);
+        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 0);
+
+        // The next attempt opens the channel with the next user's id.
+        m_fixture->server().clearScripts();
+        orvanta::waitFor(m_service->connect());
+        QVERIFY(m_service->hasOpenChannel());
+        QCOMPARE(m_service->channelUserId(), QStringLiteral("next.user@example.com"));
+    }
+
+    void reconnectSucceedsOnlyWithANewSocket()
+    {
+        QVERIFY(connectNow());
+        QVERIFY(orvanta::waitFor(m_service->reconnect()));
+        QTRY_COMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket()).size(),
+                     2);
+        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 1);
+
+        PracticeRouteScript refusal;
+        refusal.statusCode = 503;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeWebSocket(), refusal);
+        QVERIFY(!orvanta::waitFor(m_service->reconnect()));
+        QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Error);
+    }
+
+    void signOutClosesTheLocatorsChannel()
+    {
+        const auto service = sl().get<ApiServerWebSocketService>();
+        orvanta::waitFor(service->connect());
+        QVERIFY(service->hasOpenChannel());
+        SignOutCleanup::run();
+        QVERIFY(!service->hasOpenChannel());
+        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 0);
+    }
+};
+
+QTEST_MAIN(TestApiServerWebSocket)
+#include "tst_api_server_web_socket.moc"

@@ -1,0 +1,125 @@
+#include "tests/features/patient/patient_test_support.h"
+
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
+#include "src/features/media/presentation/media_list/providers/media_list_provider.h"
+#include "src/features/patient/application/patient_current_controller.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+const QString kUser = QStringLiteral("dr.martin@example.com");
+const QString kPatientId = QStringLiteral("p-open");
+constexpr int kListedPictures = 2000;
+constexpr int kPushedEvents = 1000;
+constexpr int kRuns = 5;
+
+QVariantMap mediaRecord(const QString& id, const QDateTime& date)
+{
+    return {{"id", id},
+            {"mimeType", "image/jpeg"},
+            {"size", 1000},
+            {"mediaDate", date.toString(Qt::ISODate)}};
+}
+
+template <typename T> T median(QList<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+} // namespace
+
+// Set ORVANTA_BENCHMARKS=1 to run: 1,000 pictures pushed over the WebSocket for the open
+// patient whose list holds 2,000, applied by the event manager. Prints medians.
+class TestWebSocketEventsBenchmark : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pushedPicturesForALargeOpenList()
+    {
+        if (!qEnvironmentVariableIsSet("ORVANTA_BENCHMARKS")) {
+            QSKIP("benchmark: set ORVANTA_BENCHMARKS=1");
+        }
+        PatientFeatureFixture fixture;
+        QVERIFY(fixture.isListening());
+        fixture.signInAs(kUser);
+        const PracticePatient open = fixture.server().addPatient(
+            kUser, "Zoé", "Martin", QDateTime::currentDateTimeUtc(), kPatientId);
+        const PatientEntity patient{open.id, open.firstName, open.lastName, open.lastModifiedDate};
+        PatientCurrentController().setCurrentPatient(patient, fixture.scope());
+        ApiServerWebSocketEventHandler::setContextProvider([]() { return nullptr; });
+        QWidget root;
+        new ApiServerWebSocketEventManager(&root, &fixture.scope());
+        const auto service = sl().get<ApiServerWebSocketService>();
+        orvanta::waitFor(service->connect());
+        QVERIFY(service->hasOpenChannel());
+        QTRY_COMPARE(fixture.server().webSocketCount(kUser), 1);
+
+        const QDateTime start(QDate(2023, 1, 1), QTime(9, 0), Qt::UTC);
+        QVariantList listed;
+        for (int i = 0; i < kListedPictures; ++i) {
+            listed.append(mediaRecord(QStringLiteral("old-%1.jpg").arg(i),
+                                      start.addSecs(qint64(i) * 4 * 3600)));
+        }
+        PracticeRouteScript answer;
+        answer.statusCode = 200;
+        answer.body = QJsonDocument::fromVariant(QVariantMap{{"media", listed}}).toJson();
+
+        QList<qint64> totalsMs;
+        QList<qint64> worstTurnsUs;
+        for (int run = 0; run < kRuns; ++run) {
+            fixture.server().scriptRoute(FakePracticeServer::routeGetMedias(), answer);
+            const auto pictures = fixture.scope().read(mediaListNotifierProvider(), kPatientId);
+            orvanta::waitFor(pictures->refresh());
+            QCOMPARE(pictures->state().value().size(), kListedPictures);
+
+            // The longest single turn of the event loop while the events are applied.
+            qint64 worstTurnUs = 0;
+            QElapsedTimer turn;
+            turn.start();
+            QTimer ticker;
+            ticker.setInterval(0);
+            connect(&ticker, &QTimer::timeout, &ticker, [&]() {
+                worstTurnUs = std::max(worstTurnUs, turn.nsecsElapsed() / 1000);
+                turn.restart();
+            });
+            QElapsedTimer total;
+            total.start();
+            for (int i = 0; i < kPushedEvents; ++i) {
+                fixture.server().pushEvent(
+                    kUser, {{"type", "media_uploaded"},
+                            {"deviceId", "workstation-2"},
+                            {"patient", QVariantMap{{"id", patient.id},
+                                                    {"firstName", patient.firstName},
+                                                    {"lastName", patient.lastName},
+                                                    {"lastModifiedDate", "2024-03-05T10:00:00Z"}}},
+                            {"media", mediaRecord(QStringLiteral("new-%1-%2.jpg").arg(run).arg(i),
+                                                  start.addSecs(qint64(i) * 7 * 3600))}});
+            }
+            turn.restart();
+            ticker.start();
+            QTRY_COMPARE_WITH_TIMEOUT(pictures->state().value().size(),
+                                      kListedPictures + kPushedEvents, 30000);
+            totalsMs.append(total.elapsed());
+            ticker.stop();
+            worstTurnsUs.append(worstTurnUs);
+        }
+        qInfo("median time to apply %d events on a list of %d: %lld ms", kPushedEvents,
+              kListedPictures, median(totalsMs));
+        qInfo("median of the longest event-loop turn while applying: %lld us",
+              median(worstTurnsUs));
+        ApiServerWebSocketEventHandler::setContextProvider({});
+    }
+};
+
+QTEST_MAIN(TestWebSocketEventsBenchmark)
+#include "tst_web_socket_events_benchmark.moc"
