@@ -6,14 +6,21 @@
 #include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
 #include "src/features/access_gate/presentation/access_gate_overlay.h"
 #include "src/features/access_gate/presentation/access_gate_sync_manager.h"
+#include "src/features/connectivity/application/access_point_check_heartbeat_application_service.h"
+#include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
+#include "src/features/connectivity/presentation/access_point_sync_manager.h"
+#include "src/features/connectivity/presentation/api_server_sync_manager.h"
 
 namespace orvanta {
 
 QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* parent)
 {
-    Q_UNUSED(parent);
     switch (component) {
     case BackgroundComponent::ApiServerSyncManager:
+        if (sl().isRegistered<ApiServerCheckHeartbeatApplicationService>()) {
+            return new ApiServerSyncManager(parent);
+        }
+        break;
     case BackgroundComponent::ApiServerWebSocketSyncManager:
     case BackgroundComponent::ApiServerWebSocketEventManager:
     case BackgroundComponent::UserStatsSyncManager:
@@ -30,7 +37,11 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
         }
         break;
     case BackgroundComponent::GatewayMediaSyncManager:
+        break;
     case BackgroundComponent::AccessPointSyncManager:
+        if (sl().isRegistered<AccessPointCheckHeartbeatApplicationService>()) {
+            return new AccessPointSyncManager(parent);
+        }
         break;
     }
     return nullptr;

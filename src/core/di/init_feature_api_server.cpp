@@ -8,12 +8,25 @@
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/domain/usecases/init_user_use_case.h"
+#include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
+#include "src/features/connectivity/application/heartbeat_controllers.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
 namespace orvanta {
 
 QCoro::Task<> initFeatureApiServer()
 {
+    // 19: the server status poll's check.
+    sl().registerLazySingleton<ApiServerCheckHeartbeatApplicationService>([]() {
+        return std::make_shared<ApiServerCheckHeartbeatApplicationService>(
+            sl().get<IApiServerRepository>(), sl().get<ApiServerHeartbeatController>(),
+            sl().get<ApiServerConfig>());
+    });
+    // 23, 24: the writers of the server and WebSocket heartbeats.
+    sl().registerLazySingleton<ApiServerHeartbeatController>(
+        []() { return std::make_shared<ApiServerHeartbeatController>(); });
+    sl().registerLazySingleton<ApiServerWebSocketHeartbeatController>(
+        []() { return std::make_shared<ApiServerWebSocketHeartbeatController>(); });
     sl().registerLazySingleton<DiscoverServerUseCase>([]() {
         return std::make_shared<DiscoverServerUseCase>(sl().get<IServerDiscoveryRepository>());
     });

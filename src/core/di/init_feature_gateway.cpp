@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/connectivity/application/heartbeat_controllers.h"
 #include "src/features/gateway/data/datasources/gateway_remote_data_source_impl.h"
 #include "src/features/gateway/data/repositories/gateway_repository_impl.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
@@ -18,6 +19,8 @@ template <typename UseCase> void registerGatewayUseCase()
 
 QCoro::Task<> initFeatureGateway()
 {
+    sl().registerLazySingleton<GatewayHeartbeatController>(
+        []() { return std::make_shared<GatewayHeartbeatController>(); });
     registerGatewayUseCase<GetGatewayInfoUseCase>();
     registerGatewayUseCase<GetLatestLogFileUseCase>();
     registerGatewayUseCase<GetLogFilesUseCase>();
