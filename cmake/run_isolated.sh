@@ -53,6 +53,9 @@ fi
 
 # Inside the namespace.
 ip link set lo up 2>/dev/null || true
+# Outgoing connections take their local ports above the fixed ports the fakes listen on
+# (32768, 5001), so a client socket never holds a port that the next fake wants.
+echo "40000 60999" >/proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
 
 xvfb_pid=""
 cleanup() {

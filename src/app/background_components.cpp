@@ -9,6 +9,10 @@
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_sync_manager.h"
+#include "src/features/connectivity/application/access_point_check_heartbeat_application_service.h"
+#include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
+#include "src/features/connectivity/presentation/access_point_sync_manager.h"
+#include "src/features/connectivity/presentation/api_server_sync_manager.h"
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
 #include "src/features/patient/application/patient_current_controller.h"
 
@@ -16,8 +20,12 @@ namespace orvanta {
 
 QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* parent)
 {
-    Q_UNUSED(parent);
     switch (component) {
+    case BackgroundComponent::ApiServerSyncManager:
+        if (sl().isRegistered<ApiServerCheckHeartbeatApplicationService>()) {
+            return new ApiServerSyncManager(parent);
+        }
+        break;
     case BackgroundComponent::ApiServerWebSocketSyncManager:
         if (sl().isRegistered<ApiServerWebSocketService>()) {
             return new ApiServerWebSocketSyncManager(parent);
@@ -30,7 +38,6 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
             return new ApiServerWebSocketEventManager(parent);
         }
         break;
-    case BackgroundComponent::ApiServerSyncManager:
     case BackgroundComponent::UserStatsSyncManager:
         break;
     case BackgroundComponent::AccessGateSyncManager:
@@ -45,7 +52,11 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
         }
         break;
     case BackgroundComponent::GatewayMediaSyncManager:
+        break;
     case BackgroundComponent::AccessPointSyncManager:
+        if (sl().isRegistered<AccessPointCheckHeartbeatApplicationService>()) {
+            return new AccessPointSyncManager(parent);
+        }
         break;
     }
     return nullptr;

@@ -1,13 +1,7 @@
 #include "testing/cloud/cloud_test_config.h"
 
-#include "platform/storage/app_config.h"
 #include "testing/cloud/fake_cloud.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QSaveFile>
+#include "testing/test_config.h"
 
 namespace orvanta::testing {
 
@@ -30,21 +24,7 @@ QJsonObject cloudConfigSection(const QString& baseUrl, const QString& apiKey,
 
 void writeCloudConfig(const QJsonObject& cloudSection)
 {
-    const QString path = AppConfig::userFilePath();
-    QJsonObject root;
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        root = QJsonDocument::fromJson(existing.readAll()).object();
-        existing.close();
-    }
-    root.insert(QStringLiteral("cloud"), cloudSection);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(root).toJson());
-        file.commit();
-    }
-    AppConfig::reload();
+    writeConfigSection(QStringLiteral("cloud"), cloudSection);
 }
 
 void writeCloudConfig(const FakeCloud& cloud)

@@ -1,8 +1,10 @@
-// orvanta-sim: a practice server on 127.0.0.1 for demonstrations and manual tests, and, with
-// --cloud-port, the cloud project with one demonstration account.
-//   orvanta-sim [--port 32768] [--data DIR] [--cloud-port PORT]
+// orvanta-sim: a practice server on 127.0.0.1 for demonstrations and manual tests; with
+// --cloud-port, the cloud project with one demonstration account; with --gateway-port, the
+// camera gateway over HTTPS with the test gateway certificate (pin testing/tls/gateway.crt).
+//   orvanta-sim [--port 32768] [--data DIR] [--cloud-port PORT] [--gateway-port 5001]
 
 #include "testing/cloud/fake_cloud.h"
+#include "testing/gateway/fake_gateway.h"
 #include "testing/practice_server/practice_simulator.h"
 
 #include <QJsonDocument>
@@ -32,7 +34,12 @@ int main(int argc, char* argv[])
         QStringLiteral("cloud-port"),
         QStringLiteral("Also serve the cloud project (sign-in, log, functions) on this port."),
         QStringLiteral("port"));
+    const QCommandLineOption gatewayPortOption(
+        QStringLiteral("gateway-port"),
+        QStringLiteral("Also serve the camera gateway (HTTPS, test certificate) on this port."),
+        QStringLiteral("port"));
     parser.addOption(portOption);
+    parser.addOption(gatewayPortOption);
     parser.addOption(dataOption);
     parser.addOption(cloudPortOption);
     parser.process(app);
@@ -89,6 +96,32 @@ int main(int argc, char* argv[])
         }
         err << "orvanta-sim: cloud on " << cloud->baseUrl()
             << " (account demo@orvanta.test / orvanta-demo)\n";
+    }
+    // The camera gateway with a camera attached and a few log files.
+    std::unique_ptr<orvanta::testing::FakeGateway> gateway;
+    if (parser.isSet(gatewayPortOption)) {
+        const uint gatewayPort = parser.value(gatewayPortOption).toUInt(&portOk);
+        if (!portOk || gatewayPort == 0 || gatewayPort > 65535) {
+            err << "orvanta-sim: invalid gateway port " << parser.value(gatewayPortOption) << "\n";
+            return 2;
+        }
+        gateway = std::make_unique<orvanta::testing::FakeGateway>();
+        gateway->setCameraName(QStringLiteral("Appareil de démonstration"));
+        gateway->setGatewayName(QStringLiteral("Passerelle du cabinet"));
+        const QDateTime now = QDateTime::currentDateTime();
+        gateway->addLogFile({QStringLiteral("gateway-previous.log"),
+                             QStringLiteral("Passerelle démarrée\nCaméra détectée\n"),
+                             now.addDays(-1)});
+        gateway->addLogFile({QStringLiteral("gateway.log"),
+                             QStringLiteral("Passerelle démarrée\nCaméra détectée\n"
+                                            "En attente de photos\n"),
+                             now});
+        if (!gateway->listen(static_cast<quint16>(gatewayPort))) {
+            err << "orvanta-sim: cannot listen on 127.0.0.1:" << gatewayPort
+                << " for the gateway\n";
+            return 1;
+        }
+        err << "orvanta-sim: camera gateway on " << gateway->baseUrl() << "\n";
     }
     err.flush();
     return app.exec();

@@ -11,15 +11,25 @@
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/domain/usecases/init_user_use_case.h"
-#include "src/features/api_server/presentation/controllers/api_server_web_socket_heartbeat_controller.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
+#include "src/features/connectivity/application/heartbeat_controllers.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
 namespace orvanta {
 
 QCoro::Task<> initFeatureApiServer()
 {
+    // The server status poll's check.
+    sl().registerLazySingleton<ApiServerCheckHeartbeatApplicationService>([]() {
+        return std::make_shared<ApiServerCheckHeartbeatApplicationService>(
+            sl().get<IApiServerRepository>(), sl().get<ApiServerHeartbeatController>(),
+            sl().get<ApiServerConfig>());
+    });
+    // The writers of the server and WebSocket heartbeats.
+    sl().registerLazySingleton<ApiServerHeartbeatController>(
+        []() { return std::make_shared<ApiServerHeartbeatController>(); });
     sl().registerLazySingleton<ApiServerWebSocketCheckHeartbeatService>([]() {
         return std::make_shared<ApiServerWebSocketCheckHeartbeatService>(
             sl().get<ApiServerWebSocketService>(),

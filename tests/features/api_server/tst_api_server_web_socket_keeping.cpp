@@ -1,8 +1,8 @@
 #include "tests/features/patient/patient_test_support.h"
 
 #include "src/features/api_server/application/api_server_web_socket_service.h"
-#include "src/features/api_server/presentation/controllers/api_server_web_socket_heartbeat_controller.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_sync_manager.h"
+#include "src/features/connectivity/presentation/state/heartbeat_slots.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -27,7 +27,7 @@ private:
     }
     std::optional<ApiServerWebSocketHeartbeatStatus> heartbeat()
     {
-        return m_fixture->scope().read(apiServerWebSocketHeartbeatProvider())->state();
+        return heartbeatSlots()->apiServerWebSocketHeartbeatProvider->status();
     }
 
 private Q_SLOTS:

@@ -3,7 +3,8 @@
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/utils/async_wakeup.h"
-#include "src/features/api_server/presentation/controllers/api_server_web_socket_heartbeat_controller.h"
+#include "src/features/connectivity/application/heartbeat_controllers.h"
+#include "src/features/connectivity/presentation/state/heartbeat_slots.h"
 
 #include <QTimer>
 
@@ -19,7 +20,7 @@ ApiServerWebSocketCheckHeartbeatService::ApiServerWebSocketCheckHeartbeatService
     , m_pongTimeoutMs(pongTimeoutMs)
 {}
 
-QCoro::Task<> ApiServerWebSocketCheckHeartbeatService::execute(AppScope& scope)
+QCoro::Task<> ApiServerWebSocketCheckHeartbeatService::execute(AppScope& /*scope*/)
 {
     const std::optional<QString> serverIp = m_config->serverIp();
     if (!serverIp || !m_service->connectionState().isConnected()) {
@@ -29,12 +30,11 @@ QCoro::Task<> ApiServerWebSocketCheckHeartbeatService::execute(AppScope& scope)
     const auto controller = m_controller;
     auto wakeup = std::make_shared<AsyncWakeup>();
     auto done = std::make_shared<bool>(false);
-    AppScope* scopePointer = &scope;
     QObject context;
     QObject::connect(service.get(), &ApiServerWebSocketService::pongReceived, &context, [=]() {
         if (!*done) {
             *done = true;
-            controller->setHeartbeatStatus(*scopePointer, *serverIp);
+            controller->setHeartbeatStatus(*heartbeatSlots(), *serverIp);
             wakeup->notify();
         }
     });

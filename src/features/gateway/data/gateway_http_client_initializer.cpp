@@ -1,6 +1,6 @@
 #include "src/features/gateway/data/gateway_http_client_initializer.h"
 
-#include "platform/storage/app_config.h"
+#include "src/features/gateway/data/services/gateway_session_host_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,16 +61,7 @@ QString GatewayHttpClientInitializer::chooseCertificateText(const QString& asset
 
 QString GatewayHttpClientInitializer::configuredBaseUrl()
 {
-    const QString address =
-        AppConfig::current().string(QStringLiteral("gateway"), QStringLiteral("address")).trimmed();
-    if (address.isEmpty()) {
-        return {};
-    }
-    const QString host = address.contains(QLatin1Char(':')) && !address.startsWith(QLatin1Char('['))
-                             ? QLatin1Char('[') + address + QLatin1Char(']')
-                             : address;
-    return QStringLiteral("https://") + host + QLatin1Char(':') + QString::number(kPort) +
-           QLatin1Char('/');
+    return GatewaySessionHostService::baseUrlFor(GatewaySessionHostService().effectiveHost());
 }
 
 bool GatewayHttpClientInitializer::isPinned(const QSslCertificate& presented,

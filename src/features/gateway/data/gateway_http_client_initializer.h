@@ -20,7 +20,6 @@ public:
     static constexpr int kConnectTimeoutMs = 5000;
     static constexpr int kSendTimeoutMs = 20000;
     static constexpr int kReceiveTimeoutMs = 20000;
-    static constexpr int kPort = 5001;
 
     // certificateText: the shipped asset's text, replaced by "gateway_certificate.pem" of the
     // working directory when that file exists and can be read.

@@ -5,6 +5,8 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/required_actions_notifier.h"
 #include "src/core/services/version_service.h"
+#include "src/features/connectivity/presentation/services/connectivity_service.h"
+#include "src/features/connectivity/presentation/widgets/connectivity_status_icons.h"
 #include "src/features/home/presentation/utils/home_navigation.h"
 
 #include <QEvent>
@@ -26,8 +28,11 @@ InfoBottomBar::InfoBottomBar(QWidget* parent)
     layout->setContentsMargins(12, 1, 16, 0);
     layout->setSpacing(8);
 
-    // The connection status icons come first once the connectivity feature is part of the
-    // application.
+    // The connection status icons come first.
+    if (sl().isRegistered<ConnectivityService>()) {
+        m_statusIcons = new ConnectivityStatusIcons(sl().get<ConnectivityService>(), this);
+        layout->addWidget(m_statusIcons, 0, Qt::AlignVCenter);
+    }
     m_badge = new QWidget(this);
     m_badge->setObjectName(QStringLiteral("RequiredActionsBadge"));
     m_badge->setAttribute(Qt::WA_StyledBackground, true);

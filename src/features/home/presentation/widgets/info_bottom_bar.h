@@ -9,9 +9,12 @@ class QLabel;
 
 namespace orvanta {
 
-// The home frame's bottom bar, 40 px high, white under a thin grey line: the badge of a missing
-// permission (while the required-actions state is true; a click opens the settings and checks
-// the permission again once they are closed), then the application's version at the far end.
+class ConnectivityStatusIcons;
+
+// The home frame's bottom bar, 40 px high, white under a thin grey line: the four connection
+// status icons, the badge of a missing permission (while the required-actions state is true; a
+// click opens the settings and checks the permission again once they are closed), then the
+// application's version at the far end.
 class InfoBottomBar : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +26,8 @@ public:
     explicit InfoBottomBar(QWidget* parent);
 
     QWidget* badge() const { return m_badge; }
+    // Null while the connectivity feature is not registered.
+    ConnectivityStatusIcons* statusIcons() const { return m_statusIcons; }
     QLabel* versionLabel() const { return m_versionLabel; }
     bool badgeShown() const;
 
@@ -40,6 +45,7 @@ protected:
 private:
     QCoro::Task<> openSettingsAndRecheck();
 
+    ConnectivityStatusIcons* m_statusIcons = nullptr;
     QWidget* m_badge = nullptr;
     QLabel* m_versionLabel = nullptr;
     bool m_required = false;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/time/clock.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace orvanta {
+
+struct HeartbeatSlots;
+
+// A monitor of the root view: one check, then a pause, for as long as it lives. Checks never
+// overlap. Draws nothing.
+class HeartbeatSyncManager : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kPauseMs = 1000;
+
+    // One check; tick counts the checks from 1.
+    using Check =
+        std::function<QCoro::Task<>(std::shared_ptr<HeartbeatSlots> heartbeats, int tick)>;
+
+    HeartbeatSyncManager(QWidget* parent, const QString& name, Check check,
+                         std::shared_ptr<Clock> clock, std::shared_ptr<HeartbeatSlots> heartbeats,
+                         qint64 pauseMs);
+
+    int checksDone() const { return m_checksDone; }
+
+private:
+    static QCoro::Task<> startSync(QPointer<HeartbeatSyncManager> self, Check check,
+                                   std::shared_ptr<Clock> clock,
+                                   std::shared_ptr<HeartbeatSlots> heartbeats, qint64 pauseMs);
+
+    int m_checksDone = 0;
+};
+
+} // namespace orvanta

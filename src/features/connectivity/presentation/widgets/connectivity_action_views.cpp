@@ -1,0 +1,388 @@
+#include "src/features/connectivity/presentation/widgets/connectivity_action_views.h"
+
+#include "platform/async/fire_and_forget.h"
+#include "platform/async/stack_trace.h"
+#include "platform/time/clock.h"
+#include "platform/widgets/material_icons.h"
+#include "src/app/theme/app_theme_data.h"
+#include "src/core/di/service_locator.h"
+#include "src/core/presentation/error_display_helper.h"
+#include "src/core/presentation/snackbar_controller.h"
+#include "src/core/services/file_system_service.h"
+#include "src/features/api_server/data/config/api_server_config.h"
+#include "src/features/api_server/domain/repositories/i_api_server_repository.h"
+#include "src/features/api_server/domain/usecases/discover_server_use_case.h"
+#include "src/features/api_server/presentation/widgets/circular_progress_indicator.h"
+#include "src/features/connectivity/domain/repositories/i_api_server_web_socket_reconnector.h"
+#include "src/features/connectivity/presentation/widgets/connectivity_dialogs.h"
+#include "src/features/gateway/domain/usecases/gateway_use_cases.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kProgressSizePx = 14;
+constexpr int kIconSizePx = 18;
+
+QLabel* makeErrorLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("ConnectivityActionError"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(AppThemeData::error().name()));
+    label->hide();
+    return label;
+}
+
+void showError(QLabel* label, const std::optional<QString>& text)
+{
+    label->setText(text.value_or(QString()));
+    label->setVisible(text.has_value());
+}
+
+std::optional<QString> errorOf(const QLabel* label)
+{
+    if (label->isHidden()) {
+        return std::nullopt;
+    }
+    return label->text();
+}
+
+std::shared_ptr<ILogRepository> defaultLog()
+{
+    return sl().get<ILogRepository>();
+}
+
+} // namespace
+
+ConnectivityActionButton::ConnectivityActionButton(const QString& iconName, const QString& text,
+                                                   QWidget* parent)
+    : QPushButton(text, parent)
+    , m_icon(MaterialIcons::icon(iconName, kIconSizePx, AppThemeData::primary(),
+                                 AppThemeData::outline()))
+{
+    setIcon(m_icon);
+    setIconSize(QSize(kIconSizePx, kIconSizePx));
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: transparent; border: none; border-radius: 18px;"
+            " color: %1; font-size: 14px; font-weight: 600; padding: 8px 12px; text-align: left; }"
+            "QPushButton:hover { background: rgba(21, 101, 160, 20); }"
+            "QPushButton:disabled { color: %2; }")
+            .arg(AppThemeData::primary().name(), AppThemeData::outline().name()));
+    m_progress = new CircularProgressIndicator(kProgressSizePx, AppThemeData::primary(), this, 2.0);
+    m_progress->hide();
+}
+
+void ConnectivityActionButton::setRunning(bool running)
+{
+    m_running = running;
+    setEnabled(!running);
+    // The ring takes the icon's place; a blank icon keeps the text where it was.
+    if (running) {
+        QPixmap blank(kIconSizePx, kIconSizePx);
+        blank.fill(Qt::transparent);
+        setIcon(QIcon(blank));
+    } else {
+        setIcon(m_icon);
+    }
+    m_progress->move(12 + (kIconSizePx - kProgressSizePx) / 2, (height() - kProgressSizePx) / 2);
+    m_progress->setVisible(running);
+}
+
+void ConnectivityActionButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    m_progress->move(m_progress->x(), (height() - kProgressSizePx) / 2);
+}
+
+ConnectivitySingleActionView::ConnectivitySingleActionView(const QString& iconName,
+                                                           const QString& text, QWidget* parent)
+    : QWidget(parent)
+{
+    m_button = new ConnectivityActionButton(iconName, text, this);
+    m_error = makeErrorLabel(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_button, 0, Qt::AlignLeft);
+    layout->addWidget(m_error);
+    connect(m_button, &QPushButton::clicked, this, [this]() {
+        if (m_button->isRunning()) {
+            return;
+        }
+        QPointer<ConnectivitySingleActionView> self(this);
+        m_button->setRunning(true);
+        setErrorText(std::nullopt);
+        fireAndForget([](QPointer<ConnectivitySingleActionView> view,
+                         QCoro::Task<> running) -> QCoro::Task<> {
+            co_await running;
+            if (view) {
+                view->m_button->setRunning(false);
+                Q_EMIT view->finished();
+            }
+        }(self, run()));
+    });
+}
+
+std::optional<QString> ConnectivitySingleActionView::errorText() const
+{
+    return errorOf(m_error);
+}
+
+void ConnectivitySingleActionView::setErrorText(std::optional<QString> text)
+{
+    showError(m_error, text);
+}
+
+ConnectivityApiServerSearchServerWidget::ConnectivityApiServerSearchServerWidget(QWidget* parent)
+    : ConnectivitySingleActionView(QStringLiteral("search"), kButtonText, parent)
+{
+    setObjectName(QStringLiteral("ConnectivityApiServerSearchServerWidget"));
+}
+
+QCoro::Task<> ConnectivityApiServerSearchServerWidget::run()
+{
+    QPointer<ConnectivityApiServerSearchServerWidget> self(this);
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<DiscoverServerUseCase> discover = sl().get<DiscoverServerUseCase>();
+        const std::optional<QString> found = co_await discover->execute();
+        if (!found) {
+            throw std::runtime_error(kNotFoundText.toStdString());
+        }
+        const std::shared_ptr<IApiServerRepository> repository = sl().get<IApiServerRepository>();
+        co_await repository->getStatusWithIp(*found);
+        sl().get<ApiServerConfig>()->setServerIp(*found);
+        if (self) {
+            SnackbarController::showMessageSnackbar(self,
+                                                    QStringLiteral("Serveur trouvé : ") + *found);
+            closeEnclosingDialog(self);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        defaultLog()->logException(
+            QStringLiteral("An error occurred discovering the server IP address"), failure,
+            currentStackTrace());
+        if (self) {
+            setErrorText(ErrorDisplayHelper::getErrorMessage(failure));
+        }
+    }
+}
+
+ConnectivityApiServerWebSocketReconnectWidget::ConnectivityApiServerWebSocketReconnectWidget(
+    QWidget* parent)
+    : ConnectivitySingleActionView(QStringLiteral("refresh"), kButtonText, parent)
+{
+    setObjectName(QStringLiteral("ConnectivityApiServerWebSocketReconnectWidget"));
+}
+
+QCoro::Task<> ConnectivityApiServerWebSocketReconnectWidget::run()
+{
+    QPointer<ConnectivityApiServerWebSocketReconnectWidget> self(this);
+    std::exception_ptr failure;
+    try {
+        if (!sl().get<ApiServerConfig>()->serverIp()) {
+            throw std::runtime_error("Aucune adresse IP de serveur configurée");
+        }
+        WebSocketReconnectState state;
+        if (sl().isRegistered<IApiServerWebSocketReconnector>()) {
+            const std::shared_ptr<IApiServerWebSocketReconnector> reconnector =
+                sl().get<IApiServerWebSocketReconnector>();
+            co_await reconnector->connect();
+            const std::shared_ptr<Clock> clock = Clock::system();
+            co_await clock->sleepMs(kSettleMs);
+            state = reconnector->connectionState();
+        }
+        if (self) {
+            if (state.connected) {
+                SnackbarController::showMessageSnackbar(
+                    self, QStringLiteral("WebSocket reconnecté avec succès"));
+                closeEnclosingDialog(self);
+            } else {
+                setErrorText(
+                    state.errorMessage.value_or(QStringLiteral("Échec de la reconnexion")));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        defaultLog()->logException(QStringLiteral("An error occurred reconnecting WebSocket"),
+                                   failure, currentStackTrace());
+        if (self) {
+            setErrorText(ErrorDisplayHelper::getErrorMessage(failure));
+        }
+    }
+}
+
+ConnectivityGatewayLogsWidget::ConnectivityGatewayLogsWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ConnectivityGatewayLogsWidget"));
+    m_latestButton = new ConnectivityActionButton(QStringLiteral("description"), kLatestText, this);
+    m_latestButton->setObjectName(QStringLiteral("LatestLogButton"));
+    m_allButton = new ConnectivityActionButton(QStringLiteral("archive"), kAllText, this);
+    m_allButton->setObjectName(QStringLiteral("AllLogsButton"));
+
+    m_errorBox = new QWidget(this);
+    m_errorBox->setObjectName(QStringLiteral("GatewayLogsErrorBox"));
+    m_errorBox->setAttribute(Qt::WA_StyledBackground, true);
+    m_errorBox->setStyleSheet(
+        QStringLiteral("QWidget#GatewayLogsErrorBox { background: #FDECEA; border-radius: 8px; }"));
+    auto* boxLayout = new QHBoxLayout(m_errorBox);
+    boxLayout->setContentsMargins(10, 8, 10, 8);
+    boxLayout->setSpacing(8);
+    auto* errorIcon = new QLabel(m_errorBox);
+    errorIcon->setPixmap(MaterialIcons::pixmap(QStringLiteral("error"), 18, AppThemeData::error()));
+    errorIcon->setAlignment(Qt::AlignTop);
+    m_error = makeErrorLabel(m_errorBox);
+    m_error->show();
+    boxLayout->addWidget(errorIcon, 0, Qt::AlignTop);
+    boxLayout->addWidget(m_error, 1);
+    m_errorBox->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_latestButton, 0, Qt::AlignLeft);
+    layout->addWidget(m_allButton, 0, Qt::AlignLeft);
+    layout->addWidget(m_errorBox);
+    connect(m_latestButton, &QPushButton::clicked, this, [this]() {
+        if (!m_latestButton->isRunning()) {
+            fireAndForget(handleFetchLatestLog());
+        }
+    });
+    connect(m_allButton, &QPushButton::clicked, this, [this]() {
+        if (!m_allButton->isRunning()) {
+            fireAndForget(handleFetchAllLogs());
+        }
+    });
+}
+
+std::optional<QString> ConnectivityGatewayLogsWidget::errorText() const
+{
+    if (m_errorBox->isHidden()) {
+        return std::nullopt;
+    }
+    return m_error->text();
+}
+
+void ConnectivityGatewayLogsWidget::setErrorText(std::optional<QString> text)
+{
+    m_error->setText(text.value_or(QString()));
+    m_errorBox->setVisible(text.has_value());
+}
+
+QString ConnectivityGatewayLogsWidget::temporaryFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+std::optional<QString> ConnectivityGatewayLogsWidget::saveAndOpenFile(const LogFileEntity& file)
+{
+    const QString openFailure = QStringLiteral("Erreur lors de l'ouverture du fichier (") +
+                                file.fileName + QStringLiteral("): ");
+    // The name comes from the gateway: only its last segment is used, so it cannot lead the
+    // file out of the folder.
+    const QString name = QFileInfo(file.fileName).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return openFailure + QStringLiteral("nom de fichier invalide");
+    }
+    const QString path = QDir(temporaryFolder()).filePath(name);
+    QSaveFile output(path);
+    if (!output.open(QIODevice::WriteOnly) || output.write(file.content.toUtf8()) < 0 ||
+        !output.commit()) {
+        return openFailure + output.errorString();
+    }
+    // An argument list, never a shell line.
+    if (!QProcess::startDetached(FileSystemService::openCommand(), {path})) {
+        return openFailure + QStringLiteral("impossible de lancer ") +
+               FileSystemService::openCommand();
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ConnectivityGatewayLogsWidget::handleFetchLatestLog()
+{
+    QPointer<ConnectivityGatewayLogsWidget> self(this);
+    m_latestButton->setRunning(true);
+    setErrorText(std::nullopt);
+    try {
+        const std::shared_ptr<GetLatestLogFileUseCase> useCase =
+            sl().get<GetLatestLogFileUseCase>();
+        const LogFileEntity file = co_await useCase->execute();
+        const std::optional<QString> openError = saveAndOpenFile(file);
+        if (openError && self) {
+            setErrorText(openError);
+        }
+    } catch (...) {
+        if (self) {
+            setErrorText(QStringLiteral("Erreur lors de la récupération du dernier log : ") +
+                         describeException(std::current_exception()));
+        }
+    }
+    if (self) {
+        m_latestButton->setRunning(false);
+        Q_EMIT latestFinished();
+    }
+}
+
+QCoro::Task<> ConnectivityGatewayLogsWidget::handleFetchAllLogs()
+{
+    QPointer<ConnectivityGatewayLogsWidget> self(this);
+    m_allButton->setRunning(true);
+    setErrorText(std::nullopt);
+    try {
+        const std::shared_ptr<GetLogFilesUseCase> useCase = sl().get<GetLogFilesUseCase>();
+        const QList<LogFileEntity> files = co_await useCase->execute();
+        if (files.isEmpty() && self) {
+            setErrorText(QStringLiteral("Aucun fichier de log trouvé"));
+        }
+        const std::shared_ptr<Clock> clock = Clock::system();
+        for (const LogFileEntity& file : files) {
+            const std::optional<QString> openError = saveAndOpenFile(file);
+            if (openError && self) {
+                setErrorText(openError);
+            }
+            if (files.size() > 1) {
+                co_await clock->sleepMs(kBetweenFilesMs);
+            }
+        }
+    } catch (...) {
+        if (self) {
+            setErrorText(QStringLiteral("Erreur lors de la récupération de tous les logs : ") +
+                         describeException(std::current_exception()));
+        }
+    }
+    if (self) {
+        m_allButton->setRunning(false);
+        Q_EMIT allFinished();
+    }
+}
+
+} // namespace orvanta

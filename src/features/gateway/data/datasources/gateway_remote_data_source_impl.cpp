@@ -1,0 +1,105 @@
+#include "src/features/gateway/data/datasources/gateway_remote_data_source_impl.h"
+
+#include "platform/http/http_client.h"
+#include "src/core/utils/require_json_map.h"
+#include "src/features/gateway/data/services/gateway_session_host_service.h"
+
+namespace orvanta {
+
+namespace {
+
+// Every element of a JSON array, each an object; anything else is a FormatException.
+QList<QVariantMap> requireJsonObjectList(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList) {
+        throw FormatException(
+            (QStringLiteral("Expected JSON array but got ") + jsonTypeName(value)).toStdString());
+    }
+    QList<QVariantMap> objects;
+    for (const QVariant& element : value.toList()) {
+        objects.append(requireJsonMap(element));
+    }
+    return objects;
+}
+
+} // namespace
+
+GatewayRemoteDataSourceImpl::GatewayRemoteDataSourceImpl(
+    std::shared_ptr<HttpClient> client, std::shared_ptr<GatewaySessionHostService> hostService)
+    : m_client(std::move(client))
+    , m_hostService(std::move(hostService))
+{}
+
+QCoro::Task<HttpResponse> GatewayRemoteDataSourceImpl::getJson(QString path)
+{
+    HttpRequestOptions request;
+    request.path = m_hostService->baseUrl() + path;
+    request.responseType = HttpResponseType::Json;
+    const std::shared_ptr<HttpClient> client = m_client;
+    co_return co_await client->request(std::move(request));
+}
+
+QCoro::Task<HttpResponse>
+GatewayRemoteDataSourceImpl::getWithFullPath(QString path, QString fullPath, bool asBytes)
+{
+    HttpRequestOptions request;
+    request.path = m_hostService->baseUrl() + path;
+    request.queryParameters.append({QStringLiteral("fullPath"), fullPath});
+    request.responseType = asBytes ? HttpResponseType::Bytes : HttpResponseType::Auto;
+    const std::shared_ptr<HttpClient> client = m_client;
+    co_return co_await client->request(std::move(request));
+}
+
+QCoro::Task<GatewayInfoModel> GatewayRemoteDataSourceImpl::getGatewayInfo()
+{
+    const HttpResponse response = co_await getJson(QStringLiteral("gateway/info"));
+    co_return GatewayInfoModel::fromJson(requireJsonMap(response.data));
+}
+
+QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles()
+{
+    const HttpResponse response = co_await getJson(QStringLiteral("camera/files"));
+    QList<CameraFileModel> files;
+    for (const QVariantMap& object : requireJsonObjectList(response.data)) {
+        files.append(CameraFileModel::fromJson(object));
+    }
+    co_return files;
+}
+
+QCoro::Task<QByteArray> GatewayRemoteDataSourceImpl::downloadCameraFile(QString fullPath)
+{
+    const HttpResponse response =
+        co_await getWithFullPath(QStringLiteral("camera/file/download"), std::move(fullPath), true);
+    co_return response.rawBody;
+}
+
+QCoro::Task<QByteArray> GatewayRemoteDataSourceImpl::legacyDownloadCameraFile(QString fullPath)
+{
+    const HttpResponse response = co_await getWithFullPath(
+        QStringLiteral("camera/file/legacyDownload"), std::move(fullPath), true);
+    co_return response.rawBody;
+}
+
+QCoro::Task<> GatewayRemoteDataSourceImpl::deleteCameraFile(QString fullPath)
+{
+    // The answer's body is never read.
+    co_await getWithFullPath(QStringLiteral("camera/file/delete"), std::move(fullPath), true);
+}
+
+QCoro::Task<QList<LogFileModel>> GatewayRemoteDataSourceImpl::getLogFiles()
+{
+    const HttpResponse response = co_await getJson(QStringLiteral("logs"));
+    QList<LogFileModel> files;
+    for (const QVariantMap& object : requireJsonObjectList(response.data)) {
+        files.append(LogFileModel::fromJson(object));
+    }
+    co_return files;
+}
+
+QCoro::Task<LogFileModel> GatewayRemoteDataSourceImpl::getLatestLogFile()
+{
+    const HttpResponse response = co_await getJson(QStringLiteral("logs/latest"));
+    co_return LogFileModel::fromJson(requireJsonMap(response.data));
+}
+
+} // namespace orvanta

@@ -1,0 +1,191 @@
+#include "testing/gateway/fake_gateway.h"
+
+#include "testing/tls/test_certificates.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvanta::testing {
+
+FakeGateway::FakeGateway(QObject* parent)
+    : FakeGateway(testTlsCredentials(TestTlsIdentity::PinnedGateway).certificate,
+                  testTlsCredentials(TestTlsIdentity::PinnedGateway).key, parent)
+{}
+
+FakeGateway::FakeGateway(QSslCertificate certificate, QSslKey key, QObject* parent)
+    : QObject(parent)
+    , m_server(std::make_unique<FakeTlsServer>(std::move(certificate), std::move(key)))
+{
+    m_server->setHandler([this](const FakeHttpRequestRecord& request) { return handle(request); });
+}
+
+FakeGateway::~FakeGateway() = default;
+
+bool FakeGateway::listen(quint16 port, const QHostAddress& address)
+{
+    return m_server->listen(port, address);
+}
+
+void FakeGateway::close()
+{
+    m_server->close();
+}
+
+quint16 FakeGateway::port() const
+{
+    return m_server->port();
+}
+
+QString FakeGateway::baseUrl() const
+{
+    return m_server->baseUrl() + QLatin1Char('/');
+}
+
+void FakeGateway::addCameraFile(FakeCameraFile file)
+{
+    m_files.append(std::move(file));
+}
+
+FakeCameraFile FakeGateway::addCameraPicture(const QString& name, qint64 timestampMs, int widthPx,
+                                             int heightPx)
+{
+    QImage image(widthPx, heightPx, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(static_cast<int>(timestampMs / 1000 % 360), 160, 220));
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, name);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    FakeCameraFile file{QStringLiteral("/DCIM/100CAMERA/") + name, bytes,
+                        QStringLiteral("image/jpeg"), timestampMs};
+    addCameraFile(file);
+    return file;
+}
+
+bool FakeGateway::hasCameraFile(const QString& fullPath) const
+{
+    return findFile(fullPath) != nullptr;
+}
+
+const FakeCameraFile* FakeGateway::findFile(const QString& fullPath) const
+{
+    for (const FakeCameraFile& file : m_files) {
+        if (file.fullPath == fullPath) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+void FakeGateway::script(const QString& path, FakeHttpAnswer answer, int times)
+{
+    m_scripts.insert(path, Script{std::move(answer), times});
+}
+
+QList<FakeHttpRequestRecord> FakeGateway::requestsTo(const QString& path) const
+{
+    QList<FakeHttpRequestRecord> matching;
+    for (const FakeHttpRequestRecord& request : m_server->requests()) {
+        if (request.path == path) {
+            matching.append(request);
+        }
+    }
+    return matching;
+}
+
+FakeHttpAnswer FakeGateway::errorAnswer(int status, const QString& message)
+{
+    return FakeHttpAnswer::json(status,
+                                QVariantMap{{QStringLiteral("message"), message},
+                                            {QStringLiteral("stackTrace"), QVariantList()}});
+}
+
+namespace {
+QVariantMap logJson(const FakeGatewayLogFile& log)
+{
+    return {{QStringLiteral("fileName"), log.fileName},
+            {QStringLiteral("content"), log.content},
+            {QStringLiteral("lastModified"), log.lastModified.toString(Qt::ISODateWithMs)}};
+}
+} // namespace
+
+std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& request)
+{
+    const QString path = request.path;
+    Q_EMIT requestServed(path);
+    auto scripted = m_scripts.find(path);
+    if (scripted != m_scripts.end()) {
+        FakeHttpAnswer answer = scripted->answer;
+        if (scripted->times > 0 && --scripted->times == 0) {
+            m_scripts.erase(scripted);
+        }
+        return answer;
+    }
+    if (request.method != QLatin1String("GET")) {
+        return errorAnswer(405, QStringLiteral("Only GET is served"));
+    }
+    if (path == QLatin1String("/gateway/info")) {
+        return FakeHttpAnswer::json(
+            200,
+            QVariantMap{{QStringLiteral("cameraName"),
+                         m_cameraName ? QVariant(*m_cameraName) : QVariant::fromValue(nullptr)},
+                        {QStringLiteral("gatewayName"), m_gatewayName}});
+    }
+    if (path == QLatin1String("/camera/files")) {
+        QVariantList files;
+        for (const FakeCameraFile& file : m_files) {
+            files.append(QVariantMap{{QStringLiteral("fullPath"), file.fullPath},
+                                     {QStringLiteral("size"), file.content.size()},
+                                     {QStringLiteral("mimeType"), file.mimeType},
+                                     {QStringLiteral("timestamp"), file.timestampMs}});
+        }
+        return FakeHttpAnswer::json(200, files);
+    }
+    if (path == QLatin1String("/camera/file/download") ||
+        path == QLatin1String("/camera/file/legacyDownload")) {
+        const FakeCameraFile* file = findFile(request.queryValue(QStringLiteral("fullPath")));
+        if (!file) {
+            return errorAnswer(404, QStringLiteral("File not found"));
+        }
+        return FakeHttpAnswer::bytes(200, file->content, file->mimeType);
+    }
+    if (path == QLatin1String("/camera/file/delete")) {
+        const QString fullPath = request.queryValue(QStringLiteral("fullPath"));
+        const auto it = std::find_if(m_files.begin(), m_files.end(), [&](const FakeCameraFile& f) {
+            return f.fullPath == fullPath;
+        });
+        if (it == m_files.end()) {
+            return errorAnswer(404, QStringLiteral("File not found"));
+        }
+        m_files.erase(it);
+        return FakeHttpAnswer::json(200, QVariantMap{{QStringLiteral("deleted"), fullPath}});
+    }
+    if (path == QLatin1String("/logs")) {
+        QVariantList logs;
+        for (const FakeGatewayLogFile& log : m_logs) {
+            logs.append(logJson(log));
+        }
+        return FakeHttpAnswer::json(200, logs);
+    }
+    if (path == QLatin1String("/logs/latest")) {
+        if (m_logs.isEmpty()) {
+            return errorAnswer(404, QStringLiteral("No log file"));
+        }
+        const auto latest =
+            std::max_element(m_logs.begin(), m_logs.end(),
+                             [](const FakeGatewayLogFile& a, const FakeGatewayLogFile& b) {
+                                 return a.lastModified < b.lastModified;
+                             });
+        return FakeHttpAnswer::json(200, logJson(*latest));
+    }
+    return errorAnswer(404, QStringLiteral("Not found"));
+}
+
+} // namespace orvanta::testing
