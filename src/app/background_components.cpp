@@ -6,6 +6,8 @@
 #include "src/features/access_gate/domain/usecases/run_access_gate_remote_sync_use_case.h"
 #include "src/features/access_gate/presentation/access_gate_overlay.h"
 #include "src/features/access_gate/presentation/access_gate_sync_manager.h"
+#include "src/features/api/domain/usecases/update_user_stats_use_case.h"
+#include "src/features/api/presentation/user_stats_sync_manager.h"
 #include "src/features/connectivity/application/access_point_check_heartbeat_application_service.h"
 #include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
 #include "src/features/connectivity/presentation/access_point_sync_manager.h"
@@ -23,7 +25,11 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
         break;
     case BackgroundComponent::ApiServerWebSocketSyncManager:
     case BackgroundComponent::ApiServerWebSocketEventManager:
+        break;
     case BackgroundComponent::UserStatsSyncManager:
+        if (sl().isRegistered<UpdateUserStatsUseCase>()) {
+            return new UserStatsSyncManager(parent);
+        }
         break;
     case BackgroundComponent::AccessGateSyncManager:
         if (sl().isRegistered<RunAccessGateRemoteSyncUseCase>()) {
