@@ -9,6 +9,8 @@
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_sync_manager.h"
+#include "src/features/api/domain/usecases/update_user_stats_use_case.h"
+#include "src/features/api/presentation/user_stats_sync_manager.h"
 #include "src/features/connectivity/application/access_point_check_heartbeat_application_service.h"
 #include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
 #include "src/features/connectivity/presentation/access_point_sync_manager.h"
@@ -39,6 +41,9 @@ QWidget* createBackgroundComponent(BackgroundComponent component, QWidget* paren
         }
         break;
     case BackgroundComponent::UserStatsSyncManager:
+        if (sl().isRegistered<UpdateUserStatsUseCase>()) {
+            return new UserStatsSyncManager(parent);
+        }
         break;
     case BackgroundComponent::AccessGateSyncManager:
         if (sl().isRegistered<RunAccessGateRemoteSyncUseCase>()) {

@@ -2,6 +2,11 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/http/http_client.h"
+#include "src/core/di/service_locator.h"
+#include "src/core/services/device_id_service.h"
+#include "src/features/api_server/data/config/api_server_config.h"
+#include "src/features/api_server/data/datasources/api_server_remote_data_source_impl.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -63,6 +68,19 @@ inline std::shared_ptr<HttpClient> makeGeneralTestClient()
     options.sendTimeoutMs = 6000;
     options.receiveTimeoutMs = 6000;
     return std::make_shared<HttpClient>(options);
+}
+
+// A fresh server address (none set) in the service locator, and a REST client that reads it.
+// Objects built earlier keep theirs.
+inline void registerFreshServerAddress()
+{
+    sl().registerLazySingleton<ApiServerConfig>(
+        []() { return std::make_shared<ApiServerConfig>(); });
+    sl().registerLazySingleton<IApiServerRemoteDataSource>([]() {
+        return std::make_shared<ApiServerRemoteDataSourceImpl>(
+            sl().get<HttpClient>(), sl().get<ApiServerConfig>(), sl().get<ILogRepository>(),
+            sl().get<DeviceIdService>());
+    });
 }
 
 } // namespace orvanta::testing

@@ -21,6 +21,7 @@
 #include "testing/practice_server/fake_practice_server.h"
 #include "testing/private_test_network.h"
 #include "testing/test_config.h"
+#include "tests/features/api_server/api_server_test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,13 +143,7 @@ void TestHeartbeatMonitors::init()
             sl().get<ApiServerConfig>());
     });
     // A fresh server address, and a REST client that reads it.
-    sl().registerLazySingleton<ApiServerConfig>(
-        []() { return std::make_shared<ApiServerConfig>(); });
-    sl().registerLazySingleton<IApiServerRemoteDataSource>([]() {
-        return std::make_shared<ApiServerRemoteDataSourceImpl>(
-            sl().get<HttpClient>(), sl().get<ApiServerConfig>(), sl().get<ILogRepository>(),
-            sl().get<DeviceIdService>());
-    });
+    registerFreshServerAddress();
     m_server->clearScripts();
     m_server->clearRequests();
 }
