@@ -31,12 +31,16 @@ first_window_ms() {
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1 &
     local pid=$!
-    while ! xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; do
-        sleep 0.005
-    done
-    local id
-    id=$(xwininfo -root -tree | grep "\"$title\"" | head -n1 | awk '{print $1}')
-    while ! xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; do
+    # Qt also makes unmapped helper windows with the same name: wait for a viewable one.
+    local shown=0
+    for _ in $(seq 1 6000); do
+        for id in $(xwininfo -root -tree 2>/dev/null | grep "\"$title\"" | awk '{print $1}'); do
+            if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+                shown=1
+                break
+            fi
+        done
+        [ $shown = 1 ] && break
         sleep 0.005
     done
     end=$(date +%s%N)
