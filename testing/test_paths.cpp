@@ -16,12 +16,4 @@ QString binDir()
     return fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnv;
 }
 
-QString screenshotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::homePath() + QStringLiteral("/shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 } // namespace orvanta::testing

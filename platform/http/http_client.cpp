@@ -1,7 +1,9 @@
 #include "platform/http/http_client.h"
 
 #include "platform/http/http_body_codec.h"
+#include "platform/http/responsive_timer.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -9,7 +11,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QTimer>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -140,6 +143,9 @@ QString describeSslErrors(const QList<QSslError>& errors)
     return texts.join(QStringLiteral("; "));
 }
 
+// How much of an answer the network may hold for this thread before it stops reading.
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+
 // QNetworkAccessManager's number of HTTP/1 connections to one peer.
 constexpr int kConnectionsPerPeer = 6;
 
@@ -153,7 +159,53 @@ struct ReplyState {
     int timerMs = 0;
     QString cancelReason;
     QString refusedCertificate;
+    bool deadlinePassed = false;
+    bool tooLarge = false;
+    // The answer's body, read as it arrives so that its size is known at every step.
+    QByteArray body;
 };
+
+// The overall deadline of a request: its own, the client's, or the sum of the time-outs that
+// apply to it; 0 for none.
+int deadlineFor(const HttpClientOptions& options, const HttpRequestOptions& request, bool hasBody)
+{
+    const int explicitMs = request.deadlineMs.value_or(options.deadlineMs);
+    if (explicitMs > 0) {
+        return explicitMs;
+    }
+    const int receiveMs = request.receiveTimeoutMs.value_or(options.receiveTimeoutMs);
+    if (options.connectTimeoutMs <= 0 || receiveMs <= 0 ||
+        (hasBody && options.sendTimeoutMs <= 0)) {
+        return 0;
+    }
+    return options.connectTimeoutMs + (hasBody ? options.sendTimeoutMs : 0) + receiveMs;
+}
+
+HttpException answerTooLarge(const HttpRequestOptions& request, const QString& address,
+                             qint64 maxBytes)
+{
+    return HttpException(HttpExceptionKind::Unknown, request, std::nullopt,
+                         QStringLiteral("The answer from ") + address +
+                             QStringLiteral(" is larger than ") + QString::number(maxBytes) +
+                             QStringLiteral(" bytes, the most this request accepts; it was not "
+                                            "read further."),
+                         QStringLiteral("La réponse du serveur dépasse la taille admise pour "
+                                        "cette requête (") +
+                             QString::number(maxBytes) + QStringLiteral(" octets)."));
+}
+
+// The kind of time-out for a deadline that passes in this phase.
+HttpExceptionKind deadlineKind(ReplyState::Phase phase)
+{
+    switch (phase) {
+    case ReplyState::Phase::Connecting:
+        return HttpExceptionKind::ConnectionTimeout;
+    case ReplyState::Phase::Sending:
+        return HttpExceptionKind::SendTimeout;
+    default:
+        return HttpExceptionKind::ReceiveTimeout;
+    }
+}
 
 } // namespace
 
@@ -337,23 +389,31 @@ QCoro::Task<HttpResponse> HttpClient::Private::perform(const Context& context,
 
     QNetworkReply* rawReply = nullptr;
     const QByteArray verb = request.method.toLatin1();
-    if (verb == "GET" && !body.present) {
+    const bool sendsBytes = body.present && !body.bytes.isEmpty();
+    if (verb == "GET" && !sendsBytes) {
         rawReply = context.manager->get(networkRequest);
-    } else if (verb == "HEAD" && !body.present) {
+    } else if (verb == "HEAD" && !sendsBytes) {
         rawReply = context.manager->head(networkRequest);
-    } else {
+    } else if (sendsBytes) {
         rawReply = context.manager->sendCustomRequest(networkRequest, verb, body.bytes);
+    } else {
+        // Without an upload device, even an empty one, the manager reports the request as sent
+        // once its head is out, which is what ends the connect time-out.
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        rawReply = context.manager->sendCustomRequest(networkRequest, verb);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
 
     auto state = std::make_shared<ReplyState>();
-    state->hasBody = body.present && !body.bytes.isEmpty();
+    state->hasBody = sendsBytes;
     const int connectMs = context.options.connectTimeoutMs;
     const int sendMs = context.options.sendTimeoutMs;
     const int receiveMs = request.receiveTimeoutMs.value_or(context.options.receiveTimeoutMs);
+    const int deadlineMs = deadlineFor(context.options, request, state->hasBody);
+    const qint64 maxBytes = request.maxResponseBytes.value_or(context.options.maxResponseBytes);
 
-    auto* timer = new QTimer(rawReply);
-    timer->setSingleShot(true);
+    // Both clocks count only the time this thread could have seen the peer's progress.
+    auto* timer = new ResponsiveTimer(rawReply);
     auto arm = [state, timer](int ms, HttpExceptionKind kind) {
         state->timerKind = kind;
         state->timerMs = ms;
@@ -363,13 +423,53 @@ QCoro::Task<HttpResponse> HttpClient::Private::perform(const Context& context,
             timer->stop();
         }
     };
-    QObject::connect(timer, &QTimer::timeout, rawReply, [state, rawReply]() {
+    QObject::connect(timer, &ResponsiveTimer::timeout, rawReply, [state, rawReply, timer]() {
         if (state->phase == ReplyState::Phase::Done || state->abortKind) {
+            return;
+        }
+        // What the network already reported, but this thread has not yet heard of, comes first:
+        // it may be the progress that re-arms the limit or ends the request.
+        QCoreApplication::sendPostedEvents(rawReply, QEvent::MetaCall);
+        if (timer->isActive() || rawReply->isFinished() ||
+            state->phase == ReplyState::Phase::Done || state->abortKind) {
             return;
         }
         state->abortKind = state->timerKind;
         rawReply->abort();
     });
+    // Each pause limit above is re-armed by every byte; this one is not.
+    auto* deadline = new ResponsiveTimer(rawReply);
+    QObject::connect(deadline, &ResponsiveTimer::timeout, rawReply, [state, rawReply]() {
+        if (state->phase == ReplyState::Phase::Done || state->abortKind) {
+            return;
+        }
+        state->deadlinePassed = true;
+        state->abortKind = deadlineKind(state->phase);
+        rawReply->abort();
+    });
+    auto startClocks = [arm, deadline, connectMs, deadlineMs]() {
+        arm(connectMs, HttpExceptionKind::ConnectionTimeout);
+        if (deadlineMs > 0) {
+            deadline->start(deadlineMs);
+        }
+    };
+    auto refuseTooLarge = [state, rawReply]() {
+        if (state->phase == ReplyState::Phase::Done || state->abortKind) {
+            return;
+        }
+        state->tooLarge = true;
+        state->abortKind = HttpExceptionKind::Unknown;
+        // After the reply's own signal has run its course: aborting inside it reports the
+        // reply's error twice.
+        QMetaObject::invokeMethod(
+            rawReply,
+            [rawReply]() {
+                if (!rawReply->isFinished()) {
+                    rawReply->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    };
     auto startReceiving = [state, arm, receiveMs]() {
         if (state->phase == ReplyState::Phase::Done) {
             return;
@@ -413,6 +513,32 @@ QCoro::Task<HttpResponse> HttpClient::Private::perform(const Context& context,
     };
     QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, received);
     QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, received);
+    if (maxBytes > 0) {
+        // The network reads ahead of this thread by at most this much, so that an answer over
+        // the limit stops being read soon after it is refused.
+        rawReply->setReadBufferSize(std::min<qint64>(maxBytes + 1, kReadAheadBytes));
+        QObject::connect(
+            rawReply, &QNetworkReply::metaDataChanged, rawReply,
+            [rawReply, maxBytes, refuseTooLarge]() {
+                bool known = false;
+                const qint64 announced =
+                    rawReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                if (known && announced > maxBytes) {
+                    refuseTooLarge();
+                }
+            });
+    }
+    QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply,
+                     [state, rawReply, maxBytes, refuseTooLarge]() {
+                         if (state->abortKind) {
+                             return;
+                         }
+                         state->body += rawReply->readAll();
+                         if (maxBytes > 0 && state->body.size() > maxBytes) {
+                             state->body.clear();
+                             refuseTooLarge();
+                         }
+                     });
     QObject::connect(rawReply, &QNetworkReply::sslErrors, rawReply,
                      [state, rawReply, check = context.certificateCheck,
                       host = request.uri.host()](const QList<QSslError>& errors) {
@@ -459,25 +585,37 @@ QCoro::Task<HttpResponse> HttpClient::Private::perform(const Context& context,
     const bool waitsForItsTurn = inFlight->value(peerKey) >= kConnectionsPerPeer;
     (*inFlight)[peerKey] += 1;
     if (waitsForItsTurn) {
+        auto started = std::make_shared<bool>(false);
         QObject::connect(rawReply, &QNetworkReply::socketStartedConnecting, rawReply,
-                         [state, timer, arm, connectMs]() {
-                             if (state->phase == ReplyState::Phase::Connecting &&
-                                 !timer->isActive()) {
-                                 arm(connectMs, HttpExceptionKind::ConnectionTimeout);
+                         [state, started, startClocks]() {
+                             if (state->phase == ReplyState::Phase::Connecting && !*started) {
+                                 *started = true;
+                                 startClocks();
                              }
                          });
     } else {
-        arm(connectMs, HttpExceptionKind::ConnectionTimeout);
+        startClocks();
     }
 
     co_await qCoro(rawReply).waitForFinished();
     timer->stop();
+    deadline->stop();
     state->phase = ReplyState::Phase::Done;
     if (--(*inFlight)[peerKey] <= 0) {
         inFlight->remove(peerKey);
     }
 
     const QString address = requestAddressText(request);
+    if (state->tooLarge) {
+        throw answerTooLarge(request, address, maxBytes);
+    }
+    if (state->deadlinePassed) {
+        throw HttpException(*state->abortKind, request, std::nullopt,
+                            QStringLiteral("The request to ") + address +
+                                QStringLiteral(" did not complete within ") +
+                                QString::number(deadlineMs) +
+                                QStringLiteral(" ms and was aborted."));
+    }
     if (state->abortKind) {
         const HttpExceptionKind kind = *state->abortKind;
         const QString ms = QString::number(state->timerMs);
@@ -515,7 +653,10 @@ QCoro::Task<HttpResponse> HttpClient::Private::perform(const Context& context,
         for (const auto& [name, value] : rawReply->rawHeaderPairs()) {
             response.headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
         }
-        response.rawBody = rawReply->readAll();
+        response.rawBody = state->body + rawReply->readAll();
+        if (maxBytes > 0 && response.rawBody.size() > maxBytes) {
+            throw answerTooLarge(request, address, maxBytes);
+        }
         response.request = request;
         bool decoded = true;
         response.data =

@@ -18,6 +18,9 @@ class QNetworkAccessManager;
 
 namespace orvanta {
 
+// What one answer may hold unless the client or the request says otherwise.
+inline constexpr qint64 kDefaultMaxResponseBytes = qint64(256) * 1024 * 1024;
+
 struct HttpClientOptions {
     QString baseUrl;
     // Each time-out is in milliseconds, 0 for no limit.
@@ -28,6 +31,14 @@ struct HttpClientOptions {
     // Receive: the longest wait, once the request is sent, for the answer's head or for the
     // next bytes of its body. A request may set its own (HttpRequestOptions::receiveTimeoutMs).
     int receiveTimeoutMs = 0;
+    // The whole request, from its connection attempt to the last byte of the answer, however
+    // steadily the peer trickles. 0: the sum of the time-outs above that apply to the request
+    // (connect, send when it has a body, receive), or no limit when one of those is unlimited.
+    // A request may set its own (HttpRequestOptions::deadlineMs).
+    int deadlineMs = 0;
+    // The largest answer body the client reads; a bigger one fails the request as soon as it is
+    // announced or read that far. 0 for no limit. A request may set its own.
+    qint64 maxResponseBytes = kDefaultMaxResponseBytes;
     HttpHeaders headers;
     // Which statuses are an answer rather than a failure; unset: 200 to 299.
     std::function<bool(int statusCode)> validateStatus;

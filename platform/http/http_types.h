@@ -72,6 +72,9 @@ struct HttpRequestOptions {
     std::optional<FormData> formData;
     HttpResponseType responseType = HttpResponseType::Auto;
     std::optional<int> receiveTimeoutMs;
+    // The request's own overall deadline and answer size limit (see HttpClientOptions).
+    std::optional<int> deadlineMs;
+    std::optional<qint64> maxResponseBytes;
     // Values for interceptors; never sent. "skipErrorLog" = true keeps a failure out of the log.
     QVariantMap extra;
     std::shared_ptr<CancelToken> cancelToken;

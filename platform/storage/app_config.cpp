@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
 
@@ -17,37 +18,57 @@ std::optional<AppConfig>& slot()
     return config;
 }
 
-QJsonObject readJsonFile(const QString& path, bool* ok)
+// Where a parse error stands, in words.
+QString parseFailure(const QJsonParseError& error, qsizetype size)
 {
-    QFile file(path);
-    *ok = false;
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+    switch (error.error) {
+    case QJsonParseError::UnterminatedObject:
+    case QJsonParseError::UnterminatedArray:
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("il s'arrête avant la fin (fichier tronqué ?)");
+    default:
+        break;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning().noquote() << "Configuration file" << path
-                             << "is not a JSON object:" << error.errorString();
-        return {};
+    if (error.offset >= size) {
+        return QStringLiteral("il s'arrête avant la fin (fichier tronqué ?)");
     }
-    *ok = true;
-    return document.object();
+    return QStringLiteral("erreur de syntaxe JSON au caractère %1").arg(error.offset + 1);
+}
+
+// Every section is an object and every value in it a text.
+QString typeFailure(const QJsonObject& root)
+{
+    for (auto section = root.constBegin(); section != root.constEnd(); ++section) {
+        if (!section.value().isObject()) {
+            return QStringLiteral("« %1 » devrait être un objet").arg(section.key());
+        }
+        const QJsonObject values = section.value().toObject();
+        for (auto value = values.constBegin(); value != values.constEnd(); ++value) {
+            if (!value.value().isString()) {
+                return QStringLiteral("« %1.%2 » devrait être un texte")
+                    .arg(section.key(), value.key());
+            }
+        }
+    }
+    return {};
 }
 
 AppConfig load()
 {
-    bool ok = false;
     const QString userPath = AppConfig::userFilePath();
-    if (QFile::exists(userPath)) {
-        QJsonObject root = readJsonFile(userPath, &ok);
-        if (ok) {
-            return AppConfig::fromJson(root, userPath);
+    QString problem;
+    const QFileInfo userFile(userPath);
+    if (userFile.exists() || userFile.isSymLink()) {
+        if (std::optional<QJsonObject> root = AppConfig::readFile(userPath, &problem)) {
+            return AppConfig::fromJson(*root, userPath);
         }
+        qWarning().noquote() << problem;
     }
     const QString shipped = QStringLiteral(":/config/orvanta.json");
-    QJsonObject root = readJsonFile(shipped, &ok);
-    return AppConfig::fromJson(ok ? root : QJsonObject{}, shipped);
+    QString shippedProblem;
+    const std::optional<QJsonObject> root = AppConfig::readFile(shipped, &shippedProblem);
+    return AppConfig::fromJson(root.value_or(QJsonObject{}), shipped,
+                               problem.isEmpty() ? shippedProblem : problem);
 }
 } // namespace
 
@@ -70,11 +91,51 @@ void AppConfig::reload()
     slot() = load();
 }
 
-AppConfig AppConfig::fromJson(const QJsonObject& root, const QString& source)
+std::optional<QJsonObject> AppConfig::readFile(const QString& path, QString* problem)
+{
+    const QString intro =
+        QStringLiteral("Le fichier de configuration « %1 » n'est pas utilisable : ").arg(path);
+    const QString outro = QStringLiteral(". Les réglages par défaut sont utilisés à sa place.");
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        *problem = intro + QStringLiteral("c'est un dossier, pas un fichier") + outro;
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = intro +
+                   (info.exists() && !info.isReadable()
+                        ? QStringLiteral("vous n'avez pas le droit de le lire")
+                        : QStringLiteral("il ne peut pas être lu (%1)").arg(file.errorString())) +
+                   outro;
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        *problem = intro + parseFailure(error, bytes.size()) + outro;
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *problem = intro + QStringLiteral("il doit contenir un objet JSON") + outro;
+        return std::nullopt;
+    }
+    const QString wrongType = typeFailure(document.object());
+    if (!wrongType.isEmpty()) {
+        *problem = intro + wrongType + outro;
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+AppConfig AppConfig::fromJson(const QJsonObject& root, const QString& source,
+                              const QString& problem)
 {
     AppConfig config;
     config.m_root = root;
     config.m_source = source;
+    config.m_problem = problem;
     return config;
 }
 

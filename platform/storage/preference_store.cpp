@@ -1,9 +1,14 @@
 #include "platform/storage/preference_store.h"
 
+#include "platform/storage/private_files.h"
+
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace orvanta {
 
@@ -32,15 +37,25 @@ QString PreferenceStore::defaultFilePath()
 std::shared_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     return std::shared_ptr<PreferenceStore>(new PreferenceStore(path));
 }
 
 PreferenceStore::PreferenceStore(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_filePath(filePath)
 {
-    for (const QString& key : m_settings->allKeys()) {
-        m_values.insert(memoryKey(key), m_settings->value(key));
+    if (QFileInfo::exists(m_filePath)) {
+        QFile::setPermissions(m_filePath, kOwnerOnlyFile);
+    }
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) {
+        m_values.insert(memoryKey(key), settings.value(key));
+    }
+    m_damaged = settings.status() != QSettings::NoError;
+    if (m_damaged) {
+        qWarning().noquote() << "The preference file" << m_filePath
+                             << "could not be read whole; it is kept as"
+                             << m_filePath + QStringLiteral(".damaged") << "at the next change.";
     }
 }
 
@@ -48,7 +63,7 @@ PreferenceStore::~PreferenceStore() = default;
 
 QString PreferenceStore::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
 }
 
 std::optional<QString> PreferenceStore::getString(const QString& key) const
@@ -108,9 +123,46 @@ bool PreferenceStore::containsKey(const QString& key) const
 bool PreferenceStore::write(const QString& key, const QVariant& value)
 {
     m_values.insert(key, value);
-    m_settings->setValue(fileKey(key), value);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return persist();
+}
+
+bool PreferenceStore::persist()
+{
+    if (m_damaged) {
+        const QString kept = m_filePath + QStringLiteral(".damaged");
+        QFile::remove(kept);
+        if (QFile::copy(m_filePath, kept)) {
+            QFile::setPermissions(kept, kOwnerOnlyFile);
+        }
+        m_damaged = false;
+    }
+    // The new content goes to a file of its own, created owner-only, which then takes the
+    // place of the old one in one step; a failure leaves the old file as it was.
+    const QString writing = m_filePath + QStringLiteral(".writing");
+    QFile::remove(writing);
+    {
+        QFile reserve(writing);
+        if (!reserve.open(QIODevice::WriteOnly, kOwnerOnlyFile)) {
+            return false;
+        }
+    }
+    {
+        QSettings settings(writing, QSettings::IniFormat);
+        for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+            settings.setValue(fileKey(it.key()), it.value());
+        }
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            QFile::remove(writing);
+            return false;
+        }
+    }
+    if (std::rename(QFile::encodeName(writing).constData(),
+                    QFile::encodeName(m_filePath).constData()) != 0) {
+        QFile::remove(writing);
+        return false;
+    }
+    return true;
 }
 
 QCoro::Task<bool> PreferenceStore::setString(const QString& key, const QString& value)
@@ -136,9 +188,7 @@ QCoro::Task<bool> PreferenceStore::setStringList(const QString& key, const QStri
 QCoro::Task<bool> PreferenceStore::remove(const QString& key)
 {
     m_values.remove(key);
-    m_settings->remove(fileKey(key));
-    m_settings->sync();
-    co_return m_settings->status() == QSettings::NoError;
+    co_return persist();
 }
 
 } // namespace orvanta

@@ -9,12 +9,13 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
-
 namespace orvanta {
 
 // The key-value preference store: an INI file in the configuration folder, read once when the
 // store loads; reads answer from memory, writes go to memory at once and to the file right after.
+// The file and its folder are the user's alone (0600, 0700). Each write replaces the file whole
+// and answers whether that write reached the disk. A file that could not be read cleanly is kept
+// beside the new one, as "<name>.damaged", before the first write replaces it.
 class PreferenceStore {
 public:
     // Opens (and loads) the store at the given INI path; empty means the default file
@@ -40,9 +41,12 @@ public:
 private:
     explicit PreferenceStore(const QString& filePath);
     bool write(const QString& key, const QVariant& value);
+    bool persist();
 
-    std::unique_ptr<QSettings> m_settings;
+    QString m_filePath;
     QHash<QString, QVariant> m_values;
+    // The file on disk held something the store could not read.
+    bool m_damaged = false;
 };
 
 } // namespace orvanta

@@ -10,7 +10,11 @@ class KeychainSecureStore : public SecureStore {
 public:
     static constexpr const char* defaultServiceName = "com.orvanta.app";
 
-    explicit KeychainSecureStore(QString serviceName = QString::fromLatin1(defaultServiceName));
+    // How long an operation waits for the keychain before it fails.
+    static constexpr int defaultTimeoutMs = 15000;
+
+    explicit KeychainSecureStore(QString serviceName = QString::fromLatin1(defaultServiceName),
+                                 int timeoutMs = defaultTimeoutMs);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
@@ -20,6 +24,7 @@ public:
 
 private:
     QString m_serviceName;
+    int m_timeoutMs = defaultTimeoutMs;
 };
 
 } // namespace orvanta

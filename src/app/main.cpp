@@ -86,7 +86,12 @@ QCoro::Task<> setupLocalization()
 
 QCoro::Task<> setupFirebase()
 {
-    co_await CloudApp::initializeApp(CloudOptions::fromConfig(AppConfig::current()));
+    const AppConfig& config = AppConfig::current();
+    if (!config.problem().isEmpty()) {
+        // Which file is wrong and why, for whoever reads the log; the login page shows it too.
+        sl().get<ILogRepository>()->logWarning(config.problem());
+    }
+    co_await CloudApp::initializeApp(CloudOptions::fromConfig(config));
 }
 
 QCoro::Task<> setupAutoUpdater()

@@ -1,12 +1,16 @@
 #include "testing/cloud/fake_cloud.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace orvanta::testing {
 
@@ -199,7 +203,108 @@ QString FakeCloud::baseUrl() const
 
 void FakeCloud::addAccount(const FakeCloudAccount& account)
 {
+    for (auto& known : m_accounts) {
+        if (known.uid == account.uid) {
+            known = account;
+            saveState();
+            return;
+        }
+    }
     m_accounts.append(account);
+    saveState();
+}
+
+namespace {
+QVariantMap tokenMap(const QHash<QString, QString>& tokens)
+{
+    QVariantMap map;
+    for (auto it = tokens.constBegin(); it != tokens.constEnd(); ++it) {
+        map.insert(it.key(), it.value());
+    }
+    return map;
+}
+} // namespace
+
+bool FakeCloud::setStateFile(const QString& path)
+{
+    m_stateFile = path;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QVariantMap state = QJsonDocument::fromJson(file.readAll()).toVariant().toMap();
+        for (const QVariant& entry : state.value(QStringLiteral("accounts")).toList()) {
+            const QVariantMap account = entry.toMap();
+            FakeCloudAccount loaded{account.value(QStringLiteral("email")).toString(),
+                                    account.value(QStringLiteral("password")).toString(),
+                                    account.value(QStringLiteral("uid")).toString(),
+                                    account.value(QStringLiteral("disabled")).toBool()};
+            bool known = false;
+            for (auto& existing : m_accounts) {
+                if (existing.uid == loaded.uid) {
+                    existing = loaded;
+                    known = true;
+                }
+            }
+            if (!known) {
+                m_accounts.append(loaded);
+            }
+        }
+        const auto readTokens = [&state](const char* key, auto& into) {
+            const QVariantMap tokens = state.value(QString::fromLatin1(key)).toMap();
+            for (auto it = tokens.constBegin(); it != tokens.constEnd(); ++it) {
+                into.insert(it.key(), it.value().toString());
+            }
+        };
+        readTokens("idTokens", m_idTokens);
+        readTokens("refreshTokens", m_refreshTokens);
+        readTokens("customTokens", m_customTokens);
+        m_tokenSerial = std::max(m_tokenSerial, state.value(QStringLiteral("serial")).toInt());
+    }
+    saveState();
+    return true;
+}
+
+void FakeCloud::saveState() const
+{
+    if (m_stateFile.isEmpty()) {
+        return;
+    }
+    QVariantList accounts;
+    for (const auto& account : m_accounts) {
+        accounts.append(QVariantMap{{QStringLiteral("email"), account.email},
+                                    {QStringLiteral("password"), account.password},
+                                    {QStringLiteral("uid"), account.uid},
+                                    {QStringLiteral("disabled"), account.disabled}});
+    }
+    QVariantMap refreshTokens;
+    for (auto it = m_refreshTokens.constBegin(); it != m_refreshTokens.constEnd(); ++it) {
+        refreshTokens.insert(it.key(), it.value());
+    }
+    const QVariantMap state{{QStringLiteral("accounts"), accounts},
+                            {QStringLiteral("idTokens"), tokenMap(m_idTokens)},
+                            {QStringLiteral("refreshTokens"), refreshTokens},
+                            {QStringLiteral("customTokens"), tokenMap(m_customTokens)},
+                            {QStringLiteral("serial"), m_tokenSerial}};
+    QSaveFile file(m_stateFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QJsonDocument::fromVariant(state).toJson());
+        file.commit();
+    }
+}
+
+void FakeCloud::setFunctionHandler(const QString& name, FunctionHandler handler)
+{
+    m_functionHandlers.insert(name, std::move(handler));
+}
+
+void FakeCloud::setStorageObject(const QString& bucket, const QString& objectPath,
+                                 const QByteArray& bytes, const QByteArray& contentType)
+{
+    m_storageObjects.insert(bucket + QLatin1Char('/') + objectPath,
+                            FunctionScript{200, bytes, contentType});
 }
 
 void FakeCloud::setAccountDisabled(const QString& uid, bool disabled)
@@ -214,6 +319,7 @@ void FakeCloud::setAccountDisabled(const QString& uid, bool disabled)
 void FakeCloud::addCustomToken(const QString& token, const QString& uid)
 {
     m_customTokens.insert(token, uid);
+    saveState();
 }
 
 void FakeCloud::revokeRefreshTokens(const QString& uid)
@@ -355,6 +461,16 @@ FakeCloud::Reply FakeCloud::dispatch(const FakeCloudRequest& request)
     if (commitMatch.hasMatch()) {
         return commit(request, commitMatch.captured(1));
     }
+    static const QRegularExpression storagePath(QStringLiteral("^/v0/b/([^/]+)/o/(.+)$"));
+    const QRegularExpressionMatch storageMatch = storagePath.match(path);
+    if (storageMatch.hasMatch() && request.method == QLatin1String("GET")) {
+        const auto found = m_storageObjects.constFind(storageMatch.captured(1) + QLatin1Char('/') +
+                                                      storageMatch.captured(2));
+        if (found == m_storageObjects.constEnd()) {
+            return error(404, QStringLiteral("Not found"), QStringLiteral("NOT_FOUND"));
+        }
+        return Reply{found->status, found->body, found->contentType};
+    }
     static const QRegularExpression functionPath(QStringLiteral("^/([A-Za-z0-9_-]+)$"));
     const QRegularExpressionMatch functionMatch = functionPath.match(path);
     if (functionMatch.hasMatch()) {
@@ -372,6 +488,7 @@ QVariantMap FakeCloud::issueTokens(const QString& uid)
     m_idTokens.insert(idToken, uid);
     m_issuedIdTokens.append(idToken);
     m_refreshTokens.insert(refreshToken, uid);
+    saveState();
     QVariantMap tokens;
     tokens.insert(QStringLiteral("idToken"), idToken);
     tokens.insert(QStringLiteral("refreshToken"), refreshToken);
@@ -502,6 +619,7 @@ FakeCloud::Reply FakeCloud::refresh(const FakeCloudRequest& request)
     ++m_tokenSerial;
     const QString idToken = QStringLiteral("fake-id-token-%1-%2").arg(uid).arg(m_tokenSerial);
     m_idTokens.insert(idToken, uid);
+    saveState();
     m_issuedIdTokens.append(idToken);
     QVariantMap answer;
     answer.insert(QStringLiteral("access_token"), idToken);
@@ -619,6 +737,11 @@ FakeCloud::Reply FakeCloud::function(const FakeCloudRequest& request, const QStr
     call.body = request.body;
     m_functionCalls.append(call);
 
+    if (const auto handler = m_functionHandlers.constFind(name);
+        handler != m_functionHandlers.constEnd() && *handler) {
+        const auto [status, body] = (*handler)();
+        return Reply{status, body, "application/json"};
+    }
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd()) {
         Reply reply;

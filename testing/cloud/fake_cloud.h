@@ -14,6 +14,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+#include <utility>
+
 class QHttpServerResponder;
 
 namespace orvanta::testing {
@@ -95,6 +98,14 @@ public:
     // The refresh tokens of uid stop working (TOKEN_EXPIRED).
     void revokeRefreshTokens(const QString& uid);
 
+    // Keeps the accounts and every token issued in this JSON file (owner-only): read now, written
+    // after each change, so that a remembered session still signs in after a restart.
+    bool setStateFile(const QString& path);
+
+    // Storage: the bytes served at GET /v0/b/BUCKET/o/OBJECT?alt=media (the update feeds).
+    void setStorageObject(const QString& bucket, const QString& objectPath, const QByteArray& bytes,
+                          const QByteArray& contentType = "application/xml");
+
     // Documents.
     // Commits need a valid ID token (true unless set).
     void setRequireAuthForDocuments(bool require) { m_requireAuthForDocuments = require; }
@@ -105,6 +116,9 @@ public:
     // Functions: the answer of a function (404 until set).
     void setFunctionResponse(const QString& name, int status, const QByteArray& body,
                              const QByteArray& contentType = "application/json");
+    // The answer of a function, asked at each call (takes the place of a scripted one).
+    using FunctionHandler = std::function<std::pair<int, QByteArray>()>;
+    void setFunctionHandler(const QString& name, FunctionHandler handler);
     QList<FakeCloudFunctionCall> functionCalls(const QString& name = {}) const;
 
     // Records.
@@ -144,6 +158,7 @@ private:
     Reply function(const FakeCloudRequest& request, const QString& name);
 
     QVariantMap issueTokens(const QString& uid);
+    void saveState() const;
     const FakeCloudAccount* accountByUid(const QString& uid) const;
     static Reply json(int status, const QVariant& value);
     static Reply error(int status, const QString& message, const QString& grpcStatus = {});
@@ -171,9 +186,13 @@ private:
     QList<FakeCloudDocument> m_documents;
 
     QHash<QString, FunctionScript> m_functions;
+    QHash<QString, FunctionHandler> m_functionHandlers;
     QList<FakeCloudFunctionCall> m_functionCalls;
 
     QList<FakeCloudRequest> m_requests;
+
+    QString m_stateFile;
+    QHash<QString, FunctionScript> m_storageObjects; // "bucket/object" -> bytes
 };
 
 } // namespace orvanta::testing

@@ -1,16 +1,19 @@
 // orvanta-sim: a practice server on 127.0.0.1 for demonstrations and manual tests; with
-// --cloud-port, the cloud project with one demonstration account; with --gateway-port, the
-// camera gateway over HTTPS with the test gateway certificate (pin testing/tls/gateway.crt).
+// --cloud-port, the cloud project with one demonstration account, the access gate's answer and
+// the update feeds of both channels; with --gateway-port, the camera gateway over HTTPS with the
+// test gateway certificate (pin testing/tls/gateway.crt).
 //   orvanta-sim [--port 32768] [--data DIR] [--cloud-port PORT] [--gateway-port 5001]
+//               [--gate none|warn|block|updateRequired | --gate-file FILE]
+//               [--feed-bucket BUCKET] [--feed-version VERSION]
 
+#include "simulated_gate.h"
 #include "testing/cloud/fake_cloud.h"
 #include "testing/gateway/fake_gateway.h"
 #include "testing/practice_server/practice_simulator.h"
 
-#include <QJsonDocument>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <memory>
@@ -38,10 +41,30 @@ int main(int argc, char* argv[])
         QStringLiteral("gateway-port"),
         QStringLiteral("Also serve the camera gateway (HTTPS, test certificate) on this port."),
         QStringLiteral("port"));
+    const QCommandLineOption gateOption(
+        QStringLiteral("gate"),
+        QStringLiteral("The access gate's answer: none (default), warn, block or updateRequired."),
+        QStringLiteral("severity"), QStringLiteral("none"));
+    const QCommandLineOption gateFileOption(
+        QStringLiteral("gate-file"),
+        QStringLiteral("A JSON file with the gate's outcome (severity, displayTitle, "
+                       "displayMessage, warningSnoozeHours, actionUrl), read at each check."),
+        QStringLiteral("file"));
+    const QCommandLineOption feedBucketOption(
+        QStringLiteral("feed-bucket"), QStringLiteral("The bucket of the update feeds."),
+        QStringLiteral("bucket"), QStringLiteral("orvanta-local.appspot.com"));
+    const QCommandLineOption feedVersionOption(
+        QStringLiteral("feed-version"),
+        QStringLiteral("The version the update feeds offer (default 0.0.1: nothing newer)."),
+        QStringLiteral("version"), QStringLiteral("0.0.1"));
     parser.addOption(portOption);
     parser.addOption(gatewayPortOption);
     parser.addOption(dataOption);
     parser.addOption(cloudPortOption);
+    parser.addOption(gateOption);
+    parser.addOption(gateFileOption);
+    parser.addOption(feedBucketOption);
+    parser.addOption(feedVersionOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -75,21 +98,35 @@ int main(int argc, char* argv[])
         cloud = std::make_unique<orvanta::testing::FakeCloud>(QStringLiteral("local-demo-key"),
                                                               QStringLiteral("orvanta-local"));
         cloud->setRequireAuthForDocuments(false);
+        // The remembered session offers its ID token to the custom-token sign-in.
+        cloud->setAcceptIdTokensAsCustomTokens(true);
+        if (!options.dataDirectory.isEmpty()) {
+            QDir().mkpath(options.dataDirectory);
+            if (!cloud->setStateFile(
+                    QDir(options.dataDirectory).filePath(QStringLiteral("cloud.json")))) {
+                err << "orvanta-sim: cannot read the cloud state in " << options.dataDirectory
+                    << "\n";
+            }
+        }
         cloud->addAccount({QStringLiteral("demo@orvanta.test"), QStringLiteral("orvanta-demo"),
                            QStringLiteral("demo-user"), false});
-        const QVariantMap outcome{{QStringLiteral("severity"), QStringLiteral("none")},
-                                  {QStringLiteral("displayTitle"), QString()},
-                                  {QStringLiteral("displayMessage"), QString()},
-                                  {QStringLiteral("warningSnoozeHours"), 24},
-                                  {QStringLiteral("actionUrl"), QVariant()}};
-        const QVariantMap gate{{QStringLiteral("success"), true},
-                               {QStringLiteral("outcome"), outcome},
-                               {QStringLiteral("timestamp"),
-                                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-        cloud->setFunctionResponse(QStringLiteral("resolveAccessGate"), 200,
-                                   QJsonDocument::fromVariant(gate).toJson(QJsonDocument::Compact));
+        const QString severity = parser.value(gateOption);
+        if (!SimulatedGate::isSeverity(severity)) {
+            err << "orvanta-sim: unknown gate severity " << severity << "\n";
+            return 2;
+        }
+        auto gate = std::make_shared<SimulatedGate>(severity, parser.value(gateFileOption));
+        cloud->setFunctionHandler(QStringLiteral("resolveAccessGate"),
+                                  [gate]() { return gate->answer(); });
         cloud->setFunctionResponse(QStringLiteral("updateUserStatsWithDaily"), 200,
                                    QByteArrayLiteral("{\"success\":true}"));
+        for (const QString& channel : {QStringLiteral("stable"), QStringLiteral("beta")}) {
+            cloud->setStorageObject(
+                parser.value(feedBucketOption),
+                QStringLiteral("client/linux/") + channel + QStringLiteral("/latest/appcast.xml"),
+                SimulatedGate::appcast(channel, parser.value(feedVersionOption),
+                                       QStringLiteral("http://127.0.0.1:%1").arg(cloudPort)));
+        }
         if (!cloud->start(static_cast<quint16>(cloudPort))) {
             err << "orvanta-sim: cannot listen on 127.0.0.1:" << cloudPort << " for the cloud\n";
             return 1;

@@ -16,21 +16,22 @@ namespace orvanta {
 
 QCoro::Task<> initFeatureAccessGate()
 {
-    // 98
+    // The application-wide outcome that the overlay follows.
     sl().registerLazySingleton<AccessGateNotifier>(
         []() { return std::make_shared<AccessGateNotifier>(); });
-    // 99
+    // The put-off end of the warning, kept in the preference store.
     sl().registerLazySingleton<AccessGateWarningSnoozeStore>([]() {
         return std::make_shared<AccessGateWarningSnoozeStore>(sl().get<PreferenceStore>());
     });
-    // 100
+    // The cloud function that resolves the gate.
     sl().registerLazySingleton<IAccessGateRemoteDataSource>(
         []() { return std::make_shared<AccessGateRemoteDataSource>(); });
-    // 101
+    // The repository over that function.
     sl().registerLazySingleton<IAccessGateRepository>([]() {
         return std::make_shared<AccessGateRepositoryImpl>(sl().get<IAccessGateRemoteDataSource>());
     });
-    // 102
+    // One check: the user's statistics from the practice server, the cloud's answer, the
+    // outcome.
     sl().registerLazySingleton<RunAccessGateRemoteSyncUseCase>([]() {
         return std::make_shared<RunAccessGateRemoteSyncUseCase>(
             sl().get<IAuthRepository>(), sl().get<GetCurrentIdUseCase>(),

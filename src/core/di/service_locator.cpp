@@ -43,6 +43,16 @@ std::vector<ServiceLocator::Registration> ServiceLocator::registrations()
                 entry.instance = entry.constructor();
             }
         };
+        registration.lookup = [this, key = key]() -> std::shared_ptr<void> {
+            Entry& entry = m_entries.at(key);
+            if (entry.kind == Kind::Factory) {
+                return entry.constructor();
+            }
+            if (!entry.instance) {
+                entry.instance = entry.constructor();
+            }
+            return entry.instance;
+        };
         result.push_back(std::move(registration));
     }
     return result;

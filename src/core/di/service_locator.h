@@ -91,6 +91,8 @@ public:
         QString instanceName;
         Kind kind;
         std::function<void()> resolve;
+        // Looks the entry up as sl().get would: a factory builds a new object each time.
+        std::function<std::shared_ptr<void>()> lookup;
     };
     std::vector<Registration> registrations();
 

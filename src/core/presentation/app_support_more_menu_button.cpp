@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/menu_placement.h"
 #include "platform/widgets/toast_host.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
@@ -206,7 +207,8 @@ void AppSupportMoreMenuButton::openMenu()
         });
     }
     m_menu = menu;
-    menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Under the button, inside the window: the button stands at the window's right edge.
+    menu->popup(menuPositionUnder(m_button, menu->sizeHint()));
     Q_EMIT menuOpened(menu);
 }
 

@@ -31,10 +31,19 @@ QString withDetails(const QString& text, const HttpException& error, bool showDe
     return text + QStringLiteral("\n") + ErrorDisplayHelper::httpDebugInformation(error);
 }
 
-// The codes whose French text already holds the server's message.
-bool textHoldsServerMessage(const QString& code)
+// Whether the text already holds the message as whole lines of its own (a one-letter message
+// inside a word does not count).
+bool holdsAsWholeLines(const QString& text, const QString& message)
 {
-    return code == QLatin1String("INVALID_REQUEST") || code == QLatin1String("UNKNOWN_ERROR");
+    for (qsizetype at = text.indexOf(message); at >= 0; at = text.indexOf(message, at + 1)) {
+        const qsizetype end = at + message.size();
+        const bool startsALine = at == 0 || text.at(at - 1) == QLatin1Char('\n');
+        const bool endsALine = end == text.size() || text.at(end) == QLatin1Char('\n');
+        if (startsALine && endsALine) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Header values that are credentials are never shown.
@@ -446,7 +455,7 @@ QString ErrorDisplayHelper::messageForCode(const QString& code, const QString& s
     } else {
         return serverMessage;
     }
-    if (showDetails && !textHoldsServerMessage(code) && !serverMessage.isEmpty()) {
+    if (showDetails && !serverMessage.isEmpty() && !holdsAsWholeLines(text, serverMessage)) {
         return text + QStringLiteral("\n\n") + serverMessage;
     }
     return text;

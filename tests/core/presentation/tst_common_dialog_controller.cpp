@@ -1,6 +1,7 @@
 #include "platform/async/wait_for.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/common_dialog_controller.h"
+#include "testing/screenshots.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace orvanta;
+using orvanta::testing::saveScreenshot;
 
 class TestCommonDialogController : public QObject {
     Q_OBJECT
@@ -131,13 +133,7 @@ private Q_SLOTS:
     }
 
 private:
-    void saveShot(const QString& name) const
-    {
-        const QString directory =
-            qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-        QDir().mkpath(directory);
-        m_window->grab().save(QDir(directory).filePath(name));
-    }
+    void saveShot(const QString& name) const { QVERIFY(saveScreenshot(m_window, name)); }
 
     SignOutConfirmationDialog* openDialog()
     {

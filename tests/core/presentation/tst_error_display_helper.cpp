@@ -248,6 +248,16 @@ std::vector<Case> cases()
     rows.push_back({"empty server message is never appended", true,
                     [] { return api(QStringLiteral("USER_NOT_FOUND"), QString(), 404); },
                     kUserNotFound});
+    rows.push_back({"message the text already holds is not repeated", true,
+                    [] {
+                        return api(QStringLiteral("PATIENT_NOT_FOUND"),
+                                   QStringLiteral("Patient introuvable."), 404);
+                    },
+                    kPatientNotFound});
+    rows.push_back(
+        {"message holding the text's whole second line is not repeated", true,
+         [] { return api(QStringLiteral("UNAUTHORIZED"), QStringLiteral("Non autorisé."), 401); },
+         kUnauthorized});
 
     // Bad responses without a readable body: status text and code.
     const std::vector<std::pair<int, QString>> statuses = {

@@ -19,6 +19,7 @@
 #include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
 #include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
 #include "testing/cloud/cloud_test_environment.h"
+#include "testing/screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,12 +145,17 @@ private Q_SLOTS:
                                       static_cast<int>(AppSupportMoreMenuAction::checkUpdates),
                                       static_cast<int>(AppSupportMoreMenuAction::logout)}));
 
-        {
-            const QString directory =
-                qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-            QDir().mkpath(directory);
-            menu->grab().save(QDir(directory).filePath(QStringLiteral("support_menu.png")));
-        }
+        // The button stands at the window's right edge: the menu opens under it, inside.
+        const QRect windowArea(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        QVERIFY2(windowArea.contains(menu->geometry()),
+                 qPrintable(QStringLiteral("menu %1,%2 %3x%4")
+                                .arg(menu->x())
+                                .arg(menu->y())
+                                .arg(menu->width())
+                                .arg(menu->height())));
+        QVERIFY(menu->geometry().right() <=
+                m_button->button()->mapToGlobal(QPoint(m_button->button()->width(), 0)).x());
+        QVERIFY(saveScreenshot(menu, QStringLiteral("support_menu.png")));
 
         // A click on an entry runs it and closes the menu.
         QPointer<QMenu> menuGuard = menu;

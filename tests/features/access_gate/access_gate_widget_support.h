@@ -1,6 +1,7 @@
 #pragma once
 
 #include "src/app/theme/app_theme_data.h"
+#include "testing/screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,14 +68,10 @@ public:
     QPushButton* newPatient = nullptr;
 };
 
-// Saves a picture for a person to look at.
+// Saves a picture for a person to look at, in the test's own folder.
 inline bool saveShot(QWidget* widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/orvanta-shots"));
-    // Pending layouts first, as the screen would show them.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return widget->grab().save(QStringLiteral("/tmp/orvanta-shots/") + name);
+    return saveScreenshot(widget, name);
 }
 
 } // namespace orvanta::testing

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +174,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         auto* overlay = root.findChild<AccessGateOverlay*>();
         signIn();
+        // At work on a page of the application (the login page holds nothing to cover).
+        (void)root.navigator()->pushAndRemoveUntil(new HomeLikePage(root.navigator()),
+                                                   RouteTransition::Plain,
+                                                   [](QWidget*) { return false; });
         m_env->cloud().setFunctionResponse(
             kFunction, 200,
             cloudAnswer(cloudSeverity, QStringLiteral("Titre envoyé"),
@@ -192,9 +197,9 @@ private Q_SLOTS:
     }
 
     // Signing out from a gate page's support menu goes through the root navigator: the login
-    // page replaces the application's pages beneath, the gate page stays above it, and signing
-    // in again leaves it there.
-    void signingOutAndInAgainDoesNotLeaveTheGate_data()
+    // page replaces the application's pages and shows at once, the gate page stepping aside for
+    // it; signing in again brings the gate page back before anything else can be used.
+    void signingOutShowsTheLoginPageAndSigningInBringsTheGateBack_data()
     {
         QTest::addColumn<AccessGateSeverity>("severity");
         QTest::addColumn<QString>("cloudSeverity");
@@ -202,7 +207,7 @@ private Q_SLOTS:
         QTest::newRow("update required") << AccessGateSeverity::updateRequired << "updateRequired";
     }
 
-    void signingOutAndInAgainDoesNotLeaveTheGate()
+    void signingOutShowsTheLoginPageAndSigningInBringsTheGateBack()
     {
         QFETCH(AccessGateSeverity, severity);
         QFETCH(QString, cloudSeverity);
@@ -217,8 +222,8 @@ private Q_SLOTS:
 
         // Signed in and at work on a page of the application.
         signIn();
-        (void)root.navigator()->pushAndRemoveUntil(new HomeLikePage(root.navigator()),
-                                                   RouteTransition::Plain,
+        QPointer<QWidget> home = new HomeLikePage(root.navigator());
+        (void)root.navigator()->pushAndRemoveUntil(home, RouteTransition::Plain,
                                                    [](QWidget*) { return false; });
         QTRY_COMPARE(root.navigator()->currentPage()->objectName(), QStringLiteral("HomeLikePage"));
 
@@ -240,38 +245,43 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = confirmationDialog(root.window())) != nullptr);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
 
-        // The login page is alone on the root navigator, beneath the gate.
+        // The login page is alone on the root navigator and shows at once, on top: the gate
+        // page steps aside for a page that holds nothing of any user.
         QTRY_VERIFY(qobject_cast<LoginPage*>(root.navigator()->currentPage()));
         QCOMPARE(root.navigator()->depth(), 1);
-        auto* loginPage = qobject_cast<LoginPage*>(root.navigator()->currentPage());
+        QPointer<LoginPage> loginPage = qobject_cast<LoginPage*>(root.navigator()->currentPage());
         QVERIFY(!isInside(gatePage, loginPage));
         QVERIFY(!CloudAuth::instance()->currentUser());
+        QTRY_VERIFY(!home || (!home->isVisible() && !root.navigator()->pages().contains(home)));
+        QCOMPARE(sl().get<AccessGateNotifier>()->outcome().severity, severity);
+        QVERIFY(!overlay->isCovering());
+        QVERIFY(!gatePage->isVisible());
+        QVERIFY(loginPage->isEnabled());
+        QTRY_VERIFY(isInside(loginPage, root.childAt(root.rect().center())));
+        QVERIFY(saveShot(&root, QStringLiteral("gate_signed_out_%1.png").arg(cloudSeverity)));
+        loginPage->emailField()->setFocus();
+        QTest::keyClicks(loginPage->emailField(), kAlice.email);
+        QCOMPARE(loginPage->emailField()->text(), kAlice.email);
+
+        // Signing in again leaves the login page: the gate is back at once, before any check,
+        // and after it.
+        signIn();
+        (void)root.navigator()->pushAndRemoveUntil(new HomeLikePage(root.navigator()),
+                                                   RouteTransition::Plain,
+                                                   [](QWidget*) { return false; });
+        QTRY_VERIFY(overlay->isCovering());
         QCOMPARE(overlay->page(), gatePage);
         QVERIFY(gatePage->isVisible());
-        QVERIFY(overlay->isCovering());
-        QCOMPARE(sl().get<AccessGateNotifier>()->outcome().severity, severity);
-        // Nothing beneath takes input: neither clicks nor keys reach the login form.
-        QVERIFY(!loginPage->isEnabled());
-        QVERIFY(isInside(gatePage, root.childAt(root.rect().center())));
-        QTRY_VERIFY(isInside(gatePage, QApplication::focusWidget()));
-        QTest::keyClicks(QApplication::focusWidget(), kAlice.email);
-        QCOMPARE(loginPage->emailField()->text(), QString());
-
-        // Signing in again (however it happens) and the next check: still under the gate.
-        signIn();
+        QVERIFY(!root.navigator()->isEnabled());
         QVERIFY(runCheck());
         QCOMPARE(overlay->page(), gatePage);
         QVERIFY(overlay->isCovering());
-        QVERIFY(!loginPage->isEnabled());
 
         // Only an outcome that allows it lets the application be used again.
         m_env->cloud().setFunctionResponse(kFunction, 200, cloudAnswer(QStringLiteral("none")));
         QVERIFY(runCheck());
         QTRY_VERIFY(!overlay->page());
         QVERIFY(root.navigator()->isEnabled());
-        QVERIFY(loginPage->isEnabled());
-        QVERIFY(isInside(loginPage, root.childAt(root.rect().center())) ||
-                root.childAt(root.rect().center()) == root.navigator());
     }
 
     void aCheckCountsAsDoneOnlyWhenAnOutcomeArrived()

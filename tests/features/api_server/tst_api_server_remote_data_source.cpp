@@ -34,6 +34,23 @@ namespace {
 const QString kUser = QStringLiteral("dr.house@clinic.fr");
 const QString kEncodedUser = QStringLiteral("dr.house%40clinic.fr");
 
+// An id as it travels in a path: letters, digits and - _ . ! ~ * ' ( ) as they are, every other
+// UTF-8 byte percent-encoded.
+QByteArray encodedId(const QString& id)
+{
+    QByteArray encoded;
+    for (const char byte : id.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            QByteArray("-_.!~*'()").contains(static_cast<char>(c))) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        }
+    }
+    return encoded;
+}
+
 template <typename E> const E* as(const std::exception_ptr& failure, std::optional<E>& holder)
 {
     try {
@@ -225,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(requests.at(1).target, prefix + "/patients" + query);
         QCOMPARE(requests.at(2).target, prefix + "/patients" + query);
         QCOMPARE(requests.at(3).target,
-                 prefix + "/patients/" + QUrl::toPercentEncoding(patient.id) + "/medias" + query);
+                 prefix + "/patients/" + encodedId(patient.id) + "/medias" + query);
         for (const PracticeReceivedRequest& request : requests) {
             QCOMPARE(request.parameters.value(QStringLiteral("userId")).toString(), kUser);
             QCOMPARE(request.queryValue(QStringLiteral("deviceId")), m_deviceId);
@@ -250,6 +267,82 @@ private Q_SLOTS:
                              QStringLiteral(", patientId=") + patient.id});
         std::optional<HttpException> logged;
         QVERIFY(as(m_log->entries().first().error, logged));
+    }
+
+    void userIdKeepsTheUnreservedMarks()
+    {
+        const QString user = QStringLiteral("o'brien(1)!*~_-.x@clinic.fr");
+        awaitTask(client()->initUser(user));
+        QCOMPARE(m_server->requests().size(), 1);
+        const PracticeReceivedRequest request = m_server->requests().first();
+        QCOMPARE(request.rawPath, QByteArray("/api/users/o'brien(1)!*~_-.x%40clinic.fr"));
+        QCOMPARE(request.parameters.value(QStringLiteral("userId")).toString(), user);
+    }
+
+    void everyOperationOutwaitsTheConnectTimeout()
+    {
+        // The server answers every request 3 s after it arrived, past the general client's 2 s
+        // connect time-out: the connection was made at once, so each call succeeds and its work
+        // is done, with or without a body.
+        const PracticePatient patient =
+            m_server->addPatient(kUser, QStringLiteral("Jean"), QStringLiteral("Dupont"));
+        const PracticePatient doomed =
+            m_server->addPatient(kUser, QStringLiteral("Paul"), QStringLiteral("Durand"));
+        const QByteArray jpeg = makeSampleJpeg(QSize(40, 30), Qt::red);
+        m_server->addMedia(kUser, patient.id, QStringLiteral("kept.jpg"), jpeg);
+        m_server->addMedia(kUser, patient.id, QStringLiteral("gone.jpg"), jpeg);
+        PracticeRouteScript late;
+        late.delayMs = 3000;
+        for (const QString& route :
+             {FakePracticeServer::routeInitUser(), FakePracticeServer::routeStats(),
+              FakePracticeServer::routeGetPatients(), FakePracticeServer::routeCreatePatient(),
+              FakePracticeServer::routeUpdatePatient(), FakePracticeServer::routeDeletePatient(),
+              FakePracticeServer::routePatientOpened(), FakePracticeServer::routePatientClosed(),
+              FakePracticeServer::routeGetMedias(), FakePracticeServer::routeUploadMedia(),
+              FakePracticeServer::routeUploadEditedMedia(), FakePracticeServer::routeDeleteMedia(),
+              FakePracticeServer::routePreview(), FakePracticeServer::routeRaw(),
+              FakePracticeServer::routeStatus()}) {
+            m_server->scriptRoute(route, late);
+        }
+        struct Call {
+            QString operation;
+            QString patientId;
+            QString mediaId;
+        };
+        const QList<Call> calls = {
+            {QStringLiteral("initUser"), {}, {}},
+            {QStringLiteral("getStatus"), {}, {}},
+            {QStringLiteral("getUserStats"), {}, {}},
+            {QStringLiteral("getPatients"), {}, {}},
+            {QStringLiteral("createPatient"), {}, {}},
+            {QStringLiteral("updatePatient"), patient.id, {}},
+            {QStringLiteral("deletePatient"), doomed.id, {}},
+            {QStringLiteral("notifyPatientOpened"), patient.id, {}},
+            {QStringLiteral("notifyPatientClosed"), {}, {}},
+            {QStringLiteral("getMedias"), patient.id, {}},
+            {QStringLiteral("uploadMedia"), patient.id, {}},
+            {QStringLiteral("uploadEditedMedia"), patient.id, QStringLiteral("kept.jpg")},
+            {QStringLiteral("deleteMedia"), patient.id, QStringLiteral("gone.jpg")},
+            {QStringLiteral("getPreview"), patient.id, QStringLiteral("kept.jpg")},
+            {QStringLiteral("getRaw"), patient.id, QStringLiteral("kept.jpg")},
+        };
+        // One client each, so that no call waits for a free connection.
+        std::vector<std::shared_ptr<ApiServerRemoteDataSourceImpl>> clients;
+        std::vector<QCoro::Task<>> running;
+        for (const Call& call : calls) {
+            clients.push_back(std::make_shared<ApiServerRemoteDataSourceImpl>(
+                makeGeneralTestClient(), m_config, m_log, m_deviceIds));
+            running.push_back(
+                callOperation(clients.back(), call.operation, kUser, call.patientId, call.mediaId));
+        }
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const std::exception_ptr failure = failureOf(std::move(running[size_t(i)]));
+            QVERIFY2(!failure, qPrintable(calls.at(i).operation + QStringLiteral(": ") +
+                                          describeException(failure)));
+        }
+        QVERIFY(!m_server->patient(kUser, doomed.id));
+        QVERIFY(!m_server->media(kUser, patient.id, QStringLiteral("gone.jpg")));
+        QVERIFY(m_log->entries().isEmpty());
     }
 
     void anyStatusFrom200To299Succeeds_data()
@@ -496,6 +589,10 @@ private Q_SLOTS:
                                           << "../../stats";
         QTest::newRow("blank and accent") << "patient é"
                                           << "photo 1.jpg";
+        QTest::newRow("marks kept as they are") << "p!*'()~-_.1"
+                                                << "m(1)!'~*.jpg";
+        QTest::newRow("reserved marks") << "p$&+,;=:@"
+                                        << "m[1]{2}|^`.jpg";
     }
 
     void idsStayOnePathSegment()
@@ -517,8 +614,8 @@ private Q_SLOTS:
         const QByteArray preview = awaitTask(client()->getPreview(mediaId, patientId, kUser));
         QVERIFY(!QImage::fromData(preview).isNull());
 
-        const QString encodedPatient = QString::fromLatin1(QUrl::toPercentEncoding(patientId));
-        const QString encodedMedia = QString::fromLatin1(QUrl::toPercentEncoding(mediaId));
+        const QString encodedPatient = QString::fromLatin1(encodedId(patientId));
+        const QString encodedMedia = QString::fromLatin1(encodedId(mediaId));
         QCOMPARE(m_client->getThumbnailUrl(mediaId, patientId, kUser),
                  QStringLiteral("http://127.0.0.1:32768/api/users/") + kEncodedUser +
                      QStringLiteral("/patients/") + encodedPatient + QStringLiteral("/medias/") +
@@ -548,7 +645,12 @@ private Q_SLOTS:
             if (request.parameters.contains(QStringLiteral("mediaId"))) {
                 QCOMPARE(request.parameters.value(QStringLiteral("mediaId")).toString(), mediaId);
             }
-            QVERIFY(request.rawPath.contains("/patients/" + encodedPatient.toLatin1()));
+            QVERIFY2(request.rawPath.contains("/patients/" + encodedPatient.toLatin1()),
+                     request.rawPath.constData());
+            if (request.parameters.contains(QStringLiteral("mediaId"))) {
+                QVERIFY2(request.rawPath.contains("/medias/" + encodedMedia.toLatin1()),
+                         request.rawPath.constData());
+            }
             QVERIFY(!request.rawPath.contains('#'));
             const bool download = request.route.endsWith(QLatin1String("/raw")) ||
                                   request.route.endsWith(QLatin1String("/preview"));

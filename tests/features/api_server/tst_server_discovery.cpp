@@ -6,6 +6,7 @@
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
 #include "src/features/api_server/data/utils/async_wakeup.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
+#include "testing/http/fake_http_server.h"
 #include "testing/practice_server/fake_practice_server.h"
 #include "testing/private_test_network.h"
 
@@ -455,6 +456,35 @@ private Q_SLOTS:
         }
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().target, QByteArray("/api/status"));
+    }
+
+    void probeOfATricklingHostEndsWithinItsBudget_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("paddingBytes");
+        // Each pause stays under the receive time-out, the whole answer takes 6 s.
+        QTest::newRow("one byte every 400 ms") << 15 << 400 << 0;
+        // A status answer far larger than any server's.
+        QTest::newRow("a huge answer") << 1 << 0 << 8 * 1024 * 1024;
+    }
+
+    void probeOfATricklingHostEndsWithinItsBudget()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, intervalMs);
+        QFETCH(int, paddingBytes);
+        FakeHttpServer host;
+        QVERIFY(host.listen(32768, QHostAddress::LocalHost));
+        FakeHttpAnswer answer = FakeHttpAnswer::text(200, QString(paddingBytes, QLatin1Char(' ')) +
+                                                              QStringLiteral(R"({"status":"ok"})"));
+        answer.bodyChunks = pieces;
+        answer.chunkIntervalMs = intervalMs;
+        host.setAnswer(QStringLiteral("GET"), QStringLiteral("/api/status"), answer);
+        HttpServerProber prober;
+        QVERIFY(
+            !awaitTask(prober.probe(QStringLiteral("127.0.0.1"), std::make_shared<CancelToken>())));
+        QCOMPARE(host.requestCount(), 1);
     }
 
     void probeNeverFails()

@@ -31,6 +31,7 @@
 #include "testing/logging/recording_log_repository.h"
 #include "testing/practice_server/fake_practice_server.h"
 #include "testing/private_test_network.h"
+#include "testing/screenshots.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -98,14 +99,6 @@ public:
     }
     QTimer release;
 };
-
-QString shotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 PracticeRouteScript statusAnswer(int statusCode, const QByteArray& body, int times = 1)
 {
@@ -235,7 +228,7 @@ private Q_SLOTS:
     void grab(const QString& name)
     {
         QTest::qWait(300);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath(name)));
+        QVERIFY(saveScreenshot(m_window, name));
     }
 
     void cleanup()
@@ -440,17 +433,28 @@ private Q_SLOTS:
     void typedInvalidHostFails_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("blank after") << "127.0.0.1 ";
-        QTest::newRow("blank before") << " 127.0.0.1";
-        QTest::newRow("path") << "127.0.0.1/api";
-        QTest::newRow("user and host") << "x@127.0.0.1";
-        QTest::newRow("not a number") << "300.0.0.1";
-        QTest::newRow("words") << "mon serveur";
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blank after") << "127.0.0.1 "
+                                     << "127.0.0.1 ";
+        QTest::newRow("blank before") << " 127.0.0.1"
+                                      << " 127.0.0.1";
+        QTest::newRow("path") << "127.0.0.1/api"
+                              << "127.0.0.1/api";
+        QTest::newRow("user and host") << "x@127.0.0.1"
+                                       << "x@127.0.0.1";
+        QTest::newRow("not a number") << "300.0.0.1"
+                                      << "300.0.0.1";
+        QTest::newRow("words") << "mon serveur"
+                               << "mon serveur";
+        // Longer than any address: cut, so that the page keeps the window's width.
+        QTest::newRow("very long")
+            << QString(3000, QLatin1Char('a')) << QString(39, QLatin1Char('a')) + QChar(0x2026);
     }
 
     void typedInvalidHostFails()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
         SearchServerPage* page = openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isSearching(), kWaitMs);
         m_log->clear();
@@ -462,10 +466,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->manualIpDialog(), kWaitMs);
 
         const QString expected = QStringLiteral("Erreur lors de la vérification de l'adresse IP ") +
-                                 typed + QStringLiteral(":\n") +
+                                 shown + QStringLiteral(":\n") +
                                  InvalidServerAddressException::kMessage;
         QCOMPARE(page->errorText(), std::optional<QString>(expected));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("SearchResultText"))->text(), expected);
+        auto* resultText = page->findChild<QLabel*>(QStringLiteral("SearchResultText"));
+        QCOMPARE(resultText->text(), expected);
+        QVERIFY2(resultText->minimumSizeHint().width() <= SearchServerPage::kMaxContentWidthPx,
+                 qPrintable(QString::number(resultText->minimumSizeHint().width())));
         QVERIFY(!page->isSearching());
         QVERIFY(!page->isChecking());
         QVERIFY(page->manualIpButton()->isEnabled());

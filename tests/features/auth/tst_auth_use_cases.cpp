@@ -187,14 +187,25 @@ private Q_SLOTS:
             << "m"
             << QStringLiteral("Les informations d'authentification fournies sont incorrectes ou "
                               "mal formées.");
+        // Outside the table: the code for the support, a French sentence for the user, never
+        // the cloud's English message.
         QTest::newRow("other code") << "too-many-requests"
-                                    << "Access disabled"
+                                    << "Access disabled."
                                     << QStringLiteral("Une erreur inconnue est survenue :\n"
-                                                      "too-many-requests Access disabled.");
+                                                      "too-many-requests Trop de demandes de "
+                                                      "connexion, réessayez dans quelques "
+                                                      "minutes.");
         QTest::newRow("other code without message")
             << "network-request-failed"
             << ""
-            << QStringLiteral("Une erreur inconnue est survenue :\nnetwork-request-failed null.");
+            << QStringLiteral("Une erreur inconnue est survenue :\nnetwork-request-failed Le "
+                              "service de connexion est injoignable, vérifiez votre connexion "
+                              "internet.");
+        QTest::newRow("code nobody knows")
+            << "brand-new-code"
+            << "Something new happened."
+            << QStringLiteral("Une erreur inconnue est survenue :\nbrand-new-code Le service de "
+                              "connexion a refusé la demande.");
     }
 
     void errorTexts()
@@ -214,7 +225,8 @@ private Q_SLOTS:
                  QStringLiteral("Une erreur est survenue.\nsocket closed"));
         QCOMPARE(AuthErrorUtility::getErrorMessage(std::make_exception_ptr(
                      CloudNotConfiguredException(QStringLiteral("The cloud is not configured")))),
-                 QStringLiteral("Une erreur est survenue.\nThe cloud is not configured"));
+                 QStringLiteral("Une erreur est survenue.\nLa connexion au cloud n'est pas "
+                                "configurée pour cette installation."));
     }
 
     void emailSignInHoldsTheCloudsEmailAndStoresTheToken()

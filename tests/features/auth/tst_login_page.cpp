@@ -11,6 +11,7 @@
 #include "src/features/auth/domain/usecases/login_use_case.h"
 #include "src/features/auth/presentation/pages/login_page.h"
 #include "testing/cloud/cloud_test_environment.h"
+#include "testing/screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -207,7 +208,8 @@ private Q_SLOTS:
             << "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily "
                "disabled"
             << QStringLiteral("Une erreur inconnue est survenue :\ntoo-many-attempts-try-later "
-                              "Access to this account has been temporarily disabled.");
+                              "Trop de tentatives de connexion, l'accès au compte est suspendu "
+                              "quelques minutes.");
     }
 
     void failedFormSignInShowsTheFrenchTextUnderTheFields()
@@ -315,14 +317,7 @@ private Q_SLOTS:
     }
 
 private:
-    bool saveShot(const QString& name) const
-    {
-        const QString directory =
-            qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-        const QImage shot = m_window->grab().toImage();
-        return QDir().mkpath(directory) && !shot.isNull() &&
-               shot.save(QDir(directory).filePath(name));
-    }
+    bool saveShot(const QString& name) const { return saveScreenshot(m_window, name); }
 
     void openPage(int savedTokenTimeoutMs = 20000)
     {

@@ -21,12 +21,14 @@
 #include "testing/test_config.h"
 #include "testing/tls/test_certificates.h"
 
+#include "testing/screenshots.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -34,14 +36,6 @@ using namespace orvanta;
 using namespace orvanta::testing;
 
 namespace {
-
-QString shotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::home().filePath(QStringLiteral("shots")));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // A reconnect target whose attempt ends in a given state.
 class ScriptedReconnector : public IApiServerWebSocketReconnector {
@@ -116,7 +110,7 @@ private Q_SLOTS:
 private:
     void shoot(QWidget* widget, const QString& name)
     {
-        QVERIFY(widget->grab().save(QDir(shotsDir()).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(saveScreenshot(widget, name + QStringLiteral(".png")));
     }
     ConnectivityStatusIcons* icons() { return m_bar->statusIcons(); }
     QString iconTitle(ConnectivityStatusIcons::Peer peer)

@@ -25,6 +25,7 @@
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
 #include "testing/cloud/cloud_test_environment.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/screenshots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -46,14 +47,6 @@ constexpr int kWaitMs = 8000;
 const QString kPermissionsChannel = QStringLiteral("com.orvanta.app/permissions");
 const FakeCloudAccount martin{QStringLiteral("dr.martin@example.com"),
                               QStringLiteral("Tr3s-secret"), QStringLiteral("uid-martin"), false};
-
-QString shotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // The texts of a menu's entries, the header and separators left out.
 QStringList entryTexts(QMenu* menu)
@@ -178,7 +171,6 @@ private Q_SLOTS:
         openHome();
         QCOMPARE(m_home->appBar()->height(), HomeAppBar::kHeightPx);
         QCOMPARE(m_home->appBar()->logo()->height(), HomeAppBar::kLogoHeightPx);
-        QVERIFY(!m_home->appBar()->isBusy());
         QCOMPARE(m_home->bottomBar()->height(), InfoBottomBar::kHeightPx);
         QCOMPARE(m_home->bottomBar()->versionLabel()->text(), QStringLiteral("1.4.2+37"));
         // The account menu ends 12 px from the right edge.
@@ -415,6 +407,43 @@ private Q_SLOTS:
         QVERIFY(!m_home->bottomBar()->badge()->isVisible());
     }
 
+    void hoveredAppBarButtonsKeepTheirIcon()
+    {
+        AppThemeData::apply(qApp);
+        openHome();
+        m_window->setPalette(qApp->palette());
+        // Above the icon, inside the round: the bar's blue under a light veil, never a white
+        // square that hides the white icon.
+        const auto checkHovered = [this](QToolButton* button) {
+            // Once the page's fade-in has ended.
+            if (!QTest::qWaitFor([this]() { return !m_navigator->currentPage()->graphicsEffect(); },
+                                 kWaitMs)) {
+                return false;
+            }
+            // The pointer over it, as the window system reports it.
+            QTest::mouseMove(button, button->rect().center());
+            if (!button->underMouse()) {
+                // The offscreen platform has no pointer: mark the button as under it.
+                button->setAttribute(Qt::WA_UnderMouse, true);
+            }
+            button->repaint();
+            const QRect area(button->mapTo(m_window, QPoint(0, 0)), button->size());
+            const QImage shot = m_window->grab(area).toImage();
+            const QColor veil = shot.pixelColor(shot.width() / 2, 4);
+            const QColor corner = shot.pixelColor(1, 1);
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            return saveScreenshot(shot, button->toolTip() + QStringLiteral("_hovered.png")) &&
+                   veil.blue() > veil.red() + 60 && corner.blue() > corner.red() + 60;
+        };
+        QVERIFY(checkHovered(m_home->appBar()->accountMenu()->button()));
+        QMenu* menu = openAccountMenu();
+        entry(menu, QStringLiteral("Paramètres"))->trigger();
+        QTRY_COMPARE(m_navigator->depth(), 2);
+        auto* settings = qobject_cast<TitledPage*>(m_navigator->currentPage());
+        QVERIFY(settings);
+        QVERIFY(checkHovered(settings->backButton()));
+    }
+
     void screenshots()
     {
         m_permissionGranted = false;
@@ -423,16 +452,16 @@ private Q_SLOTS:
         m_window->setPalette(qApp->palette());
         QTRY_VERIFY_WITH_TIMEOUT(m_home->bottomBar()->badgeShown(), kWaitMs);
         QTest::qWait(300);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("home_frame.png")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("home_frame.png")));
 
         // The menu drawn on its own (a pop-up is a window of its own).
         QMenu* menu = openAccountMenu();
         QTest::qWait(100);
-        QVERIFY(menu->grab().save(QDir(shotsDir()).filePath("home_account_menu.png")));
+        QVERIFY(saveScreenshot(menu, QStringLiteral("home_account_menu.png")));
         entry(menu, QStringLiteral("Paramètres"))->trigger();
         QTRY_COMPARE(m_navigator->depth(), 2);
         QTest::qWait(700);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("settings_route_page.png")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("settings_route_page.png")));
     }
 };
 

@@ -226,6 +226,29 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("./app(a()+0x1) [0x1]")}));
     }
 
+    void controlCharactersAreWrittenAsEscapes()
+    {
+        // A typed name or a server's answer that holds NUL, CR or an escape sequence must not
+        // reach a terminal that shows the log: it could erase or redraw the lines around it.
+        LogEntry entry;
+        entry.level = LogLevel::Error;
+        entry.message = QStringLiteral("Patient \x1b[2J\x1b[1;31mDupont\rfake line\ttab") +
+                        QChar(0) + QStringLiteral("end") + QChar(0x9b) + QChar(0x7f);
+        entry.error = std::make_exception_ptr(std::runtime_error("bad\x07" "bell"));
+        entry.time = fixedTime();
+        const QStringList lines = LogEntryFormatter::format(entry);
+        QVERIFY(lines.contains(QStringLiteral("│ Patient \\x1B[2J\\x1B[1;31mDupont\\rfake "
+                                              "line\ttab\\x00end\\x9B\\x7F")));
+        QVERIFY(lines.contains(QStringLiteral("│ bad\\x07bell")));
+        for (const QString& line : lines) {
+            for (const QChar c : line) {
+                QVERIFY2(c == QLatin1Char('\t') || (c.unicode() >= 0x20 && c.unicode() != 0x7f &&
+                                                    (c.unicode() < 0x80 || c.unicode() > 0x9f)),
+                         qPrintable(line));
+            }
+        }
+    }
+
     void plainExceptionTextForm()
     {
         const PlainException error(QStringLiteral("Le dernier fichier de log n'existe pas."));

@@ -399,6 +399,35 @@ private Q_SLOTS:
         QCOMPARE(sender->records[2].stackTrace, QStringLiteral("#0 other"));
     }
 
+    void logFilesAndTheirFolderAreOwnerOnly()
+    {
+        // The logs hold the user's e-mail and, in error blocks, patients' names.
+        const QString folder = QCoro::waitFor(LogRepositoryImpl::getLogDirectoryPath());
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(folder).absolutePath()).permissions() & 0x0077,
+                 QFileDevice::Permissions());
+
+        QTemporaryDir dir;
+        const QString logs = dir.filePath(QStringLiteral("logs"));
+        QVERIFY(QDir().mkpath(logs));
+        QVERIFY(QFile::setPermissions(logs, QFileDevice::Permissions(0x7755)));
+        // A file left readable by an earlier version.
+        const QString older = QDir(logs).filePath(QStringLiteral("gateway.log"));
+        writeFile(older, "old\n", QDateTime::currentDateTime());
+        QVERIFY(QFile::setPermissions(older, QFileDevice::Permissions(0x6644)));
+        LogRepositoryImpl main(logs, QStringLiteral("main.log"), nullptr, quietOptions());
+        LogRepositoryImpl gateway(logs, QStringLiteral("gateway.log"), nullptr, quietOptions());
+        QTRY_VERIFY(main.output().isOpen() && gateway.output().isOpen());
+        main.logError(QStringLiteral("for a@b.fr"));
+        gateway.logError(QStringLiteral("camera"));
+        for (const QString& name : {QStringLiteral("main.log"), QStringLiteral("gateway.log")}) {
+            const QFileInfo file(QDir(logs).filePath(name));
+            QVERIFY(file.exists());
+            QCOMPARE(file.permissions() & 0x0077, QFileDevice::Permissions());
+        }
+        QCOMPARE(QFileInfo(logs).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
     void theLocatorHoldsBothInstancesInTheLogFolder()
     {
         const QString folder = QCoro::waitFor(LogRepositoryImpl::getLogDirectoryPath());

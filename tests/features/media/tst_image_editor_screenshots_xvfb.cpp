@@ -5,6 +5,7 @@
 #include "src/features/media/presentation/widgets/horizon_straightener_overlay.h"
 #include "src/features/media/presentation/widgets/image_editor_widget.h"
 #include "src/features/media/presentation/widgets/tilt_ruler_slider.h"
+#include "testing/screenshots.h"
 #include "testing/test_paths.h"
 #include "testing/widgets/pointer_gestures.h"
 #include "testing/widgets/test_pictures.h"

@@ -2,6 +2,7 @@
 
 #include "src/features/patient/domain/entities/patient_entity.h"
 #include "testing/async/action_gate.h"
+#include "testing/screenshots.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -47,20 +48,6 @@ inline QCoro::Task<> gatedAction(QPointer<ActionGate> gate)
     if (gate->fail) {
         throw std::runtime_error("server refused");
     }
-}
-
-// Where screenshots go: ORVANTA_SHOTS_DIR, else a folder in the test's private home.
-inline QString screenshotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::home().filePath(QStringLiteral("shots")));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-inline void saveScreenshot(QWidget* window, const QString& fileName)
-{
-    window->grab().toImage().save(QDir(screenshotsDir()).filePath(fileName));
 }
 
 } // namespace orvanta::testing

@@ -21,8 +21,10 @@
 #include "src/features/settings/presentation/widgets/toggle_switch.h"
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/screenshots.h"
 #include "testing/test_paths.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,14 +64,6 @@ public:
         throw std::runtime_error("Aucun fichier de log trouvé");
     }
 };
-
-QString shotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 } // namespace
 
@@ -517,19 +511,19 @@ private Q_SLOTS:
         m_permissionGranted = false;
         host();
         auto* card = new CheckUpdatesCard(m_window, 100);
+        // Watched from its creation: on a loaded machine showing the window can take longer
+        // than the first pause.
+        QSignalSpy finished(card, &CheckUpdatesCard::permissionCheckFinished);
         m_window->layout()->addWidget(card);
-        showHost();
         auto* panel = card->findChild<QWidget*>(QStringLiteral("PermissionWarningPanel"));
-        // Granted until the first answer, and hidden during the first pause.
+        // Granted until the first answer, and no panel during the first pause.
         QVERIFY(card->permissionCheckRunning());
         QVERIFY(card->permissionGranted());
-        QVERIFY(!panel->isVisible());
-        QTest::qWait(50);
-        QVERIFY(!panel->isVisible());
+        QVERIFY(!card->warningPanelShown());
         QCOMPARE(m_permissionChecks, 0);
+        showHost();
 
-        QSignalSpy finished(card, &CheckUpdatesCard::permissionCheckFinished);
-        QVERIFY(finished.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kWaitMs);
         QVERIFY(!card->permissionGranted());
         QVERIFY(panel->isVisible());
         // The required-actions state was asked first, so the home frame's badge agrees.
@@ -562,7 +556,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QVERIFY(card->permissionCheckRunning());
         QVERIFY(!panel->isVisible());
-        QVERIFY(finished.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, kWaitMs);
         QVERIFY(card->permissionGranted());
         QVERIFY(!panel->isVisible());
         QCOMPARE(requiredActionsProvider()->state(), false);
@@ -573,10 +567,11 @@ private Q_SLOTS:
         BinaryMessenger::instance().setMethodCallHandler(kPermissionsChannel, {});
         host();
         auto* card = new CheckUpdatesCard(m_window, 10);
+        // Watched from its creation: the check may end while the window is being shown.
+        QSignalSpy finished(card, &CheckUpdatesCard::permissionCheckFinished);
         m_window->layout()->addWidget(card);
         showHost();
-        QSignalSpy finished(card, &CheckUpdatesCard::permissionCheckFinished);
-        QVERIFY(finished.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kWaitMs);
         QVERIFY(card->permissionGranted());
         QVERIFY(!card->warningPanelShown());
     }
@@ -613,6 +608,26 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QTRY_COMPARE(m_updaterCalls.size(), 2);
         QCOMPARE(m_updaterCalls[1].method, QStringLiteral("checkForUpdates"));
+
+        // With the mouse: the list opens tall enough for both entries, and "Beta" takes a
+        // click.
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::qWait(100);
+        QVERIFY(saveScreenshot(list->window(), QStringLiteral("update_channel_list.png")));
+        const QRect beta = list->visualRect(box->model()->index(1, 0));
+        QVERIFY2(list->viewport()->rect().contains(beta),
+                 qPrintable(QStringLiteral("entry %1,%2 %3x%4 in a list %5 px high")
+                                .arg(beta.x())
+                                .arg(beta.y())
+                                .arg(beta.width())
+                                .arg(beta.height())
+                                .arg(list->viewport()->height())));
+        QVERIFY(beta.height() >= 32);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, beta.center());
+        QTRY_COMPARE_WITH_TIMEOUT(card->channel(), QStringLiteral("beta"), kWaitMs);
+        QCOMPARE(box->currentText(), QStringLiteral("Beta"));
     }
 
     // --- The logs card ---
@@ -674,14 +689,14 @@ private Q_SLOTS:
         typePassword(admin, QStringLiteral("nope"));
         QVERIFY(!submitAndWait(admin));
         QTest::qWait(100);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("settings_two_columns.png")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("settings_two_columns.png")));
 
         typePassword(admin, kPassword);
         QVERIFY(submitAndWait(admin));
         QTest::mouseClick(admin->switchLines()[1]->toggle(), Qt::LeftButton);
         m_window->resize(720, 1300);
         QTest::qWait(150);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("settings_one_column.png")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("settings_one_column.png")));
     }
 };
 

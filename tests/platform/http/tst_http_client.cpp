@@ -6,8 +6,11 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace orvanta;
@@ -61,6 +64,46 @@ private:
     QStringList* m_journal;
 };
 
+// Answers every request with a chunked body that never ends, as fast as the client reads it.
+class EndlessAnswerServer : public QTcpServer {
+public:
+    EndlessAnswerServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() {
+                    if (socket->property("answering").toBool()) {
+                        socket->readAll();
+                        return;
+                    }
+                    socket->setProperty("answering", true);
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n");
+                    feed(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket]() {
+                    if (socket->bytesToWrite() < 256 * 1024) {
+                        feed(socket);
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, this, [this]() { closed = true; });
+            }
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    qint64 sentBytes = 0;
+    bool closed = false;
+
+private:
+    void feed(QTcpSocket* socket)
+    {
+        const QByteArray piece(64 * 1024, 'e');
+        socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        sentBytes += piece.size();
+    }
+};
+
 } // namespace
 
 class TestHttpClient : public QObject {
@@ -96,6 +139,14 @@ private Q_SLOTS:
     void receiveTimeoutMidBody();
     void perRequestReceiveTimeout();
     void steadySlowAnswerIsNoTimeout();
+    void lateAnswerIsNoConnectTimeout_data();
+    void lateAnswerIsNoConnectTimeout();
+    void drippingAnswerEndsAtTheDeadline_data();
+    void drippingAnswerEndsAtTheDeadline();
+    void answerOverItsLimitFails_data();
+    void answerOverItsLimitFails();
+    void endlessAnswerIsNotReadPastTheLimit();
+    void aStalledEventLoopIsNoTimeout();
     void requestWaitingForAConnectionIsNoConnectTimeout();
     void cancelledWithReason();
     void cancelledBeforeStart();
@@ -640,6 +691,175 @@ void TestHttpClient::steadySlowAnswerIsNoTimeout()
     HttpClient client(options);
     const HttpResponse response = run(client.get(QStringLiteral("/steady")));
     QCOMPARE(response.rawBody.size(), 6000);
+}
+
+void TestHttpClient::lateAnswerIsNoConnectTimeout_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariant>("data");
+    QTest::addColumn<bool>("multipart");
+    QTest::newRow("GET") << QStringLiteral("GET") << QVariant() << false;
+    QTest::newRow("HEAD") << QStringLiteral("HEAD") << QVariant() << false;
+    QTest::newRow("DELETE without body") << QStringLiteral("DELETE") << QVariant() << false;
+    QTest::newRow("POST without body") << QStringLiteral("POST") << QVariant() << false;
+    QTest::newRow("POST empty bytes") << QStringLiteral("POST") << QVariant(QByteArray()) << false;
+    QTest::newRow("POST empty text") << QStringLiteral("POST") << QVariant(QString()) << false;
+    QTest::newRow("PUT JSON") << QStringLiteral("PUT") << QVariant(QVariantMap{{"a", 1}}) << false;
+    QTest::newRow("PATCH text") << QStringLiteral("PATCH") << QVariant(QStringLiteral("t"))
+                                << false;
+    QTest::newRow("POST multipart") << QStringLiteral("POST") << QVariant() << true;
+}
+
+void TestHttpClient::lateAnswerIsNoConnectTimeout()
+{
+    // The connection is up at once; only the answer comes after the connect time-out.
+    QFETCH(QString, method);
+    QFETCH(QVariant, data);
+    QFETCH(bool, multipart);
+    FakeHttpAnswer answer = FakeHttpAnswer::empty(204);
+    answer.delayBeforeHeadersMs = 1200;
+    m_server->setAnswer(method, QStringLiteral("/late"), answer);
+    HttpClientOptions options = optionsFor(m_server->baseUrl());
+    options.connectTimeoutMs = 300;
+    options.receiveTimeoutMs = 5000;
+    HttpClient client(options);
+    HttpRequestOptions request;
+    request.method = method;
+    request.path = QStringLiteral("/late");
+    request.data = data;
+    if (multipart) {
+        request.formData = FormData{{},
+                                    {MultipartFile{QStringLiteral("file"),
+                                                   QStringLiteral("a.jpg"),
+                                                   QStringLiteral("image/jpeg"),
+                                                   "jpeg",
+                                                   {}}}};
+    }
+    const HttpResponse response = run(client.request(request));
+    QCOMPARE(response.statusCode, 204);
+    QCOMPARE(m_server->requestCount(), 1);
+    const FakeHttpRequestRecord received = m_server->requests().first();
+    QCOMPARE(received.method, method);
+    if (method == QLatin1String("POST") || method == QLatin1String("PUT") ||
+        method == QLatin1String("PATCH")) {
+        // A body-carrying method always says how long its body is, empty or not.
+        QVERIFY(!received.header(QStringLiteral("Content-Length")).isEmpty());
+    }
+}
+
+void TestHttpClient::drippingAnswerEndsAtTheDeadline_data()
+{
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<bool>("perRequest");
+    QTest::newRow("sum of the time-outs") << 0 << false;
+    QTest::newRow("client's deadline") << 900 << false;
+    QTest::newRow("request's deadline") << 900 << true;
+}
+
+void TestHttpClient::drippingAnswerEndsAtTheDeadline()
+{
+    // One byte every 150 ms keeps every pause under the receive time-out, for 30 s in all.
+    QFETCH(int, deadlineMs);
+    QFETCH(bool, perRequest);
+    FakeHttpAnswer answer = FakeHttpAnswer::bytes(200, QByteArray(200, 'd'));
+    answer.bodyChunks = 200;
+    answer.chunkIntervalMs = 150;
+    m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/drip"), answer);
+    HttpClientOptions options = optionsFor(m_server->baseUrl());
+    options.connectTimeoutMs = 300;
+    options.receiveTimeoutMs = 600;
+    HttpRequestOptions request;
+    if (perRequest) {
+        request.deadlineMs = deadlineMs;
+    } else {
+        options.deadlineMs = deadlineMs;
+    }
+    HttpClient client(options);
+    const auto error = failureOf(client.get(QStringLiteral("/drip"), request));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpExceptionKind::ReceiveTimeout);
+    const QString expectedMs = QString::number(deadlineMs > 0 ? deadlineMs : 900);
+    QVERIFY2(error->message().contains(QStringLiteral("did not complete within ") + expectedMs),
+             qPrintable(error->message()));
+}
+
+void TestHttpClient::answerOverItsLimitFails_data()
+{
+    QTest::addColumn<int>("bodyBytes");
+    QTest::addColumn<qint64>("clientLimit");
+    QTest::addColumn<qint64>("requestLimit"); // -1: the client's
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the client's limit") << 4096 << qint64(4096) << qint64(-1) << true;
+    QTest::newRow("over the client's limit") << 4097 << qint64(4096) << qint64(-1) << false;
+    QTest::newRow("request's own larger limit") << 8192 << qint64(4096) << qint64(8192) << true;
+    QTest::newRow("request's own smaller limit") << 2048 << qint64(0) << qint64(1024) << false;
+    QTest::newRow("an error answer too") << 4097 << qint64(4096) << qint64(-1) << false;
+}
+
+void TestHttpClient::answerOverItsLimitFails()
+{
+    QFETCH(int, bodyBytes);
+    QFETCH(qint64, clientLimit);
+    QFETCH(qint64, requestLimit);
+    QFETCH(bool, accepted);
+    const int status = QString::fromLatin1(QTest::currentDataTag()).contains("error") ? 500 : 200;
+    m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/big"),
+                        FakeHttpAnswer::bytes(status, QByteArray(bodyBytes, 'b')));
+    HttpClientOptions options = optionsFor(m_server->baseUrl());
+    options.maxResponseBytes = clientLimit;
+    HttpClient client(options);
+    HttpRequestOptions request;
+    if (requestLimit >= 0) {
+        request.maxResponseBytes = requestLimit;
+    }
+    if (accepted) {
+        QCOMPARE(run(client.get(QStringLiteral("/big"), request)).rawBody.size(), bodyBytes);
+        return;
+    }
+    const auto error = failureOf(client.get(QStringLiteral("/big"), request));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpExceptionKind::Unknown);
+    QVERIFY2(error->message().contains(QLatin1String("is larger than")),
+             qPrintable(error->message()));
+    QVERIFY(error->error().startsWith(QStringLiteral("La réponse du serveur dépasse")));
+}
+
+void TestHttpClient::endlessAnswerIsNotReadPastTheLimit()
+{
+    EndlessAnswerServer endless;
+    QVERIFY(endless.listen(QHostAddress::LocalHost));
+    HttpClientOptions options = optionsFor(endless.baseUrl());
+    options.maxResponseBytes = 1024 * 1024;
+    // Only the size ends it, however slowly a loaded machine streams the first megabyte.
+    options.receiveTimeoutMs = 30000;
+    options.deadlineMs = 120000;
+    HttpClient client(options);
+    const auto error = failureOf(client.get(QStringLiteral("/forever")));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpExceptionKind::Unknown);
+    // The client hung up soon after the limit, instead of reading on.
+    QTRY_VERIFY(endless.closed);
+    QVERIFY2(endless.sentBytes < 64 * 1024 * 1024, qPrintable(QString::number(endless.sentBytes)));
+}
+
+void TestHttpClient::aStalledEventLoopIsNoTimeout()
+{
+    // This thread is busy for a second (a slow start-up) while the server prepares its answer,
+    // which it sends within the receive time-out: the peer is not to blame for that second.
+    FakeHttpAnswer answer = FakeHttpAnswer::json(200, QVariantMap{{"ok", true}});
+    answer.delayBeforeHeadersMs = 200;
+    m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/busy-client"), answer);
+    HttpClientOptions options = optionsFor(m_server->baseUrl());
+    options.receiveTimeoutMs = 300;
+    HttpClient client(options);
+    bool stalled = false;
+    QTimer::singleShot(100, this, [&stalled]() {
+        stalled = true;
+        QThread::msleep(1000);
+    });
+    const HttpResponse response = run(client.get(QStringLiteral("/busy-client")));
+    QVERIFY(stalled);
+    QCOMPARE(response.statusCode, 200);
 }
 
 void TestHttpClient::requestWaitingForAConnectionIsNoConnectTimeout()

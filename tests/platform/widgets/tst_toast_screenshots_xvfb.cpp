@@ -4,6 +4,7 @@
 #include "platform/widgets/toast_widget.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/snackbar_controller.h"
+#include "testing/screenshots.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +23,8 @@
 #include <stdexcept>
 
 using namespace orvanta;
+using orvanta::testing::saveScreenshot;
+using orvanta::testing::screenshotsDir;
 
 namespace {
 // A photo-like picture: sky over a green field with a sun.
@@ -78,14 +81,6 @@ QWidget* mainLikeWindow()
     cards->addStretch(1);
     column->addWidget(page, 1);
     return window;
-}
-
-QString shotsDir()
-{
-    const QString dir =
-        qEnvironmentVariable("ORVANTA_SHOTS_DIR", QStringLiteral("/tmp/orvanta-shots"));
-    QDir().mkpath(dir);
-    return dir;
 }
 
 bool near(QColor actual, QColor expected, int tolerance = 12)
@@ -240,7 +235,7 @@ private:
         const QRect outer(toast->mapTo(m_window, QPoint(0, 0)), toast->size());
         const QImage crop = shot.copy(outer.adjusted(-8, -8, 8, 8));
         crop.scaled(crop.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            .save(QDir(shotsDir()).filePath(fileName));
+            .save(QDir(screenshotsDir()).filePath(fileName));
     }
 
     QImage capture(const QString& fileName)
@@ -251,9 +246,7 @@ private:
         if (image.isNull() || image.size() != m_window->size()) {
             image = m_window->grab().toImage();
         }
-        const QString path = QDir(shotsDir()).filePath(fileName);
-        image.save(path);
-        qInfo().noquote() << "screenshot:" << path;
+        saveScreenshot(image, fileName);
         return image;
     }
 

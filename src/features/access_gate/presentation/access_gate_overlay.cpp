@@ -1,6 +1,7 @@
 #include "src/features/access_gate/presentation/access_gate_overlay.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/navigator.h"
 #include "platform/time/clock.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/access_gate/application/access_gate_notifier.h"
@@ -148,9 +149,38 @@ void AccessGateOverlay::showOutcome(const AccessGateOutcome& outcome)
     Q_EMIT pageChanged(m_page);
 }
 
+bool AccessGateOverlay::isOpenToAllPageBeneath()
+{
+    QWidget* root = parentWidget();
+    if (!root) {
+        return false;
+    }
+    bool openToAll = false;
+    for (QObject* child : root->children()) {
+        if (child == this) {
+            break;
+        }
+        auto* navigator = qobject_cast<Navigator*>(child);
+        if (!navigator) {
+            continue;
+        }
+        connect(navigator, &Navigator::stackChanged, this, &AccessGateOverlay::updateCovering,
+                Qt::UniqueConnection);
+        QWidget* current = navigator->currentPage();
+        if (current && current->property(kOpenToAllProperty).toBool()) {
+            openToAll = true;
+        }
+    }
+    return openToAll;
+}
+
 void AccessGateOverlay::updateCovering()
 {
-    const bool covering = m_page && m_page->isCovering();
+    const bool stepsAside = m_page && isOpenToAllPageBeneath();
+    if (m_page) {
+        m_page->setVisible(!stepsAside);
+    }
+    const bool covering = m_page && !stepsAside && m_page->isCovering();
     setAttribute(Qt::WA_TransparentForMouseEvents, !covering);
     blockPagesBeneath(covering);
     if (covering) {

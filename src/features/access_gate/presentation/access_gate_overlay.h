@@ -21,11 +21,15 @@ class Clock;
 // over the whole window; none shows nothing. While no page covers the window the overlay lets
 // every input through; while one does, the pages beneath take no input at all (they are
 // disabled until the page goes), so nothing of the application is usable under the gate.
-// Signing out from a gate page's support menu goes through the root navigator beneath: the
-// gate page stays above it until a new outcome says otherwise.
+// A page that holds nothing of any user (the login page) carries the property
+// kOpenToAllProperty = true: while it is the current page beneath, the gate page steps aside,
+// so that signing out from a gate page's support menu shows the login page at once. The gate
+// page is back as soon as any other page is current, before a new check.
 class AccessGateOverlay : public QWidget {
     Q_OBJECT
 public:
+    static constexpr const char* kOpenToAllProperty = "accessGateOpenToAll";
+
     // Takes the notifier and the snooze store from the service locator.
     explicit AccessGateOverlay(QWidget* parent, std::shared_ptr<Clock> clock = {});
     ~AccessGateOverlay() override;
@@ -50,6 +54,8 @@ private:
     void showOutcome(const AccessGateOutcome& outcome);
     void updateCovering();
     void blockPagesBeneath(bool blocked);
+    // Whether a navigator beneath shows a page that is open to all.
+    bool isOpenToAllPageBeneath();
     bool isInsidePage(const QWidget* widget) const
     {
         return m_page && widget && (widget == m_page || m_page->isAncestorOf(widget));

@@ -103,11 +103,30 @@ FrameParts splitFrame(const QString& frame)
 void appendBarred(QStringList& lines, const QString& text)
 {
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        lines.append(bar + line);
+        lines.append(bar + LogEntryFormatter::escapeControls(line));
     }
 }
 
 } // namespace
+
+QString LogEntryFormatter::escapeControls(const QString& line)
+{
+    QString escaped;
+    escaped.reserve(line.size());
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        const bool control = (code < 0x20 && code != u'\t') || (code >= 0x7F && code <= 0x9F);
+        if (!control) {
+            escaped.append(c);
+        } else if (code == u'\r') {
+            escaped.append(QStringLiteral("\\r"));
+        } else {
+            escaped.append(QStringLiteral("\\x") +
+                           QStringLiteral("%1").arg(int(code), 2, 16, QLatin1Char('0')).toUpper());
+        }
+    }
+    return escaped;
+}
 
 QString LogEntryFormatter::topLine()
 {
@@ -191,7 +210,7 @@ QStringList LogEntryFormatter::format(const LogEntry& entry)
     if (!frames.isEmpty()) {
         for (qsizetype i = 0; i < frames.size(); ++i) {
             lines.append(bar + QLatin1Char('#') + QString::number(i) + QStringLiteral("   ") +
-                         frames.at(i));
+                         escapeControls(frames.at(i)));
         }
         lines.append(separatorLine());
     }

@@ -28,6 +28,9 @@ public:
     static constexpr int framesWithError = 5;
 
     static QStringList format(const LogEntry& entry);
+    // The line with its control characters (NUL, CR, ESC, ...; a tab stays) written as escapes,
+    // so that a log shown in a terminal cannot be made to draw anything.
+    static QString escapeControls(const QString& line);
 
     // The frames kept from a trace's text: at most maxFrames, without their own numbers.
     static QStringList selectFrames(const QString& stackTrace, int maxFrames);

@@ -1,6 +1,7 @@
 #include "src/features/log/data/rotating_file_output.h"
 
 #include "platform/async/stack_trace.h"
+#include "platform/storage/private_files.h"
 
 #include <QDebug>
 #include <QDir>
@@ -51,11 +52,11 @@ void RotatingFileOutput::start()
 void RotatingFileOutput::open()
 {
     m_opened = true;
-    if (!QDir().mkpath(m_directoryPath)) {
+    if (!makePrivateFolder(m_directoryPath)) {
         qWarning().noquote() << "Failed to create log folder:" << m_directoryPath;
     }
     m_file.setFileName(filePath());
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!openPrivateFileForAppend(m_file)) {
         qWarning().noquote() << "Failed to open log file" << filePath() << ":"
                              << m_file.errorString();
     }
@@ -89,9 +90,9 @@ bool RotatingFileOutput::ensureFileIsCurrent()
         }
         m_file.close();
     }
-    QDir().mkpath(m_directoryPath);
+    makePrivateFolder(m_directoryPath);
     m_file.setFileName(filePath());
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!openPrivateFileForAppend(m_file)) {
         qWarning().noquote() << "Failed to open log file" << filePath() << ":"
                              << m_file.errorString();
         return false;

@@ -89,7 +89,9 @@ QString ApiServerRemoteDataSourceImpl::encodePathSegment(const QString& id)
     if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) {
         throw InvalidPathSegmentException(id);
     }
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    // Letters, digits and - _ . ! ~ * ' ( ) stay; every other byte of the UTF-8 text is
+    // percent-encoded, the at sign of an e-mail address included.
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral("!~*'()")));
 }
 
 QString ApiServerRemoteDataSourceImpl::userUrl(const QString& userId) const
@@ -123,6 +125,7 @@ HttpRequestOptions ApiServerRemoteDataSourceImpl::makeRequest(const QString& met
     request.method = method;
     request.path = url;
     request.receiveTimeoutMs = receiveTimeoutMs;
+    request.maxResponseBytes = kRecordAnswerMaxBytes;
     if (withDeviceId) {
         request.queryParameters.append(
             {QStringLiteral("deviceId"), m_deviceIdService->getDeviceId()});
@@ -176,6 +179,7 @@ QCoro::Task<StatusModel> ApiServerRemoteDataSourceImpl::fetchStatus(QString url)
     try {
         HttpRequestOptions request = makeRequest(kGet, url, kStatusReceiveTimeoutMs, false);
         request.extra.insert(QStringLiteral("skipErrorLog"), true);
+        request.maxResponseBytes = kStatusAnswerMaxBytes;
         const HttpResponse response = co_await send(std::move(request), 200);
         co_return StatusModel::fromJson(requireJsonMap(response.data));
     } catch (...) {
@@ -436,6 +440,7 @@ QCoro::Task<QByteArray> ApiServerRemoteDataSourceImpl::fetchBytes(Operation oper
     try {
         HttpRequestOptions request = makeRequest(kGet, url, kListReceiveTimeoutMs, false);
         request.responseType = HttpResponseType::Bytes;
+        request.maxResponseBytes = kPictureAnswerMaxBytes;
         const HttpResponse response = co_await send(std::move(request), 200);
         co_return response.rawBody;
     } catch (...) {

@@ -62,6 +62,10 @@ public:
     static constexpr int kChangeReceiveTimeoutMs = 10000;
     static constexpr int kListReceiveTimeoutMs = 30000;
     static constexpr int kUploadReceiveTimeoutMs = 60000;
+    // The largest answers read: a status, a record or list of records, a picture.
+    static constexpr qint64 kStatusAnswerMaxBytes = 64 * 1024;
+    static constexpr qint64 kRecordAnswerMaxBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kPictureAnswerMaxBytes = qint64(1024) * 1024 * 1024;
 
 private:
     struct Operation {

@@ -13,6 +13,8 @@ HttpClientOptions probeClientOptions()
     options.connectTimeoutMs = HttpServerProber::kConnectTimeoutMs;
     options.sendTimeoutMs = HttpServerProber::kSendTimeoutMs;
     options.receiveTimeoutMs = HttpServerProber::kReceiveTimeoutMs;
+    options.deadlineMs = HttpServerProber::kDeadlineMs;
+    options.maxResponseBytes = HttpServerProber::kAnswerMaxBytes;
     options.validateStatus = [](int) {
         return true;
     };

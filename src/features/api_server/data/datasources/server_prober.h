@@ -30,6 +30,9 @@ public:
     static constexpr int kConnectTimeoutMs = 500;
     static constexpr int kSendTimeoutMs = 700;
     static constexpr int kReceiveTimeoutMs = 700;
+    // However a host trickles its answer, its probe ends within the connect and receive limits.
+    static constexpr int kDeadlineMs = kConnectTimeoutMs + kReceiveTimeoutMs;
+    static constexpr qint64 kAnswerMaxBytes = 64 * 1024;
 
     HttpServerProber();
     ~HttpServerProber() override;

@@ -201,6 +201,14 @@ QString SearchServerPage::progressText(int done, int total)
     return QString::number(std::lround(percent)) + QStringLiteral(" %");
 }
 
+QString SearchServerPage::shownAddress(const QString& typed)
+{
+    if (typed.size() <= kMaxShownAddressChars) {
+        return typed;
+    }
+    return typed.left(kMaxShownAddressChars - 1) + QChar(0x2026);
+}
+
 void SearchServerPage::render()
 {
     m_searchView->setVisible(m_searching);
@@ -337,8 +345,9 @@ QCoro::Task<> SearchServerPage::checkServerIp(QString ip)
         if (self && self->isShown()) {
             m_searching = false;
             m_checking = false;
-            m_errorText = QStringLiteral("Erreur lors de la vérification de l'adresse IP ") + ip +
-                          QStringLiteral(":\n") + ErrorDisplayHelper::getErrorMessage(failure);
+            m_errorText = QStringLiteral("Erreur lors de la vérification de l'adresse IP ") +
+                          shownAddress(ip) + QStringLiteral(":\n") +
+                          ErrorDisplayHelper::getErrorMessage(failure);
         }
     }
     if (self && self->isShown()) {

@@ -48,6 +48,10 @@ public:
 
     // "Analyse du réseau..." while total is 0, else the whole percentage and " %".
     static QString progressText(int done, int total);
+    // A typed address as the page shows it: cut to its first characters when it is longer
+    // than any address, so that it cannot push the page wider than the window.
+    static constexpr int kMaxShownAddressChars = 40;
+    static QString shownAddress(const QString& typed);
 
     // "Chercher à nouveau".
     void searchAgain();

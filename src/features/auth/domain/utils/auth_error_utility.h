@@ -15,6 +15,9 @@ public:
     static QString getErrorMessage(const std::exception& error);
     // The text of a cloud sign-in error code and message; an empty message counts as absent.
     static QString messageForCode(const QString& code, const QString& message);
+    // The French sentence, without its full stop, for a cloud sign-in error code outside the
+    // table above; a general one for a code nobody knows.
+    static QString frenchSentenceForCode(const QString& code);
 };
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/navigation/navigator.h"
+#include "platform/storage/app_config.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/main_app.h"
 #include "src/app/page_factories.h"
@@ -59,6 +60,9 @@ LoginPage::LoginPage(QWidget* parent, LoginPageOptions options)
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("LoginPage"));
+    // It shows nothing of any user: a gate page steps aside while it is current, so that a
+    // sign-out from a gate page ends on this page (AccessGateOverlay::kOpenToAllProperty).
+    setProperty("accessGateOpenToAll", true);
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, AppThemeData::pageBackground());
@@ -236,6 +240,10 @@ void LoginPage::showEvent(QShowEvent* event)
         return;
     }
     m_started = true;
+    // A configuration file that could not be used: said at once, before any sign-in fails on it.
+    if (const QString problem = AppConfig::current().problem(); !problem.isEmpty()) {
+        setErrorText(problem);
+    }
     // After the first frame: the forced id first, then the automatic sign-in. Each runs until
     // its first wait before the next one starts.
     QPointer<LoginPage> page = this;

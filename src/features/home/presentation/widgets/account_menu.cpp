@@ -3,6 +3,7 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/menu_placement.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/utils/text_initial.h"
@@ -198,9 +199,7 @@ void AccountMenu::openMenu()
         });
     connect(menu, &QMenu::aboutToHide, this, [this]() { m_settingsSubscription.cancel(); });
     // Right-aligned under the button, so the menu stays inside the window.
-    const QSize menuSize = menu->sizeHint();
-    menu->popup(
-        m_button->mapToGlobal(QPoint(m_button->width() - menuSize.width(), m_button->height())));
+    menu->popup(menuPositionUnder(m_button, menu->sizeHint()));
     Q_EMIT menuOpened(menu);
 }
 

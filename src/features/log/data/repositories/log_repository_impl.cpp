@@ -1,6 +1,7 @@
 #include "src/features/log/data/repositories/log_repository_impl.h"
 
 #include "platform/async/stack_trace.h"
+#include "platform/storage/private_files.h"
 #include "src/core/services/file_system_service.h"
 #include "src/core/utils/plain_exception.h"
 #include "src/features/log/data/log_entry_formatter.h"
@@ -27,7 +28,9 @@ QCoro::Task<QString> LogRepositoryImpl::getLogDirectoryPath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(base).filePath(QStringLiteral("logs"));
-    QDir().mkpath(path);
+    // The logs hold the user's e-mail and patients' names: the folders are the user's alone.
+    makePrivateFolder(base);
+    makePrivateFolder(path);
     co_return path;
 }
 
@@ -107,7 +110,7 @@ void LogRepositoryImpl::sendToCloud(const QString& level, const QString& message
 
 QCoro::Task<> LogRepositoryImpl::openLatestLogFile()
 {
-    QDir().mkpath(m_directoryPath);
+    makePrivateFolder(m_directoryPath);
     const QString path = QDir(m_directoryPath).filePath(m_currentFileName);
     if (!QFileInfo::exists(path)) {
         throw PlainException(QStringLiteral("Le dernier fichier de log n'existe pas."));
@@ -122,7 +125,7 @@ QCoro::Task<> LogRepositoryImpl::openLatestLogFile()
 
 QCoro::Task<> LogRepositoryImpl::openLogsFolder()
 {
-    QDir().mkpath(m_directoryPath);
+    makePrivateFolder(m_directoryPath);
     // An argument list, never a shell line: the path stays one argument whatever it holds.
     QProcess process;
     process.setProgram(FileSystemService::openCommand());

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,6 +78,9 @@ CheckUpdatesCard::CheckUpdatesCard(QWidget* parent, int permissionCheckDelayMs)
                           QString::fromLatin1(AutoUpdaterService::kStable));
     m_channelBox->addItem(QStringLiteral("Beta"), QString::fromLatin1(AutoUpdaterService::kBeta));
     m_channelBox->setMinimumHeight(40);
+    // A plain list whose entries take the style sheet's height: the style's own pop-up drew a
+    // list too short for both entries.
+    m_channelBox->setItemDelegate(new QStyledItemDelegate(m_channelBox));
     auto* channelColumn = new QVBoxLayout();
     channelColumn->setSpacing(4);
     channelColumn->addWidget(channelLabel);

@@ -21,12 +21,16 @@ SettingsCard::SettingsCard(const QString& iconName, const QString& title,
         "QFrame[settingsCard=\"true\"] { background: white; border: 1px solid #E1E3EA; "
         "border-radius: 12px; }"
         " QComboBox { background: white; border: 1px solid #74777F; border-radius: 4px; "
-        "padding: 8px 12px; min-height: 22px; }"
+        "padding: 8px 12px; min-height: 22px; combobox-popup: 0; }"
         " QComboBox:focus { border: 2px solid #1565A0; padding: 7px 11px; }"
         " QComboBox::drop-down { border: none; width: 36px; }"
         " QComboBox::down-arrow { image: none; }"
         " QComboBox QAbstractItemView { background: white; border: 1px solid #E1E3EA; "
-        "selection-background-color: #E8F0F8; selection-color: #1B1B1F; outline: none; }"));
+        "selection-background-color: #E8F0F8; selection-color: #1B1B1F; outline: none; }"
+        " QComboBox QAbstractItemView::item { min-height: 36px; padding: 0px 12px; "
+        "color: #1B1B1F; }"
+        " QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected { "
+        "background: #E8F0F8; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kInnerSpacePx, kInnerSpacePx, kInnerSpacePx, kInnerSpacePx);
