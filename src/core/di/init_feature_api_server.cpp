@@ -27,9 +27,6 @@ QCoro::Task<> initFeatureApiServer()
             sl().get<IApiServerRepository>(), sl().get<ApiServerHeartbeatController>(),
             sl().get<ApiServerConfig>());
     });
-    // The writers of the server and WebSocket heartbeats.
-    sl().registerLazySingleton<ApiServerHeartbeatController>(
-        []() { return std::make_shared<ApiServerHeartbeatController>(); });
     sl().registerLazySingleton<ApiServerWebSocketCheckHeartbeatService>([]() {
         return std::make_shared<ApiServerWebSocketCheckHeartbeatService>(
             sl().get<ApiServerWebSocketService>(),
@@ -42,6 +39,9 @@ QCoro::Task<> initFeatureApiServer()
     });
     sl().registerLazySingleton<ApiServerWebSocketEventHandler>(
         []() { return std::make_shared<ApiServerWebSocketEventHandler>(); });
+    // The writers of the server and WebSocket heartbeats.
+    sl().registerLazySingleton<ApiServerHeartbeatController>(
+        []() { return std::make_shared<ApiServerHeartbeatController>(); });
     sl().registerLazySingleton<ApiServerWebSocketHeartbeatController>(
         []() { return std::make_shared<ApiServerWebSocketHeartbeatController>(); });
     sl().registerLazySingleton<DiscoverServerUseCase>([]() {

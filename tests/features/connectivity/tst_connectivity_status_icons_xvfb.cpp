@@ -21,6 +21,7 @@
 #include "testing/test_config.h"
 #include "testing/tls/test_certificates.h"
 
+#include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "testing/screenshots.h"
 #include <QApplication>
 #include <QDir>
@@ -384,8 +385,14 @@ void TestConnectivityStatusIcons::reconnect()
             target == 2 ? WebSocketReconnectState{true, std::nullopt}
                         : WebSocketReconnectState{false, QStringLiteral("Connexion refusée")});
         sl().registerSingleton<IApiServerWebSocketReconnector>(reconnector);
-    } else if (sl().isRegistered<IApiServerWebSocketReconnector>()) {
-        sl().unregister<IApiServerWebSocketReconnector>();
+    } else {
+        // No channel at all: neither a reconnect target nor the WebSocket service.
+        if (sl().isRegistered<IApiServerWebSocketReconnector>()) {
+            sl().unregister<IApiServerWebSocketReconnector>();
+        }
+        if (sl().isRegistered<ApiServerWebSocketService>()) {
+            sl().unregister<ApiServerWebSocketService>();
+        }
     }
     auto* dialog =
         openDialog<ConnectivityApiServerWebSocketDialogWidget>(ConnectivityStatusIcons::WebSocket);

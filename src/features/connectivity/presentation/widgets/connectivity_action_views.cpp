@@ -1,5 +1,8 @@
 #include "src/features/connectivity/presentation/widgets/connectivity_action_views.h"
 
+#include "src/features/api_server/application/api_server_web_socket_reconnector.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+
 #include "platform/async/fire_and_forget.h"
 #include "platform/async/stack_trace.h"
 #include "platform/time/clock.h"
@@ -205,10 +208,16 @@ QCoro::Task<> ConnectivityApiServerWebSocketReconnectWidget::run()
             throw std::runtime_error("Aucune adresse IP de serveur configurée");
         }
         WebSocketReconnectState state;
+        std::shared_ptr<IApiServerWebSocketReconnector> reconnector;
         if (sl().isRegistered<IApiServerWebSocketReconnector>()) {
-            const std::shared_ptr<IApiServerWebSocketReconnector> reconnector =
-                sl().get<IApiServerWebSocketReconnector>();
-            co_await reconnector->connect();
+            reconnector = sl().get<IApiServerWebSocketReconnector>();
+        } else if (sl().isRegistered<ApiServerWebSocketService>()) {
+            reconnector = std::make_shared<ApiServerWebSocketReconnector>(
+                sl().get<ApiServerWebSocketService>());
+        }
+        if (reconnector) {
+            QCoro::Task<> connecting = reconnector->connect();
+            co_await std::move(connecting);
             const std::shared_ptr<Clock> clock = Clock::system();
             co_await clock->sleepMs(kSettleMs);
             state = reconnector->connectionState();
