@@ -16,11 +16,15 @@ public:
     struct Loading {};
     struct Error {
         std::exception_ptr error;
+        QString stackTrace;
     };
 
     static AsyncValue loading() { return AsyncValue(Loading{}); }
     static AsyncValue data(T value) { return AsyncValue(std::move(value)); }
-    static AsyncValue error(std::exception_ptr error) { return AsyncValue(Error{error}); }
+    static AsyncValue error(std::exception_ptr error, QString stackTrace = {})
+    {
+        return AsyncValue(Error{error, std::move(stackTrace)});
+    }
 
     AsyncValue()
         : m_value(Loading{})
@@ -36,6 +40,11 @@ public:
     {
         const Error* e = std::get_if<Error>(&m_value);
         return e ? e->error : nullptr;
+    }
+    QString stackTrace() const
+    {
+        const Error* e = std::get_if<Error>(&m_value);
+        return e ? e->stackTrace : QString();
     }
     QString errorText() const { return describeException(errorPtr()); }
 

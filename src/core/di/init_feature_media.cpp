@@ -1,10 +1,40 @@
+#include "platform/state/app_scope.h"
 #include "src/core/di/injection_container.h"
+#include "src/core/di/register_server_use_case.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/api_server/domain/repositories/i_api_server_repository.h"
+#include "src/features/auth/application/sign_out_cleanup.h"
+#include "src/features/media/application/media_application_service.h"
+#include "src/features/media/domain/usecases/delete_media_use_case.h"
+#include "src/features/media/domain/usecases/download_media_preview_use_case.h"
+#include "src/features/media/domain/usecases/download_media_raw_use_case.h"
+#include "src/features/media/domain/usecases/get_media_url_use_case.h"
+#include "src/features/media/domain/usecases/get_medias_use_case.h"
+#include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
+#include "src/features/media/domain/usecases/upload_media_use_case.h"
+#include "src/features/patient/application/patient_local_update_service.h"
 
 namespace orvanta {
 
 QCoro::Task<> initFeatureMedia()
 {
+    sl().registerLazySingleton<MediaApplicationService>([]() {
+        return std::make_shared<MediaApplicationService>(
+            sl().get<UploadMediaUseCase>(), sl().get<UploadEditedMediaUseCase>(),
+            sl().get<DeleteMediaUseCase>(), sl().get<PatientLocalUpdateService>());
+    });
+    registerServerUseCase<GetMediasUseCase>();
+    sl().registerLazySingleton<GetMediaUrlUseCase>(
+        []() { return std::make_shared<GetMediaUrlUseCase>(sl().get<IApiServerRepository>()); });
+    registerServerUseCase<UploadMediaUseCase>();
+    registerServerUseCase<UploadEditedMediaUseCase>();
+    registerServerUseCase<DeleteMediaUseCase>();
+    registerServerUseCase<DownloadMediaRawUseCase>();
+    registerServerUseCase<DownloadMediaPreviewUseCase>();
+
+    // The picture lists belong to the signed-in user (the same entry as the patient step's).
+    SignOutCleanup::add(QStringLiteral("appScope"),
+                        []() { AppScope::instance().discardSignedInUserState(); });
     co_return;
 }
 

@@ -1,0 +1,24 @@
+#include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
+
+#include "src/features/api_server/domain/repositories/i_api_server_repository.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
+#include "src/features/log/domain/utils/log_failure.h"
+#include "src/features/media/mappers/media_model_to_entity_mapper.h"
+
+namespace orvanta {
+
+UploadEditedMediaUseCase::UploadEditedMediaUseCase(std::shared_ptr<IApiServerRepository> repository,
+                                                   std::shared_ptr<ILogRepository> log)
+    : m_repository(std::move(repository))
+    , m_log(std::move(log))
+{}
+
+QCoro::Task<MediaEntity> UploadEditedMediaUseCase::execute(QByteArray bytes, QString mediaId,
+                                                           QString patientId, QString userId)
+{
+    return logFailure(m_log, QStringLiteral("Error uploading edited media"),
+                      m_repository->uploadEditedMedia(std::move(bytes), mediaId, patientId, userId),
+                      &MediaModelToEntityMapper::map);
+}
+
+} // namespace orvanta

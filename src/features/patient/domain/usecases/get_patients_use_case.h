@@ -1,0 +1,31 @@
+#pragma once
+
+#include "src/features/patient/domain/entities/patient_entity.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace orvanta {
+
+class IApiServerRepository;
+class ILogRepository;
+
+// The signed-in user's patients, in alphabetical order. A record whose date does not read
+// fails the whole load (logged with that record's id): a list is never shown with patients
+// missing from it.
+class GetPatientsUseCase {
+public:
+    GetPatientsUseCase(std::shared_ptr<IApiServerRepository> repository,
+                       std::shared_ptr<ILogRepository> log);
+
+    QCoro::Task<QList<PatientEntity>> forUserId(QString userId);
+
+private:
+    std::shared_ptr<IApiServerRepository> m_repository;
+    std::shared_ptr<ILogRepository> m_log;
+};
+
+} // namespace orvanta

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "src/features/patient/domain/entities/patient_entity.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace orvanta {
+
+class IApiServerRepository;
+class ILogRepository;
+
+// Tells the server that this workstation closed its patient. Never fails: a failure is logged.
+class NotifyPatientClosedUseCase {
+public:
+    NotifyPatientClosedUseCase(std::shared_ptr<IApiServerRepository> repository,
+                               std::shared_ptr<ILogRepository> log);
+
+    QCoro::Task<> execute(QString userId);
+
+private:
+    std::shared_ptr<IApiServerRepository> m_repository;
+    std::shared_ptr<ILogRepository> m_log;
+};
+
+} // namespace orvanta
