@@ -1,0 +1,229 @@
+#include "platform/state/app_scope.h"
+#include "src/core/presentation/media_import_progress_widget.h"
+#include "src/core/presentation/media_import_result_helper.h"
+#include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace orvanta;
+
+namespace {
+const PatientEntity kPatient{QStringLiteral("p-1"), QStringLiteral("Zoé"), QStringLiteral("Martin"),
+                             QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::UTC)};
+
+QStringList badgeTexts(QWidget* root)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("ImportCountText"))) {
+        texts.append(label->text());
+    }
+    return texts;
+}
+
+// Screenshots go to the test's own HOME.
+void saveShot(QWidget* widget, const QString& name)
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/screenshots";
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + name + ".png");
+}
+} // namespace
+
+class TestMediaImportViews : public QObject {
+    Q_OBJECT
+
+private:
+    QWidget* m_window = nullptr;
+    AppScope m_scope;
+
+    MediaImportResultDialog* showResult(const MediaImportResult& result)
+    {
+        MediaImportResultDialog* dialog =
+            MediaImportResultHelper::showResultDialog(m_window, kPatient, m_scope, result);
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog)) {
+            return nullptr;
+        }
+        return dialog;
+    }
+    std::optional<QDateTime> scrollDate()
+    {
+        return m_scope.read(mediaListScrollDateProvider(), kPatient)->state();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_scope.clear();
+        m_window = new QWidget();
+        m_window->resize(1000, 700);
+        QPalette page = m_window->palette();
+        page.setColor(QPalette::Window, QColor(0xF8, 0xF9, 0xFF));
+        m_window->setPalette(page);
+        m_window->setAutoFillBackground(true);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup() { delete m_window; }
+
+    void anEmptyResultShowsOnlyTheTitleAndClose()
+    {
+        MediaImportResultDialog* dialog = showResult(MediaImportResult{});
+        QVERIFY(dialog);
+        QVERIFY(badgeTexts(dialog).isEmpty());
+        QVERIFY(dialog->findChildren<QWidget*>(QStringLiteral("ImportErrorRow")).isEmpty());
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("DialogTitle")));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("DialogTitle"))->text(),
+                 QStringLiteral("Résultat de l'import"));
+        QPointer<MediaImportResultDialog> guard(dialog);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(scrollDate(), std::nullopt);
+    }
+
+    void successesAndErrorsShowBadgesAndRows()
+    {
+        const QDateTime last(QDate(2024, 3, 5), QTime(17, 45), Qt::UTC);
+        const MediaImportResult result{
+            3,
+            last,
+            {{QStringLiteral("/home/anne/Images/séance 12/IMG_0042.JPG"),
+              QStringLiteral("Type de fichier non supporté")},
+             {QStringLiteral("/media/usb/IMG_0050.jpg"), QStringLiteral("Fichier non trouvé")}}};
+        MediaImportResultDialog* dialog = showResult(result);
+        QVERIFY(dialog);
+        QCOMPARE(badgeTexts(dialog),
+                 QStringList({"3 fichier(s) importé(s)", "2 fichier(s) en erreur"}));
+        const auto rows = dialog->findChildren<QWidget*>(QStringLiteral("ImportErrorRow"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->findChild<QLabel*>(QStringLiteral("ImportErrorFileName"))->text(),
+                 QStringLiteral("IMG_0042.JPG"));
+        QCOMPARE(rows[1]->findChild<QLabel*>(QStringLiteral("ImportErrorMessage"))->text(),
+                 QStringLiteral("Fichier non trouvé"));
+        saveShot(m_window, QStringLiteral("import_result_dialog"));
+
+        // The row's button shows the whole path.
+        auto* pathButton = rows[0]->findChild<QToolButton*>(QStringLiteral("ShowFullPathButton"));
+        QCOMPARE(pathButton->toolTip(), QStringLiteral("Voir le chemin complet"));
+        QTest::mouseClick(pathButton, Qt::LeftButton);
+        MediaImportPathDialog* path = nullptr;
+        QTRY_VERIFY((path = m_window->findChild<MediaImportPathDialog*>()) && path->isVisible());
+        auto* fullPath = path->findChild<QLabel*>(QStringLiteral("FullPathText"));
+        QCOMPARE(fullPath->text(), result.errors[0].filePath);
+        QVERIFY(fullPath->textInteractionFlags() & Qt::TextSelectableByMouse);
+        saveShot(m_window, QStringLiteral("import_full_path_dialog"));
+        QPointer<MediaImportPathDialog> pathGuard(path);
+        QTest::mouseClick(path->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!pathGuard);
+
+        QCOMPARE(scrollDate(), std::nullopt);
+        QPointer<MediaImportResultDialog> guard(dialog);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(scrollDate(), std::optional<QDateTime>(last));
+    }
+
+    void aClickOutsideClosesWithoutScrolling()
+    {
+        const MediaImportResult result{2, QDateTime::currentDateTimeUtc(), {}};
+        MediaImportResultDialog* dialog = showResult(result);
+        QVERIFY(dialog);
+        QCOMPARE(badgeTexts(dialog), QStringList({"2 fichier(s) importé(s)"}));
+        QPointer<MediaImportResultDialog> guard(dialog);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!guard);
+        QCOMPARE(scrollDate(), std::nullopt);
+    }
+
+    void theCountsHeaderForOtherImports_data()
+    {
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<int>("successes");
+        QTest::addColumn<QStringList>("badges");
+        QTest::newRow("none") << 0 << 0 << QStringList();
+        QTest::newRow("errors only") << 4 << 0 << QStringList({"4 fichier(s) en erreur"});
+        QTest::newRow("both") << 1 << 7
+                              << QStringList(
+                                     {"7 fichier(s) transféré(s)", "1 fichier(s) en erreur"});
+    }
+
+    void theCountsHeaderForOtherImports()
+    {
+        QFETCH(int, errors);
+        QFETCH(int, successes);
+        QFETCH(QStringList, badges);
+        QWidget holder;
+        const QList<QWidget*> views = MediaImportResultHelper::buildCountsHeader(
+            errors, successes, QStringLiteral("fichier(s) transféré(s)"), &holder);
+        QCOMPARE(views.size(), badges.isEmpty() ? 0 : 2);
+        QCOMPARE(badgeTexts(&holder), badges);
+        if (!views.isEmpty()) {
+            QCOMPARE(views[1]->height(), 16);
+        }
+    }
+
+    void theProgressPanel_data()
+    {
+        QTest::addColumn<std::optional<double>>("progress");
+        QTest::addColumn<std::optional<int>>("total");
+        QTest::addColumn<std::optional<QString>>("file");
+        QTest::addColumn<bool>("determinate");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("half way") << std::optional<double>(0.5) << std::optional<int>(8)
+                                  << std::optional<QString>("IMG_0042.JPG") << true << "50%";
+        QTest::newRow("rounded") << std::optional<double>(0.666) << std::optional<int>(3)
+                                 << std::optional<QString>() << true << "67%";
+        QTest::newRow("no files yet") << std::optional<double>(0.5) << std::optional<int>(0)
+                                      << std::optional<QString>() << false << "";
+        QTest::newRow("no progress") << std::optional<double>() << std::optional<int>(5)
+                                     << std::optional<QString>() << false << "";
+    }
+
+    void theProgressPanel()
+    {
+        QFETCH(std::optional<double>, progress);
+        QFETCH(std::optional<int>, total);
+        QFETCH(std::optional<QString>, file);
+        QFETCH(bool, determinate);
+        QFETCH(QString, percent);
+        auto* layout = new QVBoxLayout(m_window);
+        auto* panel = new MediaImportProgressWidget({QStringLiteral("Import des médias..."),
+                                                     progress, 4, total, file,
+                                                     QStringLiteral("Préparation de l'import...")},
+                                                    m_window);
+        layout->addWidget(panel, 0, Qt::AlignCenter);
+        QTest::qWait(0);
+        QCOMPARE(panel->isDeterminate(), determinate);
+        QCOMPARE(panel->width(), 350);
+        auto* bar = panel->findChild<QProgressBar*>(QStringLiteral("ImportProgressBar"));
+        QCOMPARE(bar->maximum() == 0, !determinate);
+        auto* percentLabel = panel->findChild<QLabel*>(QStringLiteral("ImportProgressPercent"));
+        QCOMPARE(percentLabel != nullptr, determinate);
+        auto* preparing = panel->findChild<QLabel*>(QStringLiteral("ImportProgressPreparing"));
+        QCOMPARE(preparing != nullptr, !determinate);
+        if (determinate) {
+            QCOMPARE(percentLabel->text(), percent);
+            QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("ImportProgressCounts"))->text(),
+                     QStringLiteral("4 / ") + QString::number(*total));
+            QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("ImportProgressFileName")) != nullptr,
+                     file.has_value());
+        } else {
+            QCOMPARE(preparing->text(), QStringLiteral("Préparation de l'import..."));
+        }
+        m_window->resize(1200, 700);
+        QTRY_COMPARE(panel->width(), 420);
+        saveShot(m_window, QStringLiteral("import_progress_") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+    }
+};
+
+QTEST_MAIN(TestMediaImportViews)
+#include "tst_media_import_views.moc"
