@@ -12,6 +12,7 @@
 #include "src/features/media/domain/usecases/get_medias_use_case.h"
 #include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
+#include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/patient/application/patient_local_update_service.h"
 
 namespace orvanta {
@@ -31,6 +32,12 @@ QCoro::Task<> initFeatureMedia()
     registerServerUseCase<DeleteMediaUseCase>();
     registerServerUseCase<DownloadMediaRawUseCase>();
     registerServerUseCase<DownloadMediaPreviewUseCase>();
+    // A new controller for every action.
+    sl().registerFactory<MediaController>([]() {
+        return std::make_shared<MediaController>(sl().get<DownloadMediaRawUseCase>(),
+                                                 sl().get<DownloadMediaPreviewUseCase>(),
+                                                 sl().get<MediaApplicationService>());
+    });
 
     // The picture lists belong to the signed-in user (the same entry as the patient step's).
     SignOutCleanup::add(QStringLiteral("appScope"),

@@ -1,9 +1,16 @@
 #include "src/features/media/presentation/media_list/widgets/media_list_drop_zone.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/state/app_scope.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
+#include "src/core/di/service_locator.h"
+#include "src/core/presentation/media_import_result_helper.h"
 #include "src/core/presentation/snackbar_controller.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/media/presentation/controllers/media_controller.h"
+#include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
+#include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -140,7 +147,34 @@ QCoro::Task<> MediaListDropZone::handleDrop(QStringList paths)
         Q_EMIT dropHandled();
         co_return;
     }
-    Q_UNUSED(self);
+    const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
+    std::shared_ptr<MediaController> controller = sl().get<MediaController>();
+    AppScope* scope = &AppScope::instance();
+    const PatientEntity patient = m_patient;
+    const QStringList accepted = sorted.accepted;
+    // Kept in a local: a lambda made inside the awaited expression would be destroyed twice.
+    const MediaImportProgressDialog::Import import = [controller, accepted, patient, scope,
+                                                      userId](auto progress) {
+        return controller->importMediaFromFiles(accepted, progress, patient, *scope, userId);
+    };
+    const std::optional<MediaImportResult> result =
+        co_await MediaImportProgressDialog::run(this, import);
+    if (!self || !result) {
+        co_return;
+    }
+    QList<MediaImportError> failures = result->errors;
+    for (const QString& path : sorted.rejected) {
+        failures.append({path, kUnsupportedType});
+    }
+    if (!failures.isEmpty()) {
+        MediaImportResultHelper::showResultDialog(
+            this, patient, *scope,
+            MediaImportResult{result->successCount, result->lastMediaDate, failures});
+    } else if (result->successCount > 0) {
+        SnackbarController::showMessageSnackbar(this, QString::number(result->successCount) +
+                                                          QStringLiteral(" médias importés."));
+        scope->read(mediaListScrollDateProvider(), patient)->setState(result->lastMediaDate);
+    }
     Q_EMIT dropHandled();
 }
 
