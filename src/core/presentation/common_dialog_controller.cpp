@@ -111,21 +111,9 @@ QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* contex
     if (!window) {
         co_return false;
     }
-    QPointer<SignOutConfirmationDialog> dialog = new SignOutConfirmationDialog(window);
-    auto answer = std::make_unique<DialogAnswer>();
-    DialogAnswer* relay = answer.get();
-    QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
-    QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
-        // Later, from the event loop: never resume the waiter inside a destructor.
-        QTimer::singleShot(0, relay, [relay]() { Q_EMIT relay->answered(QDialog::Rejected); });
-    });
-    dialog->open();
-
-    const int result = co_await qCoro(relay, &DialogAnswer::answered);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
+    QPointer<QDialog> dialog = new SignOutConfirmationDialog(window);
+    QCoro::Task<int> answer = ScrimDialog::openAndAwait(dialog);
+    const int result = co_await answer;
     co_return result == QDialog::Accepted;
 }
 
