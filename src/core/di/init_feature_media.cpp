@@ -13,6 +13,7 @@
 #include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
+#include "src/features/media/presentation/patient_page_media.h"
 #include "src/features/patient/application/patient_local_update_service.h"
 
 namespace orvanta {
@@ -38,6 +39,8 @@ QCoro::Task<> initFeatureMedia()
                                                  sl().get<DownloadMediaPreviewUseCase>(),
                                                  sl().get<MediaApplicationService>());
     });
+
+    installPatientPageMedia();
 
     // The picture lists belong to the signed-in user (the same entry as the patient step's).
     SignOutCleanup::add(QStringLiteral("appScope"),
