@@ -104,14 +104,20 @@ bool writeFile(const QString& directory, const QString& path, const QByteArray& 
     return file.commit();
 }
 
+// Removes the stored files one by one, keeping the folder: a fetch that is being written at
+// the same moment must not make the whole clearing fail.
 QString removeAllFiles(const QString& directory)
 {
-    QDir dir(directory);
-    if (dir.exists() && !dir.removeRecursively()) {
-        return QStringLiteral("the folder %1 could not be emptied").arg(directory);
-    }
     if (!ensurePrivateDirectory(directory)) {
-        return QStringLiteral("the folder %1 could not be made again").arg(directory);
+        return QStringLiteral("the folder %1 could not be made").arg(directory);
+    }
+    QDir dir(directory);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (!QFile::remove(path) && QFileInfo::exists(path)) {
+            return QStringLiteral("the file %1 could not be removed").arg(path);
+        }
     }
     return {};
 }

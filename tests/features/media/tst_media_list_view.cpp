@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -180,7 +182,147 @@ private Q_SLOTS:
         QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("media_list_tablet.png")));
     }
 
+    // Skipped unless ORVANTA_BENCH is set: 2,000 pictures over 100 days; the first screen of
+    // thumbnails cold (empty cache), warm from disk and warm from memory, against curl fetching
+    // the same thumbnails in parallel; resident memory while scrolling the whole list.
+    void benchmark()
+    {
+        try {
+            runBenchmark();
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+    }
+
 private:
+    void runBenchmark()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANTA_BENCH")) {
+            QSKIP("set ORVANTA_BENCH to run the benchmark");
+            return;
+        }
+        const PracticePatient stored =
+            m_fixture->server().addPatient(kUser, QStringLiteral("Banc"), QStringLiteral("Essai"));
+        const PatientEntity patient{stored.id, stored.firstName, stored.lastName,
+                                    stored.lastModifiedDate};
+        const QByteArray jpeg = makeSampleJpeg(QSize(640, 480), QColor(60, 120, 200), 7);
+        for (int i = 0; i < 2000; ++i) {
+            m_fixture->server().addMedia(kUser, patient.id, QStringLiteral("B_%1.jpg").arg(i), jpeg,
+                                         QStringLiteral("image/jpeg"),
+                                         QDateTime(kFirstDay.addDays(-(i / 20)), QTime(8, i % 60)));
+        }
+        QList<double> cold, diskWarm, memoryWarm, curl;
+        qint64 peakRssKb = 0;
+        // The fake server lives in this process: its pictures count in the baseline.
+        const qint64 baselineRssKb = residentKb();
+        for (int run = 0; run < 5; ++run) {
+            orvanta::waitFor(NetworkImageCache::instance()->emptyCache());
+            NetworkImageCache::instance()->clearMemory();
+            for (int pass = 0; pass < 3; ++pass) {
+                if (pass == 1) {
+                    NetworkImageCache::instance()->clearMemory();
+                }
+                QElapsedTimer timer;
+                timer.start();
+                MediaListSectionData* data = openPageFor(patient);
+                QVERIFY(data);
+                QList<MediaThumbnailWidget*> shown;
+                for (int index : data->list()->visibleIndexes()) {
+                    auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
+                    for (MediaWidget* tile : group->tiles()) {
+                        if (tile->geometry().translated(group->pos()).top() <
+                            data->list()->viewport()->height()) {
+                            shown.append(tile->thumbnail());
+                        }
+                    }
+                }
+                auto allLoaded = [&shown]() {
+                    for (MediaThumbnailWidget* t : shown) {
+                        if (t->state() != MediaThumbnailWidget::State::Loaded) {
+                            return false;
+                        }
+                    }
+                    return true;
+                };
+                while (!allLoaded() && timer.elapsed() < 30000) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                const double ms = timer.nsecsElapsed() / 1e6;
+                (pass == 0 ? cold : pass == 1 ? diskWarm : memoryWarm).append(ms);
+                if (pass == 0 && run == 0) {
+                    qInfo("first screen: %d thumbnails", int(shown.size()));
+                }
+                if (pass == 0) {
+                    QStringList urls;
+                    for (MediaThumbnailWidget* t : shown) {
+                        urls.append(t->url());
+                    }
+                    QStringList args{QStringLiteral("-s"), QStringLiteral("--parallel"),
+                                     QStringLiteral("--parallel-max"), QStringLiteral("6")};
+                    for (const QString& u : urls) {
+                        args << QStringLiteral("-o") << QStringLiteral("/dev/null") << u;
+                    }
+                    QProcess process;
+                    QElapsedTimer curlTimer;
+                    curlTimer.start();
+                    process.start(QStringLiteral("curl"), args);
+                    while (process.state() != QProcess::NotRunning) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                    }
+                    curl.append(curlTimer.nsecsElapsed() / 1e6);
+                }
+                if (run == 0 && pass == 2) {
+                    // Scroll the whole list, a screen at a time, letting each screen load.
+                    QScrollBar* bar = data->list()->verticalScrollBar();
+                    for (int y = 0; y <= bar->maximum(); y += data->list()->viewport()->height()) {
+                        bar->setValue(y);
+                        QTest::qWait(15);
+                        peakRssKb = std::max(peakRssKb, residentKb());
+                    }
+                }
+                delete m_window;
+                m_window = nullptr;
+            }
+        }
+        auto median = [](QList<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        qInfo("cold %.1f ms, warm (disk) %.1f ms, warm (memory) %.1f ms, curl %.1f ms, peak RSS "
+              "%lld MB (baseline with the server's pictures %lld MB)",
+              median(cold), median(diskWarm), median(memoryWarm), median(curl), peakRssKb / 1024,
+              baselineRssKb / 1024);
+    }
+
+private:
+    static qint64 residentKb()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    MediaListSectionData* openPageFor(const PatientEntity& patient)
+    {
+        m_window = new QWidget();
+        m_window->resize(1400, 800);
+        auto* layout = new QVBoxLayout(m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_state = new MediaListSectionState(patient, m_window);
+        layout->addWidget(m_state);
+        m_window->show();
+        while (!qobject_cast<MediaListSectionData*>(m_state->current())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        QCoreApplication::processEvents();
+        return qobject_cast<MediaListSectionData*>(m_state->current());
+    }
+
     MediaListSectionData* openPage()
     {
         m_window = new QWidget();
