@@ -1,7 +1,10 @@
+#include "platform/async/fire_and_forget.h"
+#include "platform/image/network_image_cache.h"
 #include "platform/state/app_scope.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/register_server_use_case.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/media/application/media_application_service.h"
@@ -13,6 +16,8 @@
 #include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
 #include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
+#include "src/features/media/presentation/controllers/media_controller.h"
+#include "src/features/media/presentation/patient_page_media.h"
 #include "src/features/patient/application/patient_local_update_service.h"
 
 namespace orvanta {
@@ -24,6 +29,12 @@ QCoro::Task<> initFeatureMedia()
             sl().get<UploadMediaUseCase>(), sl().get<UploadEditedMediaUseCase>(),
             sl().get<DeleteMediaUseCase>(), sl().get<PatientLocalUpdateService>());
     });
+    // A new controller for every action.
+    sl().registerFactory<MediaController>([]() {
+        return std::make_shared<MediaController>(sl().get<DownloadMediaRawUseCase>(),
+                                                 sl().get<DownloadMediaPreviewUseCase>(),
+                                                 sl().get<MediaApplicationService>());
+    });
     registerServerUseCase<GetMediasUseCase>();
     sl().registerLazySingleton<GetMediaUrlUseCase>(
         []() { return std::make_shared<GetMediaUrlUseCase>(sl().get<IApiServerRepository>()); });
@@ -34,6 +45,12 @@ QCoro::Task<> initFeatureMedia()
     registerServerUseCase<DownloadMediaPreviewUseCase>();
     sl().registerLazySingleton<IMassImportMediaRepository>(
         []() { return std::make_shared<MassImportMediaRepositoryImpl>(); });
+
+    installPatientPageMedia();
+    // A picture retouched on another workstation: its old copies leave the image cache.
+    ApiServerWebSocketEventHandler::setImageCacheEvictor([](const QString& address) {
+        fireAndForget(NetworkImageCache::instance()->removeFile(address));
+    });
 
     // The picture lists belong to the signed-in user (the same entry as the patient step's).
     SignOutCleanup::add(QStringLiteral("appScope"),

@@ -1,7 +1,11 @@
+#include "platform/async/fire_and_forget.h"
+#include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
+#include "src/app/main_app.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/register_server_use_case.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/patient/application/patient_application_service.h"
 #include "src/features/patient/application/patient_current_controller.h"
@@ -14,8 +18,25 @@
 #include "src/features/patient/domain/usecases/update_patient_use_case.h"
 #include "src/features/patient/presentation/controllers/patient_controller.h"
 #include "src/features/patient/presentation/dialogs/patient_dialogs_installer.h"
+#include "src/features/patient/presentation/pages/patient_detail_page.h"
 
 namespace orvanta {
+
+namespace {
+
+// "Voir le patient" of a pushed picture: the patient's page above the root navigator's pages.
+QCoro::Task<> openPatientPageOnRootNavigator(PatientEntity patient)
+{
+    Navigator* navigator = navigatorKeyState();
+    if (!navigator) {
+        co_return;
+    }
+    auto* page = new PatientDetailPage(patient, navigator);
+    QCoro::Task<QVariant> route = navigator->push(page, RouteTransition::Fade);
+    co_await route;
+}
+
+} // namespace
 
 QCoro::Task<> initFeaturePatient()
 {
@@ -38,6 +59,9 @@ QCoro::Task<> initFeaturePatient()
     registerServerUseCase<NotifyPatientOpenedUseCase>();
     registerServerUseCase<NotifyPatientClosedUseCase>();
     installPatientDialogs();
+    ApiServerWebSocketEventHandler::setPatientPageOpener([](const PatientEntity& patient) {
+        fireAndForget(openPatientPageOnRootNavigator(patient));
+    });
 
     // What belongs to the signed-in user goes with the sign-out: the patient list and picture
     // lists are discarded; the current patient, the selection and every other holder that asks

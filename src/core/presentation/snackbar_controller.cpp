@@ -1,7 +1,7 @@
 #include "src/core/presentation/snackbar_controller.h"
 
 #include "platform/async/fire_and_forget.h"
-#include "platform/http/http_client.h"
+#include "platform/image/network_image_cache.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_snack_bar.h"
 #include "platform/widgets/toast_thumbnail.h"
@@ -10,14 +10,12 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 
 namespace orvanta {
 
 namespace {
-constexpr int kThumbnailConnectTimeoutMs = 2000;
-constexpr int kThumbnailReceiveTimeoutMs = 30000;
-
 SnackbarDurations& durationSlot()
 {
     static SnackbarDurations durations;
@@ -30,31 +28,19 @@ SnackbarController::ThumbnailLoader& loaderSlot()
     return loader;
 }
 
-QCoro::Task<QByteArray> fetchThumbnail(QString address)
-{
-    HttpClientOptions options;
-    options.connectTimeoutMs = kThumbnailConnectTimeoutMs;
-    options.receiveTimeoutMs = kThumbnailReceiveTimeoutMs;
-    const auto client = std::make_shared<HttpClient>(options);
-    HttpRequestOptions request;
-    request.responseType = HttpResponseType::Bytes;
-    const HttpResponse response = co_await client->get(address, request);
-    if (!response.rawBody.isEmpty()) {
-        co_return response.rawBody;
-    }
-    co_return response.data.toByteArray();
-}
-
 QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address)
 {
-    const SnackbarController::ThumbnailLoader loader =
-        loaderSlot() ? loaderSlot() : SnackbarController::ThumbnailLoader(fetchThumbnail);
-    QByteArray bytes;
-    bool loaded = false;
+    // The same cache as the picture lists, unless a test replaced the loader.
+    const SnackbarController::ThumbnailLoader loader = loaderSlot();
+    QImage image;
     try {
         if (!address.isEmpty()) {
-            bytes = co_await loader(address);
-            loaded = true;
+            if (loader) {
+                const QByteArray bytes = co_await loader(address);
+                image = QImage::fromData(bytes);
+            } else {
+                image = co_await NetworkImageCache::instance()->getImage(address);
+            }
         }
     } catch (const std::exception& error) {
         qDebug().noquote() << "Thumbnail could not be loaded:" << error.what();
@@ -64,10 +50,10 @@ QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address)
     if (!toast || !toast->thumbnail()) {
         co_return;
     }
-    if (loaded) {
-        toast->thumbnail()->setImageData(bytes);
-    } else {
+    if (image.isNull()) {
         toast->thumbnail()->setFailed();
+    } else {
+        toast->thumbnail()->setPixmap(QPixmap::fromImage(image));
     }
 }
 

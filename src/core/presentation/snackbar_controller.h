@@ -61,7 +61,7 @@ public:
 
     // Fetches a thumbnail's encoded bytes; throws when it cannot.
     using ThumbnailLoader = std::function<QCoro::Task<QByteArray>(QString address)>;
-    // Replaces how thumbnails are fetched (an empty loader restores the default HTTP fetch).
+    // Replaces how thumbnails are fetched (an empty loader restores the network image cache).
     static void setThumbnailLoader(ThumbnailLoader loader);
 
     static SnackbarDurations durations();

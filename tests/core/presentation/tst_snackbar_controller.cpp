@@ -1,4 +1,5 @@
 #include "platform/http/http_exception.h"
+#include "platform/image/network_image_cache.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_snack_bar.h"
 #include "platform/widgets/toast_thumbnail.h"
@@ -10,9 +11,11 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -228,24 +231,38 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
     }
 
-    void defaultLoaderFetchesOverHttp()
+    // Without a loader of its own the toast draws from the network image cache: an address
+    // already shown is not fetched again.
+    void defaultLoaderUsesTheImageCache()
     {
+        QTemporaryDir folder;
+        NetworkImageCacheOptions cacheOptions;
+        cacheOptions.directory = folder.filePath(QStringLiteral("images"));
+        NetworkImageCache::setInstance(std::make_shared<NetworkImageCache>(cacheOptions));
         testing::FakeHttpServer server;
         QVERIFY(server.listen());
         server.setAnswer(
             QStringLiteral("GET"), QStringLiteral("/api/media/m1/thumbnail"),
             testing::FakeHttpAnswer::bytes(200, jpegBytes(), QStringLiteral("image/jpeg")));
-        SnackbarController::showMessageSnackbarWithThumbnail(
-            m_page, QStringLiteral("a"), QStringLiteral("b"),
-            server.baseUrl() + QStringLiteral("/api/media/m1/thumbnail"));
+        const QString found = server.baseUrl() + QStringLiteral("/api/media/m1/thumbnail");
+        SnackbarController::showMessageSnackbarWithThumbnail(m_page, QStringLiteral("a"),
+                                                             QStringLiteral("b"), found);
         SnackbarController::showMessageSnackbarWithThumbnail(
             m_page, QStringLiteral("a"), QStringLiteral("b"),
             server.baseUrl() + QStringLiteral("/api/media/missing/thumbnail"));
-        ToastWidget* found = m_host->toasts().value(0);
+        ToastWidget* first = m_host->toasts().value(0);
         ToastWidget* missing = m_host->toasts().value(1);
-        QTRY_COMPARE(found->thumbnail()->state(), ToastThumbnail::State::Loaded);
+        QTRY_COMPARE(first->thumbnail()->state(), ToastThumbnail::State::Loaded);
         QTRY_COMPARE(missing->thumbnail()->state(), ToastThumbnail::State::Failed);
         QCOMPARE(server.requestCount(), 2);
+        QVERIFY(QFileInfo::exists(NetworkImageCache::instance()->filePathFor(found)));
+
+        SnackbarController::showMessageSnackbarWithThumbnail(m_page, QStringLiteral("a"),
+                                                             QStringLiteral("b"), found);
+        ToastWidget* again = m_host->toasts().value(2);
+        QTRY_COMPARE(again->thumbnail()->state(), ToastThumbnail::State::Loaded);
+        QCOMPARE(server.requestCount(), 2);
+        NetworkImageCache::setInstance({});
     }
 
     void thumbnailThatCannotLoadShowsTheBrokenSquare()

@@ -1,7 +1,9 @@
 #include "engine/binary_messenger.h"
 #include "platform/async/wait_for.h"
+#include "platform/image/network_image_cache.h"
 #include "platform/storage/app_config.h"
 #include "platform/storage/preference_store.h"
+#include "platform/widgets/card_dialog.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_snack_bar.h"
 #include "src/app/theme/app_theme_data.h"
@@ -15,12 +17,15 @@
 #include "src/features/settings/presentation/pages/settings_page.h"
 #include "src/features/settings/presentation/widgets/admin_settings_card.h"
 #include "src/features/settings/presentation/widgets/check_updates_card.h"
+#include "src/features/settings/presentation/widgets/clear_cached_network_images_card.h"
 #include "src/features/settings/presentation/widgets/gateway_host_settings_card.h"
 #include "src/features/settings/presentation/widgets/logs_tools_card.h"
 #include "src/features/settings/presentation/widgets/settings_cards_layout.h"
 #include "src/features/settings/presentation/widgets/toggle_switch.h"
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
+#include "testing/http/fake_http_server.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
 #include "testing/test_paths.h"
 
@@ -29,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -477,11 +483,12 @@ private Q_SLOTS:
         showHost();
         QTRY_COMPARE(page->viewport()->width(), width);
         const QList<QWidget*> cards = page->cards();
-        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards.size(), 5);
         QVERIFY(qobject_cast<CheckUpdatesCard*>(cards[0]));
         QVERIFY(qobject_cast<GatewayHostSettingsCard*>(cards[1]));
-        QVERIFY(qobject_cast<LogsToolsCard*>(cards[2]));
-        QVERIFY(qobject_cast<AdminSettingsCard*>(cards[3]));
+        QVERIFY(qobject_cast<ClearCachedNetworkImagesCard*>(cards[2]));
+        QVERIFY(qobject_cast<LogsToolsCard*>(cards[3]));
+        QVERIFY(qobject_cast<AdminSettingsCard*>(cards[4]));
         QTRY_COMPARE(cards[0]->geometry().width(), cardWidth);
         for (QWidget* card : cards) {
             QCOMPARE(card->geometry().width(), cardWidth);
@@ -493,7 +500,7 @@ private Q_SLOTS:
             QCOMPARE(cards[1]->geometry().x(), 16);
             QCOMPARE(cards[1]->geometry().y(), cards[0]->geometry().bottom() + 1 + 16);
             QCOMPARE(cards[2]->geometry().y(), cards[1]->geometry().y() + 16);
-            QCOMPARE(cards[3]->geometry().x(), 16);
+            QCOMPARE(cards[4]->geometry().x(), 16);
         } else {
             QCOMPARE(cards[1]->geometry().x(), 16 + cardWidth + 16);
             QCOMPARE(cards[1]->geometry().y(), 16);
@@ -501,7 +508,63 @@ private Q_SLOTS:
             QCOMPARE(cards[2]->geometry().y(), cards[0]->geometry().bottom() + 1 + 16);
             QCOMPARE(cards[3]->geometry().x(), 16 + cardWidth + 16);
             QCOMPARE(cards[3]->geometry().y(), cards[2]->geometry().y());
+            QCOMPARE(cards[4]->geometry().x(), 16);
         }
+    }
+
+    // --- The picture cache card ---
+
+    void imageCacheCard_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed") << true;
+    }
+
+    void imageCacheCard()
+    {
+        QFETCH(bool, confirm);
+        QTemporaryDir folder;
+        NetworkImageCacheOptions options;
+        options.directory = folder.filePath(QStringLiteral("images"));
+        auto cache = std::make_shared<NetworkImageCache>(options);
+        NetworkImageCache::setInstance(cache);
+        testing::FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setAnswer(
+            QStringLiteral("GET"), QStringLiteral("/t"),
+            testing::FakeHttpAnswer::bytes(200, testing::makeSampleJpeg(QSize(20, 20), Qt::red),
+                                           QStringLiteral("image/jpeg")));
+        const QString address = server.baseUrl() + QStringLiteral("/t");
+        orvanta::waitFor(cache->getImage(address));
+
+        host();
+        auto* card = new ClearCachedNetworkImagesCard(m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        QCOMPARE(card->button()->text(), QStringLiteral("Supprimer le cache"));
+        QVERIFY(card->button()->isEnabled());
+        QSignalSpy finished(card, &ClearCachedNetworkImagesCard::finished);
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        CardDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<CardDialog*>()) && dialog->isVisible());
+        QCOMPARE(dialog->titleLabel()->text(), ClearCachedNetworkImagesCard::kDialogTitle);
+        QTest::mouseClick(
+            dialog->button(confirm ? QStringLiteral("Supprimer") : QStringLiteral("Annuler")),
+            Qt::LeftButton);
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(!card->isBusy());
+        QCOMPARE(card->button()->text(), QStringLiteral("Supprimer le cache"));
+        QCOMPARE(QFileInfo::exists(cache->filePathFor(address)), !confirm);
+        QCOMPARE(cache->memoryImage(address).isNull(), confirm);
+        ToastHost* toastHost = ToastHost::forWidget(card);
+        if (confirm) {
+            QVERIFY(toastHost->snackBar());
+            QCOMPARE(toastHost->snackBar()->text(), QStringLiteral("Cache des images supprimé."));
+        } else {
+            QVERIFY(!toastHost->snackBar());
+        }
+        NetworkImageCache::setInstance({});
     }
 
     // --- The updates card ---

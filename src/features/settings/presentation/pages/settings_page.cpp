@@ -3,6 +3,7 @@
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/settings/presentation/widgets/admin_settings_card.h"
 #include "src/features/settings/presentation/widgets/check_updates_card.h"
+#include "src/features/settings/presentation/widgets/clear_cached_network_images_card.h"
 #include "src/features/settings/presentation/widgets/gateway_host_settings_card.h"
 #include "src/features/settings/presentation/widgets/logs_tools_card.h"
 #include "src/features/settings/presentation/widgets/settings_cards_layout.h"
@@ -25,10 +26,11 @@ SettingsPage::SettingsPage(QWidget* parent)
     m_content->setPalette(palette);
     m_layout = new SettingsCardsLayout(m_content);
 
-    // The window capture card (first) and the picture cache card (after the gateway's) take
-    // their places here once their features are part of the application.
+    // The window capture card takes its place first once its feature is part of the
+    // application.
     m_layout->addWidget(new CheckUpdatesCard(m_content));
     m_layout->addWidget(new GatewayHostSettingsCard(m_content));
+    m_layout->addWidget(new ClearCachedNetworkImagesCard(m_content));
     m_layout->addWidget(new LogsToolsCard(m_content));
     m_layout->addWidget(new AdminSettingsCard(m_content));
 

@@ -1,0 +1,393 @@
+#include "platform/image/network_image_cache.h"
+
+#include "platform/async/fire_and_forget.h"
+#include "platform/http/http_client.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <optional>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kAllocationLimitMb = 1024;
+
+std::shared_ptr<NetworkImageCache>& instanceSlot()
+{
+    static std::shared_ptr<NetworkImageCache> cache;
+    return cache;
+}
+
+QString defaultDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/network_images");
+}
+
+// Creates the folder readable by its owner only.
+bool ensurePrivateDirectory(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        return false;
+    }
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+}
+
+// Runs on a worker.
+QImage decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// Runs on a worker: the stored bytes of a file, none when there is no file.
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+struct StoredPicture {
+    bool found = false;
+    QImage image;
+};
+
+// Runs on a worker: the decoded picture of a stored file; a file that is no picture is removed.
+StoredPicture readStoredPicture(const QString& path)
+{
+    StoredPicture result;
+    const std::optional<QByteArray> bytes = readFile(path);
+    if (!bytes) {
+        return result;
+    }
+    result.image = decode(*bytes);
+    if (result.image.isNull()) {
+        QFile::remove(path);
+        return result;
+    }
+    result.found = true;
+    return result;
+}
+
+// Runs on a worker.
+bool writeFile(const QString& directory, const QString& path, const QByteArray& bytes)
+{
+    if (!QFileInfo::exists(directory) && !ensurePrivateDirectory(directory)) {
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(bytes);
+    return file.commit();
+}
+
+// Removes the stored files one by one, keeping the folder: a fetch that is being written at
+// the same moment must not make the whole clearing fail.
+QString removeAllFiles(const QString& directory)
+{
+    if (!ensurePrivateDirectory(directory)) {
+        return QStringLiteral("the folder %1 could not be made").arg(directory);
+    }
+    QDir dir(directory);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (!QFile::remove(path) && QFileInfo::exists(path)) {
+            return QStringLiteral("the file %1 could not be removed").arg(path);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+NetworkImageLoadException::NetworkImageLoadException(const QString& url, const QString& reason,
+                                                     int statusCode)
+    : std::runtime_error(
+          (statusCode > 0 ? QStringLiteral("NetworkImageLoadException: HTTP %1, %2: %3")
+                                .arg(statusCode)
+                                .arg(reason, url)
+                          : QStringLiteral("NetworkImageLoadException: %1: %2").arg(reason, url))
+              .toStdString())
+    , m_url(url)
+    , m_statusCode(statusCode)
+{}
+
+NetworkImageCache::NetworkImageCache(NetworkImageCacheOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_directory(m_options.directory.isEmpty() ? defaultDirectory() : m_options.directory)
+{
+    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    m_memory.setMaxCost(
+        static_cast<qsizetype>(std::max<qint64>(m_options.memoryBudgetBytes, 0) / 1024));
+    ensurePrivateDirectory(m_directory);
+    HttpClientOptions clientOptions;
+    clientOptions.connectTimeoutMs = m_options.connectTimeoutMs;
+    clientOptions.receiveTimeoutMs = m_options.receiveTimeoutMs;
+    m_client = std::make_unique<HttpClient>(clientOptions);
+}
+
+NetworkImageCache::~NetworkImageCache() = default;
+
+NetworkImageCache* NetworkImageCache::instance()
+{
+    std::shared_ptr<NetworkImageCache>& slot = instanceSlot();
+    if (!slot) {
+        slot = std::make_shared<NetworkImageCache>();
+    }
+    return slot.get();
+}
+
+void NetworkImageCache::setInstance(std::shared_ptr<NetworkImageCache> cache)
+{
+    instanceSlot() = std::move(cache);
+}
+
+QString NetworkImageCache::keyFor(const QString& url)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString NetworkImageCache::filePathFor(const QString& url) const
+{
+    return m_directory + QLatin1Char('/') + keyFor(url);
+}
+
+quint64 NetworkImageCache::evictionStamp(const QString& url) const
+{
+    return m_clearings + m_evictions.value(url);
+}
+
+QImage NetworkImageCache::memoryImage(const QString& url)
+{
+    const QImage* image = m_memory.object(url);
+    return image ? *image : QImage();
+}
+
+void NetworkImageCache::remember(const QString& url, const QImage& image)
+{
+    const qsizetype costKb = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+    m_memory.insert(url, new QImage(image), costKb);
+}
+
+QCoro::Task<QImage> NetworkImageCache::getImage(QString url)
+{
+    QPointer<NetworkImageCache> self(this);
+    if (QImage inMemory = memoryImage(url); !inMemory.isNull()) {
+        co_return inMemory;
+    }
+    const QString path = filePathFor(url);
+    const quint64 stamp = evictionStamp(url);
+    QFuture<StoredPicture> reading =
+        QtConcurrent::run([path]() { return readStoredPicture(path); });
+    const StoredPicture stored = co_await reading;
+    if (!self) {
+        co_return stored.image;
+    }
+    if (stored.found) {
+        if (evictionStamp(url) == stamp) {
+            remember(url, stored.image);
+        }
+        co_return stored.image;
+    }
+    const QByteArray bytes = co_await fetchShared(url);
+    QFuture<QImage> decoding = QtConcurrent::run([bytes]() { return decode(bytes); });
+    const QImage image = co_await decoding;
+    if (!self) {
+        co_return image;
+    }
+    if (image.isNull()) {
+        QFile::remove(path);
+        throw NetworkImageLoadException(url, QStringLiteral("the answer is no picture"));
+    }
+    // A picture evicted while it was on its way is handed over but not kept.
+    if (evictionStamp(url) == stamp) {
+        remember(url, image);
+    }
+    co_return image;
+}
+
+QCoro::Task<QByteArray> NetworkImageCache::getBytes(QString url)
+{
+    QPointer<NetworkImageCache> self(this);
+    const QString path = filePathFor(url);
+    QFuture<std::optional<QByteArray>> reading =
+        QtConcurrent::run([path]() { return readFile(path); });
+    const std::optional<QByteArray> stored = co_await reading;
+    if (stored || !self) {
+        co_return stored.value_or(QByteArray());
+    }
+    const QByteArray fetched = co_await fetchShared(url);
+    co_return fetched;
+}
+
+QCoro::Task<QString> NetworkImageCache::getSingleFile(QString url)
+{
+    QPointer<NetworkImageCache> self(this);
+    const QString path = filePathFor(url);
+    QFuture<bool> checking = QtConcurrent::run([path]() { return QFileInfo::exists(path); });
+    const bool present = co_await checking;
+    if (present || !self) {
+        co_return path;
+    }
+    co_await fetchShared(url);
+    if (!QFileInfo::exists(path)) {
+        throw NetworkImageLoadException(url, QStringLiteral("the file could not be stored"));
+    }
+    co_return path;
+}
+
+QCoro::Task<QByteArray> NetworkImageCache::fetchShared(QString url)
+{
+    QPointer<NetworkImageFetch> running = m_inFlight.value(url);
+    if (!running) {
+        running = new NetworkImageFetch(this);
+        m_inFlight.insert(url, running);
+        QPointer<NetworkImageCache> self(this);
+        QPointer<NetworkImageFetch> fetchState = running;
+        auto run = [](QPointer<NetworkImageCache> cache, QPointer<NetworkImageFetch> state,
+                      QString address) -> QCoro::Task<> {
+            QByteArray bytes;
+            std::exception_ptr error;
+            try {
+                bytes = co_await cache->fetch(address, state);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (cache && cache->m_inFlight.value(address) == state) {
+                cache->m_inFlight.remove(address);
+            }
+            if (state) {
+                state->bytes = bytes;
+                state->error = error;
+                state->finish();
+                state->deleteLater();
+            }
+        };
+        // The fetch keeps running when its first waiter goes away; its end is awaited below
+        // through the shared state.
+        QCoro::Task<> task = run(self, fetchState, url);
+        fireAndForget(std::move(task));
+    }
+    if (running && !running->done) {
+        co_await qCoro(running.data(), &NetworkImageFetch::finished);
+    }
+    if (!running) {
+        throw NetworkImageLoadException(url, QStringLiteral("the cache went away"));
+    }
+    if (running->error) {
+        std::rethrow_exception(running->error);
+    }
+    // A copy: returning the shared member itself would move it away from the other waiters.
+    const QByteArray bytes = running->bytes;
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> NetworkImageCache::fetch(QString url, QPointer<NetworkImageFetch> state)
+{
+    QPointer<NetworkImageCache> self(this);
+    ++m_fetchCount;
+    HttpRequestOptions request;
+    request.responseType = HttpResponseType::Bytes;
+    HttpResponse response;
+    try {
+        response = co_await m_client->get(url, request);
+    } catch (const HttpException& error) {
+        const int status = error.response() ? error.response()->statusCode : 0;
+        throw NetworkImageLoadException(url, QString::fromUtf8(error.what()), status);
+    }
+    if (response.statusCode != 200) {
+        throw NetworkImageLoadException(url, QStringLiteral("unexpected answer"),
+                                        response.statusCode);
+    }
+    const QByteArray bytes =
+        response.rawBody.isEmpty() ? response.data.toByteArray() : response.rawBody;
+    if (bytes.isEmpty()) {
+        throw NetworkImageLoadException(url, QStringLiteral("empty answer"), response.statusCode);
+    }
+    if (!self || !state || state->discard) {
+        // Evicted while it was on its way: hand the bytes over, keep nothing.
+        co_return bytes;
+    }
+    const QString directory = m_directory;
+    const QString path = filePathFor(url);
+    QFuture<bool> writing =
+        QtConcurrent::run([directory, path, bytes]() { return writeFile(directory, path, bytes); });
+    const bool written = co_await writing;
+    if (written && (!state || state->discard)) {
+        // An eviction came while the file was being written.
+        QFile::remove(path);
+    }
+    co_return bytes;
+}
+
+QCoro::Task<> NetworkImageCache::removeFile(QString url)
+{
+    QPointer<NetworkImageCache> self(this);
+    m_memory.remove(url);
+    m_evictions[url] += 1;
+    if (NetworkImageFetch* running = m_inFlight.take(url)) {
+        running->discard = true;
+    }
+    const QString path = filePathFor(url);
+    QFuture<void> removing = QtConcurrent::run([path]() { QFile::remove(path); });
+    co_await removing;
+    if (self) {
+        Q_EMIT evicted(url);
+    }
+}
+
+QCoro::Task<> NetworkImageCache::emptyCache()
+{
+    QPointer<NetworkImageCache> self(this);
+    ++m_clearings;
+    for (const QPointer<NetworkImageFetch>& running : std::as_const(m_inFlight)) {
+        if (running) {
+            running->discard = true;
+        }
+    }
+    m_inFlight.clear();
+    const QString directory = m_directory;
+    QFuture<QString> emptying =
+        QtConcurrent::run([directory]() { return removeAllFiles(directory); });
+    const QString failure = co_await emptying;
+    if (!failure.isEmpty()) {
+        throw std::runtime_error(failure.toStdString());
+    }
+    if (self) {
+        Q_EMIT evicted(QString());
+    }
+}
+
+void NetworkImageCache::clearMemory()
+{
+    ++m_clearings;
+    m_memory.clear();
+}
+
+} // namespace orvanta

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QCache>
+#include <QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace orvanta {
+
+class HttpClient;
+
+// One fetch that several waiters share; it tells them once, when it has ended.
+class NetworkImageFetch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool done = false;
+    // Set when the address was evicted while the fetch ran: its bytes are not stored.
+    bool discard = false;
+    QByteArray bytes;
+    std::exception_ptr error;
+    void finish()
+    {
+        done = true;
+        Q_EMIT finished();
+    }
+Q_SIGNALS:
+    void finished();
+};
+
+// A picture address that could not be turned into a picture: the fetch failed, the server
+// answered something else than 200, or the bytes are no picture.
+class NetworkImageLoadException : public std::runtime_error {
+public:
+    NetworkImageLoadException(const QString& url, const QString& reason, int statusCode = 0);
+
+    const QString& url() const { return m_url; }
+    // The server's status when it answered, else 0.
+    int statusCode() const { return m_statusCode; }
+
+private:
+    QString m_url;
+    int m_statusCode = 0;
+};
+
+struct NetworkImageCacheOptions {
+    // Where the fetched files live; empty: "network_images" in the user's cache folder. The
+    // folder is created private to the user (0700).
+    QString directory;
+    // Decoded pictures kept in memory, least recently used dropped first.
+    qint64 memoryBudgetBytes = 64LL * 1024 * 1024;
+    int connectTimeoutMs = 2000;
+    int receiveTimeoutMs = 30000;
+};
+
+// The cache every picture of the practice server is drawn from: each address is fetched once,
+// kept on disk under a file named by the SHA-256 of the address, and its decoded picture is
+// kept in memory within a budget. Reading, writing and decoding run on a worker; concurrent
+// requests for one address share one fetch. Everything else runs on the thread that owns it.
+class NetworkImageCache : public QObject {
+    Q_OBJECT
+public:
+    explicit NetworkImageCache(NetworkImageCacheOptions options = {}, QObject* parent = nullptr);
+    ~NetworkImageCache() override;
+
+    // The process-wide cache, made with the default options at first use.
+    static NetworkImageCache* instance();
+    // Replaces the process-wide cache (tests point it at their own folder); null restores a
+    // default one at the next use.
+    static void setInstance(std::shared_ptr<NetworkImageCache> cache);
+
+    const NetworkImageCacheOptions& options() const { return m_options; }
+    QString directory() const { return m_directory; }
+    // Where the file of an address lives, whether it is there or not.
+    QString filePathFor(const QString& url) const;
+    static QString keyFor(const QString& url);
+
+    // The decoded picture when it is in memory now, else a null image. Never waits.
+    QImage memoryImage(const QString& url);
+    // The picture of an address: from memory, else decoded from its file, else fetched.
+    // Throws NetworkImageLoadException.
+    QCoro::Task<QImage> getImage(QString url);
+    // The path of the stored file of an address, fetching it first when it is missing.
+    QCoro::Task<QString> getSingleFile(QString url);
+    // The stored bytes of an address, fetching them first when they are missing.
+    QCoro::Task<QByteArray> getBytes(QString url);
+
+    // Drops one address: its stored file and its decoded picture.
+    QCoro::Task<> removeFile(QString url);
+    // Empties the folder of stored files. Throws std::runtime_error when it cannot.
+    QCoro::Task<> emptyCache();
+    // Drops every decoded picture.
+    void clearMemory();
+
+    int memoryCount() const { return m_memory.count(); }
+    qint64 memoryBytes() const { return static_cast<qint64>(m_memory.totalCost()) * 1024; }
+    // How many fetches went to the network since the cache was made.
+    int fetchCount() const { return m_fetchCount; }
+
+Q_SIGNALS:
+    // An address was dropped (removeFile), or everything was (an empty url).
+    void evicted(const QString& url);
+
+private:
+    QCoro::Task<QByteArray> fetch(QString url, QPointer<NetworkImageFetch> state);
+    QCoro::Task<QByteArray> fetchShared(QString url);
+    void remember(const QString& url, const QImage& image);
+    // Changes whenever the address is evicted or everything is cleared.
+    quint64 evictionStamp(const QString& url) const;
+
+    NetworkImageCacheOptions m_options;
+    QString m_directory;
+    QCache<QString, QImage> m_memory;
+    QHash<QString, QPointer<NetworkImageFetch>> m_inFlight;
+    std::unique_ptr<HttpClient> m_client;
+    int m_fetchCount = 0;
+    QHash<QString, quint64> m_evictions;
+    quint64 m_clearings = 0;
+};
+
+} // namespace orvanta

@@ -1,0 +1,415 @@
+#include "src/features/media/presentation/controllers/media_controller.h"
+
+#include "platform/state/app_scope.h"
+#include "platform/widgets/card_dialog.h"
+#include "src/core/di/service_locator.h"
+#include "src/core/presentation/error_display_helper.h"
+#include "src/core/presentation/snackbar_controller.h"
+#include "src/core/services/file_system_service.h"
+#include "src/features/api_server/data/utils/async_wakeup.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
+#include "src/features/media/application/media_application_service.h"
+#include "src/features/media/domain/constants/media_constants.h"
+#include "src/features/media/domain/usecases/download_media_preview_use_case.h"
+#include "src/features/media/domain/usecases/download_media_raw_use_case.h"
+#include "src/features/media/presentation/dialogs/delete_media_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSet>
+
+namespace orvanta {
+
+namespace {
+constexpr int kMaxFileNameChars = 200;
+
+MediaController::FolderChooser& folderChooserSlot()
+{
+    static MediaController::FolderChooser chooser;
+    return chooser;
+}
+
+MediaController::SaveChooser& saveChooserSlot()
+{
+    static MediaController::SaveChooser chooser;
+    return chooser;
+}
+
+QCoro::Task<std::optional<QString>> runFileDialog(QPointer<QFileDialog> dialog)
+{
+    auto wakeup = std::make_shared<AsyncWakeup>();
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, wakeup, chosen](int result) {
+        if (result == QDialog::Accepted && dialog) {
+            *chosen = dialog->selectedFiles();
+        }
+        wakeup->notify();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [wakeup]() { wakeup->notify(); });
+    dialog->open();
+    co_await wakeup->wait();
+    if (dialog) {
+        dialog->deleteLater();
+    }
+    if (chosen->isEmpty() || chosen->first().isEmpty()) {
+        co_return std::nullopt;
+    }
+    const QString path = chosen->first();
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context)
+{
+    if (folderChooserSlot()) {
+        const std::optional<QString> chosen = co_await folderChooserSlot()(context);
+        co_return chosen;
+    }
+    QPointer<QFileDialog> dialog = new QFileDialog(context);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    const std::optional<QString> chosen = co_await runFileDialog(dialog);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> chooseSavePath(QWidget* context, QString title,
+                                                   QString proposedName)
+{
+    if (saveChooserSlot()) {
+        const std::optional<QString> chosen =
+            co_await saveChooserSlot()(context, title, proposedName);
+        co_return chosen;
+    }
+    QPointer<QFileDialog> dialog = new QFileDialog(context, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(proposedName);
+    const std::optional<QString> chosen = co_await runFileDialog(dialog);
+    co_return chosen;
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    }
+}
+
+bool isJpegName(const QString& name)
+{
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return type.isValid() && type.name().toLower() == QLatin1String("image/jpeg");
+}
+
+// The deletion of the dialog: the user id of the moment it runs.
+QCoro::Task<> deleteWithCurrentUser(std::shared_ptr<MediaApplicationService> service,
+                                    MediaEntity media, PatientEntity patient, AppScope* scope)
+{
+    const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
+    co_await service->deleteMedia(media, patient, *scope, userId);
+}
+
+std::shared_ptr<ILogRepository> logger()
+{
+    return sl().get<ILogRepository>();
+}
+} // namespace
+
+MediaController::MediaController(std::shared_ptr<DownloadMediaRawUseCase> downloadRaw,
+                                 std::shared_ptr<DownloadMediaPreviewUseCase> downloadPreview,
+                                 std::shared_ptr<MediaApplicationService> mediaService)
+    : m_downloadRaw(std::move(downloadRaw))
+    , m_downloadPreview(std::move(downloadPreview))
+    , m_mediaService(std::move(mediaService))
+{}
+
+void MediaController::setFolderChooserForTesting(FolderChooser chooser)
+{
+    folderChooserSlot() = std::move(chooser);
+}
+
+void MediaController::setSaveChooserForTesting(SaveChooser chooser)
+{
+    saveChooserSlot() = std::move(chooser);
+}
+
+QString MediaController::cleanFileName(const QString& name)
+{
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : name) {
+        const bool reserved = QStringLiteral("/\\:*?\"<>|").contains(c);
+        cleaned.append(reserved || c.category() == QChar::Other_Control ? QLatin1Char('_') : c);
+    }
+    cleaned = cleaned.trimmed();
+    while (cleaned.startsWith(QLatin1Char('.'))) {
+        cleaned.remove(0, 1);
+    }
+    cleaned = cleaned.left(kMaxFileNameChars).trimmed();
+    return cleaned.isEmpty() ? QStringLiteral("image") : cleaned;
+}
+
+QString MediaController::proposedFileName(const MediaEntity& media)
+{
+    const QString extension = MediaConstants::getExtensionFromMimeType(media.mimeType);
+    const QString name = cleanFileName(media.name);
+    const QString suffix = QLatin1Char('.') + extension;
+    if (name.endsWith(suffix)) {
+        return name;
+    }
+    return name + suffix;
+}
+
+QStringList MediaController::uniqueFileNames(const QList<MediaEntity>& medias)
+{
+    QStringList names;
+    QSet<QString> taken;
+    for (const MediaEntity& media : medias) {
+        const QString proposed = proposedFileName(media);
+        QString candidate = proposed;
+        const QFileInfo info(proposed);
+        const QString base = info.completeBaseName();
+        const QString suffix =
+            info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+        for (int n = 2; taken.contains(candidate.toLower()); ++n) {
+            candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        }
+        taken.insert(candidate.toLower());
+        names.append(candidate);
+    }
+    return names;
+}
+
+QCoro::Task<MediaImportResult>
+MediaController::importMediaFromFiles(QStringList paths, ProgressCallback progress,
+                                      PatientEntity patient, AppScope& scope, QString userId)
+{
+    MediaImportResult result;
+    if (paths.isEmpty()) {
+        co_return result;
+    }
+    const int total = static_cast<int>(paths.size());
+    const auto report = [&progress](int done, int all, const std::optional<QString>& name) {
+        if (progress) {
+            progress(done, all, name);
+        }
+    };
+    report(0, total, std::nullopt);
+    for (int i = 0; i < total; ++i) {
+        const QString path = paths[i];
+        const QString name = QFileInfo(path).fileName();
+        report(i, total, name);
+        if (!QFileInfo::exists(path)) {
+            result.errors.append({path, kFileNotFound});
+        } else if (!isJpegName(name)) {
+            result.errors.append({path, kUnsupportedType});
+        } else {
+            try {
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly)) {
+                    throw std::runtime_error(file.errorString().toStdString());
+                }
+                const QByteArray bytes = file.readAll();
+                const MediaEntity uploaded =
+                    co_await m_mediaService->uploadMedia(bytes, name, patient, scope, userId);
+                ++result.successCount;
+                result.lastMediaDate = uploaded.lastModifiedDate;
+            } catch (...) {
+                result.errors.append(
+                    {path, ErrorDisplayHelper::getErrorMessage(std::current_exception())});
+            }
+        }
+        report(i + 1, total, name);
+    }
+    report(total, total, std::nullopt);
+    co_return result;
+}
+
+QCoro::Task<MediaImportResult>
+MediaController::importMediaFromPlatformFiles(QList<PickedFile> files, PatientEntity patient,
+                                              AppScope& scope, QString userId,
+                                              ProgressCallback onProgress)
+{
+    QStringList paths;
+    for (const PickedFile& file : files) {
+        if (!file.path.isEmpty()) {
+            paths.append(file.path);
+        }
+    }
+    if (paths.isEmpty()) {
+        co_return MediaImportResult{};
+    }
+    const MediaImportResult result =
+        co_await importMediaFromFiles(paths, std::move(onProgress), patient, scope, userId);
+    co_return result;
+}
+
+QCoro::Task<QByteArray> MediaController::fetch(MediaEntity media, QString patientId, QString userId,
+                                               Form form)
+{
+    if (form == Form::Raw) {
+        const QByteArray bytes = co_await m_downloadRaw->execute(media, patientId, userId);
+        co_return bytes;
+    }
+    const QByteArray bytes = co_await m_downloadPreview->execute(media, patientId, userId);
+    co_return bytes;
+}
+
+QCoro::Task<bool> MediaController::downloadMediaPreview(QWidget* context, MediaEntity media,
+                                                        PatientEntity patient, QString userId)
+{
+    const bool saved = co_await downloadOne(context, media, patient, userId, Form::Preview);
+    co_return saved;
+}
+
+QCoro::Task<bool> MediaController::downloadMediaRaw(QWidget* context, MediaEntity media,
+                                                    PatientEntity patient, QString userId)
+{
+    const bool saved = co_await downloadOne(context, media, patient, userId, Form::Raw);
+    co_return saved;
+}
+
+QCoro::Task<bool> MediaController::downloadOne(QWidget* context, MediaEntity media,
+                                               PatientEntity patient, QString userId, Form form)
+{
+    try {
+        const QString proposed = proposedFileName(media);
+        const QByteArray bytes = co_await fetch(media, patient.id, userId, form);
+        const QString title = form == Form::Raw ? QStringLiteral("Télécharger l'image raw")
+                                                : QStringLiteral("Télécharger l'image preview");
+        const std::optional<QString> path = co_await chooseSavePath(context, title, proposed);
+        if (!path) {
+            co_return false;
+        }
+        writeWhole(*path, bytes);
+        co_return true;
+    } catch (...) {
+        logger()->logError(QStringLiteral("Error downloading media: ") + media.name,
+                           std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<bool> MediaController::downloadSelectedMediaPreviews(QWidget* context,
+                                                                 PatientEntity patient,
+                                                                 QList<MediaEntity> medias,
+                                                                 QString userId)
+{
+    const bool written = co_await downloadSelected(context, patient, medias, userId, Form::Preview);
+    co_return written;
+}
+
+QCoro::Task<bool> MediaController::downloadSelectedMediaRaws(QWidget* context,
+                                                             PatientEntity patient,
+                                                             QList<MediaEntity> medias,
+                                                             QString userId)
+{
+    const bool written = co_await downloadSelected(context, patient, medias, userId, Form::Raw);
+    co_return written;
+}
+
+QCoro::Task<bool> MediaController::downloadSelected(QWidget* context, PatientEntity patient,
+                                                    QList<MediaEntity> medias, QString userId,
+                                                    Form form)
+{
+    if (medias.isEmpty()) {
+        co_return false;
+    }
+    QPointer<QWidget> page(context);
+    std::optional<QString> folder;
+    try {
+        folder = co_await chooseFolder(context);
+    } catch (...) {
+        logger()->logError(QStringLiteral("Error in batch download"), std::current_exception());
+        throw;
+    }
+    if (!folder) {
+        co_return false;
+    }
+    // Names that would collide within the selection get a number, so no file replaces another.
+    const QStringList names = uniqueFileNames(medias);
+    int written = 0;
+    for (int i = 0; i < medias.size(); ++i) {
+        const MediaEntity media = medias[i];
+        try {
+            const QByteArray bytes = co_await fetch(media, patient.id, userId, form);
+            writeWhole(QDir(*folder).filePath(names[i]), bytes);
+            ++written;
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            logger()->logError(QStringLiteral("Error downloading media ") + media.name, failure);
+            if (page) {
+                SnackbarController::showErrorSnackbar(
+                    page, failure,
+                    QStringLiteral("Erreur lors du téléchargement de ") + media.name);
+            }
+        }
+    }
+    if (written > 0 && page) {
+        co_await FileSystemService::openDirectoryInFileManager(*folder);
+    }
+    co_return written > 0;
+}
+
+QCoro::Task<bool> MediaController::deleteMediaWithConfirmation(QWidget* context, MediaEntity media,
+                                                               PatientEntity patient,
+                                                               AppScope& scope)
+{
+    std::shared_ptr<MediaApplicationService> service = m_mediaService;
+    AppScope* scopePointer = &scope;
+    auto* dialog =
+        new DeleteMediaDialog(context, media, patient, [service, media, patient, scopePointer]() {
+            return deleteWithCurrentUser(service, media, patient, scopePointer);
+        });
+    const int answer = co_await dialog->showAndWait();
+    co_return answer == QDialog::Accepted;
+}
+
+QCoro::Task<bool> MediaController::deleteSelectedMedias(QWidget* context, PatientEntity patient,
+                                                        AppScope& scope, QList<MediaEntity> medias,
+                                                        QString userId)
+{
+    if (medias.isEmpty()) {
+        co_return false;
+    }
+    auto* dialog = new CardDialog(context, QStringLiteral("Supprimer les médias sélectionnés"));
+    dialog->setObjectName(QStringLiteral("DeleteSelectedMediasDialog"));
+    dialog->setDismissible(false);
+    dialog->addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer ") +
+                    QString::number(medias.size()) +
+                    QStringLiteral(" média(s) ? Cette action est irréversible."));
+    dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
+    dialog->addButton(QStringLiteral("Supprimer"), QDialog::Accepted,
+                      CardDialog::ButtonStyle::Danger);
+    const int answer = co_await dialog->showAndWait();
+    if (answer != QDialog::Accepted) {
+        co_return false;
+    }
+    for (const MediaEntity& media : medias) {
+        try {
+            co_await m_mediaService->deleteMedia(media, patient, scope, userId);
+        } catch (...) {
+            logger()->logError(QStringLiteral("Error deleting selected medias"),
+                               std::current_exception());
+            throw;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<> MediaController::uploadEditedMedia(QByteArray bytes, MediaEntity media,
+                                                 PatientEntity patient, AppScope& scope,
+                                                 QString userId)
+{
+    co_await m_mediaService->uploadEditedMedia(bytes, media, patient, scope, userId);
+}
+
+} // namespace orvanta

@@ -1,0 +1,51 @@
+#include "src/features/media/presentation/patient_page_media.h"
+
+#include "platform/state/app_scope.h"
+#include "src/core/di/service_locator.h"
+#include "src/features/media/presentation/controllers/media_controller.h"
+#include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
+#include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
+#include "src/features/patient/presentation/pages/patient_detail_page.h"
+
+namespace orvanta {
+
+namespace {
+QCoro::Task<bool> downloadSelected(QWidget* context, PatientEntity patient,
+                                   QList<MediaEntity> selection, QString userId, QString kind)
+{
+    std::shared_ptr<MediaController> controller = sl().get<MediaController>();
+    if (kind == QLatin1String("raw")) {
+        const bool done =
+            co_await controller->downloadSelectedMediaRaws(context, patient, selection, userId);
+        co_return done;
+    }
+    const bool done =
+        co_await controller->downloadSelectedMediaPreviews(context, patient, selection, userId);
+    co_return done;
+}
+
+QCoro::Task<bool> deleteSelected(QWidget* context, PatientEntity patient,
+                                 QList<MediaEntity> selection, QString userId)
+{
+    std::shared_ptr<MediaController> controller = sl().get<MediaController>();
+    const bool done = co_await controller->deleteSelectedMedias(
+        context, patient, AppScope::instance(), selection, userId);
+    co_return done;
+}
+} // namespace
+
+void installPatientPageMedia()
+{
+    PatientPageMediaHooks hooks = PatientDetailPage::mediaHooks();
+    hooks.mediaListSection = [](const PatientEntity& patient, QWidget* parent) -> QWidget* {
+        return new MediaListSectionState(patient, parent);
+    };
+    hooks.importMedias = [](QWidget* context, PatientEntity patient) {
+        return MediaImportProgressDialog::showImportFlow(context, patient, AppScope::instance());
+    };
+    hooks.downloadSelected = &downloadSelected;
+    hooks.deleteSelected = &deleteSelected;
+    PatientDetailPage::setMediaHooks(hooks);
+}
+
+} // namespace orvanta

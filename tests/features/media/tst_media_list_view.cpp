@@ -1,0 +1,355 @@
+#include "platform/image/network_image_cache.h"
+#include "platform/widgets/lazy_item_list.h"
+#include "src/features/media/presentation/media_list/providers/media_list_provider.h"
+#include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
+#include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
+#include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
+#include "src/features/media/presentation/media_list/widgets/media_calendar.h"
+#include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
+#include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
+#include "testing/practice_server/picture_renditions.h"
+#include "tests/features/patient/patient_test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+const QString kUser = QStringLiteral("user-1");
+const QDate kFirstDay(2026, 11, 1);
+
+// Screenshots go to the test's private home unless ORVANTA_SHOTS_DIR names a folder.
+QString shotsDir()
+{
+    const QString dir = qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::home().filePath("shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+} // namespace
+
+class TestMediaListView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        NetworkImageCacheOptions options;
+        options.directory = m_folder->filePath(QStringLiteral("images"));
+        NetworkImageCache::setInstance(std::make_shared<NetworkImageCache>(options));
+        m_fixture = std::make_unique<PatientFeatureFixture>();
+        QVERIFY(m_fixture->isListening());
+        m_fixture->signInAs(kUser);
+        const PracticePatient stored =
+            m_fixture->server().addPatient(kUser, QStringLiteral("Anne"), QStringLiteral("Dupont"));
+        m_patient =
+            PatientEntity{stored.id, stored.firstName, stored.lastName, stored.lastModifiedDate};
+        // 30 days of 5 pictures each, in local time.
+        const QByteArray jpeg = makeSampleJpeg(QSize(200, 150), QColor(60, 120, 200), 1);
+        for (int day = 0; day < 30; ++day) {
+            for (int i = 0; i < 5; ++i) {
+                m_fixture->server().addMedia(kUser, m_patient.id,
+                                             QStringLiteral("IMG_%1_%2.jpg").arg(day).arg(i), jpeg,
+                                             QStringLiteral("image/jpeg"),
+                                             QDateTime(kFirstDay.addDays(day), QTime(9 + i, 5)));
+            }
+        }
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        m_fixture.reset();
+        NetworkImageCache::setInstance({});
+    }
+
+    void layoutRules_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("127") << 127 << 1;
+        QTest::newRow("255") << 255 << 1;
+        QTest::newRow("256") << 256 << 2;
+        QTest::newRow("1000") << 1000 << 7;
+    }
+
+    void layoutRules()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(MediaGroupWidget::columnsForWidth(width), columns);
+        QCOMPARE(MediaGroupWidget::headerText(QDate(2026, 12, 14)),
+                 QStringLiteral("lundi 14 décembre 2026"));
+        QCOMPARE(MediaWidget::timeText(QDateTime(QDate(2026, 12, 14), QTime(9, 5))),
+                 QStringLiteral("09h05"));
+        QVERIFY(!MediaListSectionData::showsSidePanel(QSize(1500, 380), 1600));
+        QVERIFY(MediaListSectionData::showsSidePanel(QSize(900, 380), 1100));
+        QVERIFY(MediaListSectionData::showsSidePanel(QSize(1000, 400), 1300));
+    }
+
+    // Only the days in view are built; the calendar marks every day with pictures; a day
+    // chosen in the calendar scrolls its header to the top, a day without pictures nowhere.
+    void showsTheDaysInView()
+    {
+        MediaListSectionData* data = openPage();
+        QVERIFY(data);
+        QCOMPARE(data->groups().size(), 30);
+        QCOMPARE(data->groups().first().date.date(), kFirstDay.addDays(29));
+        QVERIFY(data->list()->builtIndexes().size() < 10);
+        QVERIFY(data->isSidePanelShown());
+        QCOMPARE(data->calendar()->dayMarks().size(), 30);
+
+        data->onDaySelected(kFirstDay.addDays(10));
+        const int index = 29 - 10;
+        QTRY_COMPARE(data->list()->scrollOffset(), data->list()->itemTop(index));
+        const int before = data->list()->scrollOffset();
+        data->onDaySelected(QDate(2020, 1, 1));
+        QTest::qWait(50);
+        QCOMPARE(data->list()->scrollOffset(), before);
+
+        // The first screen's thumbnails come in through the cache.
+        auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
+        QVERIFY(group);
+        QTRY_COMPARE(group->tiles().first()->thumbnail()->state(),
+                     MediaThumbnailWidget::State::Loaded);
+    }
+
+    // A scroll date written while the list reloads is kept through the loading state and
+    // consumed once by the list that the new data build.
+    void scrollDateSurvivesTheReload()
+    {
+        MediaListSectionData* first = openPage();
+        QVERIFY(first);
+        auto slot = m_fixture->scope().read(mediaListScrollDateProvider(), m_patient);
+        auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id);
+        m_fixture->server().scriptRoute(
+            FakePracticeServer::routeGetMedias(),
+            PracticeRouteScript{std::nullopt, {}, "application/json", 200, false, false, 1});
+        auto reload = list->refresh();
+        QTRY_VERIFY(qobject_cast<MediaListSectionLoading*>(m_state->current()));
+        slot->setState(QDateTime(kFirstDay.addDays(12), QTime(12, 0)));
+        QTest::qWait(50);
+        QVERIFY(slot->state());
+        orvanta::waitFor(std::move(reload));
+        MediaListSectionData* second = nullptr;
+        QTRY_VERIFY((second = qobject_cast<MediaListSectionData*>(m_state->current())));
+        QTRY_VERIFY(!slot->state());
+        QTRY_COMPARE(second->list()->scrollOffset(), second->list()->itemTop(29 - 12));
+    }
+
+    void clickOpensTheSlideshowOrToggles()
+    {
+        MediaListSectionData* data = openPage();
+        QVERIFY(data);
+        QSignalSpy opened(m_state, &MediaListSectionState::slideshowRequested);
+        auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(0));
+        MediaWidget* tile = group->tiles().at(1);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(1).toInt(), 1);
+
+        auto selection = m_fixture->scope().read(mediaSelectionNotifierProvider());
+        selection->toggleSelectionMode();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(selection->state().isSelected(tile->media()));
+        QVERIFY(tile->isShownSelected());
+        selection->clearSelection();
+        selection->toggleSelectionMode();
+    }
+
+    void screenshots()
+    {
+        MediaListSectionData* data = openPage();
+        QVERIFY(data);
+        data->calendar()->clickDay(kFirstDay.addDays(27));
+        QTest::qWait(400);
+        auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(2));
+        QTRY_COMPARE(group->tiles().last()->thumbnail()->state(),
+                     MediaThumbnailWidget::State::Loaded);
+        QTest::qWait(300);
+        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("media_list_desktop.png")));
+        m_window->resize(800, 700);
+        QTest::qWait(300);
+        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("media_list_tablet.png")));
+    }
+
+    // Skipped unless ORVANTA_BENCH is set: 2,000 pictures over 100 days; the first screen of
+    // thumbnails cold (empty cache), warm from disk and warm from memory, against curl fetching
+    // the same thumbnails in parallel; resident memory while scrolling the whole list.
+    void benchmark()
+    {
+        try {
+            runBenchmark();
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+    }
+
+private:
+    void runBenchmark()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANTA_BENCH")) {
+            QSKIP("set ORVANTA_BENCH to run the benchmark");
+            return;
+        }
+        const PracticePatient stored =
+            m_fixture->server().addPatient(kUser, QStringLiteral("Banc"), QStringLiteral("Essai"));
+        const PatientEntity patient{stored.id, stored.firstName, stored.lastName,
+                                    stored.lastModifiedDate};
+        const QByteArray jpeg = makeSampleJpeg(QSize(640, 480), QColor(60, 120, 200), 7);
+        for (int i = 0; i < 2000; ++i) {
+            m_fixture->server().addMedia(kUser, patient.id, QStringLiteral("B_%1.jpg").arg(i), jpeg,
+                                         QStringLiteral("image/jpeg"),
+                                         QDateTime(kFirstDay.addDays(-(i / 20)), QTime(8, i % 60)));
+        }
+        QList<double> cold, diskWarm, memoryWarm, curl;
+        qint64 peakRssKb = 0;
+        // The fake server lives in this process: its pictures count in the baseline.
+        const qint64 baselineRssKb = residentKb();
+        for (int run = 0; run < 5; ++run) {
+            orvanta::waitFor(NetworkImageCache::instance()->emptyCache());
+            NetworkImageCache::instance()->clearMemory();
+            for (int pass = 0; pass < 3; ++pass) {
+                if (pass == 1) {
+                    NetworkImageCache::instance()->clearMemory();
+                }
+                QElapsedTimer timer;
+                timer.start();
+                MediaListSectionData* data = openPageFor(patient);
+                QVERIFY(data);
+                QList<MediaThumbnailWidget*> shown;
+                for (int index : data->list()->visibleIndexes()) {
+                    auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
+                    for (MediaWidget* tile : group->tiles()) {
+                        if (tile->geometry().translated(group->pos()).top() <
+                            data->list()->viewport()->height()) {
+                            shown.append(tile->thumbnail());
+                        }
+                    }
+                }
+                auto allLoaded = [&shown]() {
+                    for (MediaThumbnailWidget* t : shown) {
+                        if (t->state() != MediaThumbnailWidget::State::Loaded) {
+                            return false;
+                        }
+                    }
+                    return true;
+                };
+                while (!allLoaded() && timer.elapsed() < 30000) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                const double ms = timer.nsecsElapsed() / 1e6;
+                (pass == 0 ? cold : pass == 1 ? diskWarm : memoryWarm).append(ms);
+                if (pass == 0 && run == 0) {
+                    qInfo("first screen: %d thumbnails", int(shown.size()));
+                }
+                if (pass == 0) {
+                    QStringList urls;
+                    for (MediaThumbnailWidget* t : shown) {
+                        urls.append(t->url());
+                    }
+                    QStringList args{QStringLiteral("-s"), QStringLiteral("--parallel"),
+                                     QStringLiteral("--parallel-max"), QStringLiteral("6")};
+                    for (const QString& u : urls) {
+                        args << QStringLiteral("-o") << QStringLiteral("/dev/null") << u;
+                    }
+                    QProcess process;
+                    QElapsedTimer curlTimer;
+                    curlTimer.start();
+                    process.start(QStringLiteral("curl"), args);
+                    while (process.state() != QProcess::NotRunning) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                    }
+                    curl.append(curlTimer.nsecsElapsed() / 1e6);
+                }
+                if (run == 0 && pass == 2) {
+                    // Scroll the whole list, a screen at a time, letting each screen load.
+                    QScrollBar* bar = data->list()->verticalScrollBar();
+                    for (int y = 0; y <= bar->maximum(); y += data->list()->viewport()->height()) {
+                        bar->setValue(y);
+                        QTest::qWait(15);
+                        peakRssKb = std::max(peakRssKb, residentKb());
+                    }
+                }
+                delete m_window;
+                m_window = nullptr;
+            }
+        }
+        auto median = [](QList<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        qInfo("cold %.1f ms, warm (disk) %.1f ms, warm (memory) %.1f ms, curl %.1f ms, peak RSS "
+              "%lld MB (baseline with the server's pictures %lld MB)",
+              median(cold), median(diskWarm), median(memoryWarm), median(curl), peakRssKb / 1024,
+              baselineRssKb / 1024);
+    }
+
+private:
+    static qint64 residentKb()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    MediaListSectionData* openPageFor(const PatientEntity& patient)
+    {
+        m_window = new QWidget();
+        m_window->resize(1400, 800);
+        auto* layout = new QVBoxLayout(m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_state = new MediaListSectionState(patient, m_window);
+        layout->addWidget(m_state);
+        m_window->show();
+        while (!qobject_cast<MediaListSectionData*>(m_state->current())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        QCoreApplication::processEvents();
+        return qobject_cast<MediaListSectionData*>(m_state->current());
+    }
+
+    MediaListSectionData* openPage()
+    {
+        m_window = new QWidget();
+        m_window->resize(1400, 800);
+        auto* layout = new QVBoxLayout(m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_state = new MediaListSectionState(m_patient, m_window);
+        layout->addWidget(m_state);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window)) {
+            return nullptr;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!qobject_cast<MediaListSectionData*>(m_state->current()) &&
+               waited.elapsed() < 10000) {
+            QTest::qWait(20);
+        }
+        return qobject_cast<MediaListSectionData*>(m_state->current());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<PatientFeatureFixture> m_fixture;
+    PatientEntity m_patient;
+    QWidget* m_window = nullptr;
+    MediaListSectionState* m_state = nullptr;
+};
+
+QTEST_MAIN(TestMediaListView)
+#include "tst_media_list_view.moc"

@@ -1,0 +1,89 @@
+#include "platform/widgets/lazy_item_list.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+using namespace orvanta;
+
+class TestLazyItemList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_list = new LazyItemList(nullptr);
+        m_list->resize(400, 500);
+        m_list->setSpacing(24);
+        m_created = 0;
+        // Item i is 100 px high at any width, 200 px when the list is narrower than 300.
+        m_list->setItems(2000, {[](int, int width) { return width < 300 ? 200 : 100; },
+                                [this](int index, QWidget* parent) {
+                                    ++m_created;
+                                    auto* widget = new QWidget(parent);
+                                    widget->setObjectName(QString::number(index));
+                                    return widget;
+                                }});
+        m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list));
+    }
+
+    void cleanup() { delete m_list; }
+
+    // Only the items in view and within the cache extent exist.
+    void buildsOnlyWhatIsInView()
+    {
+        QCOMPARE(m_list->contentHeight(), 2000 * 100 + 1999 * 24);
+        // 500 px of view plus 250 px below: items whose top is under 750.
+        QCOMPARE(m_list->builtIndexes(), QList<int>({0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(m_list->visibleIndexes(), QList<int>({0, 1, 2, 3, 4}));
+        QVERIFY(m_created <= 7);
+        m_list->verticalScrollBar()->setValue(124 * 1000);
+        QCOMPARE(m_list->visibleIndexes().first(), 1000);
+        QCOMPARE(m_list->itemWidget(1000)->y(), 0);
+        QVERIFY(m_list->builtIndexes().size() <= 11);
+        QVERIFY(!m_list->itemWidget(0));
+    }
+
+    void scrollsToAnItem()
+    {
+        m_list->scrollToIndex(50);
+        QCOMPARE(m_list->scrollOffset(), 50 * 124);
+        QCOMPARE(m_list->itemWidget(50)->geometry().top(), 0);
+
+        m_list->scrollToIndex(10, 300);
+        QVERIFY(m_list->isScrolling());
+        QTRY_VERIFY(!m_list->isScrolling());
+        QCOMPARE(m_list->scrollOffset(), 10 * 124);
+
+        // The last items cannot reach the top: the list stops at its end.
+        m_list->scrollToIndex(1999);
+        QCOMPARE(m_list->scrollOffset(), m_list->contentHeight() - m_list->viewport()->height());
+        m_list->scrollToIndex(5000);
+        QCOMPARE(m_list->scrollOffset(), m_list->contentHeight() - m_list->viewport()->height());
+    }
+
+    void heightsFollowTheWidth()
+    {
+        m_list->resize(250, 500);
+        QTRY_COMPARE(m_list->contentHeight(), 2000 * 200 + 1999 * 24);
+        QCOMPARE(m_list->itemWidget(1)->geometry(),
+                 QRect(0, 224, m_list->viewport()->width(), 200));
+    }
+
+    void newItemsStartAtTheTop()
+    {
+        m_list->scrollToIndex(30);
+        m_list->setItems(3, {[](int, int) { return 50; },
+                             [](int, QWidget* parent) {
+                                 return new QWidget(parent);
+                             }});
+        QCOMPARE(m_list->scrollOffset(), 0);
+        QCOMPARE(m_list->builtIndexes(), QList<int>({0, 1, 2}));
+    }
+
+private:
+    LazyItemList* m_list = nullptr;
+    int m_created = 0;
+};
+
+QTEST_MAIN(TestLazyItemList)
+#include "tst_lazy_item_list.moc"
