@@ -113,9 +113,13 @@ bool Navigator::pop(const QVariant& result)
     }
     auto route = m_routes.back();
     m_routes.pop_back();
+    const QPointer<QWidget> page = route->page;
     finishRoute(route, result, route->transition == RouteTransition::Fade);
     showTop(false);
     Q_EMIT stackChanged();
+    if (page) {
+        Q_EMIT pagePopped(page);
+    }
     return true;
 }
 

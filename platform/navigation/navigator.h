@@ -50,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void stackChanged();
+    // A page left the stack by pop() (a back action), not by being replaced or removed.
+    void pagePopped(QWidget* page);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,8 +1,13 @@
 #include "platform/widgets/scrim_dialog.h"
 
+#include <QCoroSignal>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <memory>
 
 namespace orvanta {
 
@@ -58,10 +63,44 @@ void ScrimDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton &&
         !m_card->geometry().contains(event->position().toPoint())) {
-        reject();
+        if (m_dismissible) {
+            reject();
+        }
+        event->accept();
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+void ScrimDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QCoro::Task<int> ScrimDialog::openAndAwait(QPointer<QDialog> dialog)
+{
+    if (!dialog) {
+        co_return QDialog::Rejected;
+    }
+    auto answer = std::make_unique<DialogAnswer>();
+    DialogAnswer* relay = answer.get();
+    QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
+    QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
+        // Later, from the event loop: never resume the waiter inside a destructor.
+        QTimer::singleShot(0, relay, [relay]() { Q_EMIT relay->answered(QDialog::Rejected); });
+    });
+    dialog->open();
+
+    const int result = co_await qCoro(relay, &DialogAnswer::answered);
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    co_return result;
 }
 
 } // namespace orvanta

@@ -13,6 +13,7 @@
 #include "src/features/patient/domain/usecases/notify_patient_opened_use_case.h"
 #include "src/features/patient/domain/usecases/update_patient_use_case.h"
 #include "src/features/patient/presentation/controllers/patient_controller.h"
+#include "src/features/patient/presentation/dialogs/patient_dialogs_installer.h"
 
 namespace orvanta {
 
@@ -36,6 +37,7 @@ QCoro::Task<> initFeaturePatient()
     registerServerUseCase<UpdatePatientUseCase>();
     registerServerUseCase<NotifyPatientOpenedUseCase>();
     registerServerUseCase<NotifyPatientClosedUseCase>();
+    installPatientDialogs();
 
     // What belongs to the signed-in user goes with the sign-out: the patient list and picture
     // lists are discarded; the current patient, the selection and every other holder that asks

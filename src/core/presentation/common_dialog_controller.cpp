@@ -107,22 +107,8 @@ bool SignOutConfirmationDialog::focusNextPrevChild(bool next)
 
 QCoro::Task<int> CommonDialogController::runDialog(QDialog* opened)
 {
-    QPointer<QDialog> dialog = opened;
-    auto answer = std::make_unique<DialogAnswer>();
-    DialogAnswer* relay = answer.get();
-    QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
-    QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
-        // Later, from the event loop: never resume the waiter inside a destructor.
-        QTimer::singleShot(0, relay, [relay]() { Q_EMIT relay->answered(QDialog::Rejected); });
-    });
-    dialog->open();
-
-    const int result = co_await qCoro(relay, &DialogAnswer::answered);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
-    co_return result;
+    QCoro::Task<int> answer = ScrimDialog::openAndAwait(QPointer<QDialog>(opened));
+    co_return co_await std::move(answer);
 }
 
 QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* context)

@@ -33,16 +33,6 @@ private:
     QPushButton* m_confirmButton = nullptr;
 };
 
-// Carries a dialog's answer to the coroutine that awaits it, also when the dialog is destroyed
-// without having finished (then as rejected).
-class DialogAnswer : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-Q_SIGNALS:
-    void answered(int result);
-};
-
 // The shared confirmation dialogs.
 class CommonDialogController {
 public:

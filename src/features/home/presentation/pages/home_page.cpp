@@ -2,6 +2,7 @@
 
 #include "src/features/home/presentation/widgets/home_app_bar.h"
 #include "src/features/home/presentation/widgets/info_bottom_bar.h"
+#include "src/features/patient/presentation/widgets/patient_list_section_state.h"
 
 #include <QVBoxLayout>
 
@@ -20,11 +21,12 @@ HomePage::HomePage(QWidget* parent)
     m_appBar = new HomeAppBar(this);
     layout->addWidget(m_appBar);
 
-    // The patient list takes this place once the patient feature is part of the application.
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("HomeBody"));
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(kBodyMarginPx, kBodyMarginPx, kBodyMarginPx, 0);
+    m_patientList = new PatientListSectionState(m_body);
+    bodyLayout->addWidget(m_patientList);
     layout->addWidget(m_body, 1);
 
     m_bottomBar = new InfoBottomBar(this);

@@ -6,6 +6,7 @@ namespace orvanta {
 
 class HomeAppBar;
 class InfoBottomBar;
+class PatientListSectionState;
 
 // The main screen after sign-in: the app bar, the body that holds the patient list (16 px from
 // the left, top and right edges) and the bottom bar.
@@ -18,11 +19,13 @@ public:
 
     HomeAppBar* appBar() const { return m_appBar; }
     QWidget* body() const { return m_body; }
+    PatientListSectionState* patientList() const { return m_patientList; }
     InfoBottomBar* bottomBar() const { return m_bottomBar; }
 
 private:
     HomeAppBar* m_appBar = nullptr;
     QWidget* m_body = nullptr;
+    PatientListSectionState* m_patientList = nullptr;
     InfoBottomBar* m_bottomBar = nullptr;
 };
 

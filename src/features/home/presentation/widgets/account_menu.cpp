@@ -5,6 +5,7 @@
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
+#include "src/core/utils/text_initial.h"
 #include "src/features/auth/application/current_user_service.h"
 #include "src/features/auth/presentation/controllers/auth_controller.h"
 #include "src/features/home/presentation/utils/home_navigation.h"
@@ -160,13 +161,8 @@ QString AccountMenu::labelFor(AccountMenuAction action)
 
 QString AccountMenu::initialFor(const std::optional<QString>& userId)
 {
-    const QString trimmed = userId ? userId->trimmed() : QString();
-    if (trimmed.isEmpty()) {
-        return QStringLiteral("?");
-    }
-    // One character as the reader sees it: a surrogate pair stays whole.
-    const qsizetype length = trimmed.front().isHighSurrogate() && trimmed.size() > 1 ? 2 : 1;
-    return trimmed.left(length).toUpper();
+    const QString initial = upperInitial(userId.value_or(QString()));
+    return initial.isEmpty() ? QStringLiteral("?") : initial;
 }
 
 QString AccountMenu::nameFor(const std::optional<QString>& userId)

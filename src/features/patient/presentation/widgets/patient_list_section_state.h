@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/state/state_notifier.h"
+#include "src/features/patient/domain/entities/patient_entity.h"
+
+#include <QCoroTask>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+
+namespace orvanta {
+
+class PatientListNotifier;
+class PatientListSectionStateLayout;
+
+// The home page's body: the signed-in user's patient list as the shared list holder has it,
+// with its search, order, reload and creation; a card opens the patient's page.
+class PatientListSectionState : public QWidget {
+    Q_OBJECT
+public:
+    explicit PatientListSectionState(QWidget* parent);
+    ~PatientListSectionState() override;
+
+    PatientListSectionStateLayout* layoutView() const { return m_layout; }
+
+    // Pushes the patient's page over the navigator that holds context (fade route); completes
+    // when that page is closed.
+    static QCoro::Task<> openPatientPage(QWidget* context, PatientEntity patient);
+
+private:
+    QCoro::Task<> refresh();
+    QCoro::Task<> addPatient();
+    QCoro::Task<> showContextMenu(PatientEntity patient, QPoint globalPos);
+
+    std::shared_ptr<PatientListNotifier> m_notifier;
+    PatientListSectionStateLayout* m_layout = nullptr;
+    StateSubscription m_subscription;
+};
+
+} // namespace orvanta
