@@ -4,6 +4,8 @@
 #include "src/core/di/service_locator.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
 #include "src/features/media/application/media_application_service.h"
 #include "src/features/media/domain/usecases/delete_media_use_case.h"
 #include "src/features/media/domain/usecases/download_media_preview_use_case.h"
@@ -13,6 +15,8 @@
 #include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
 #include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
+#include "src/features/media/mass_import/domain/usecases/delete_local_media_use_case.h"
+#include "src/features/media/mass_import/domain/usecases/transfer_media_use_case.h"
 #include "src/features/patient/application/patient_local_update_service.h"
 
 namespace orvanta {
@@ -32,6 +36,14 @@ QCoro::Task<> initFeatureMedia()
     registerServerUseCase<DeleteMediaUseCase>();
     registerServerUseCase<DownloadMediaRawUseCase>();
     registerServerUseCase<DownloadMediaPreviewUseCase>();
+    sl().registerLazySingleton<TransferMediaUseCase>([]() {
+        return std::make_shared<TransferMediaUseCase>(sl().get<UploadMediaUseCase>(),
+                                                      sl().get<GetCurrentIdUseCase>(),
+                                                      sl().get<ILogRepository>());
+    });
+    sl().registerLazySingleton<DeleteLocalMediaUseCase>([]() {
+        return std::make_shared<DeleteLocalMediaUseCase>(sl().get<IMassImportMediaRepository>());
+    });
     sl().registerLazySingleton<IMassImportMediaRepository>(
         []() { return std::make_shared<MassImportMediaRepositoryImpl>(); });
 
