@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -50,6 +52,9 @@ public:
     // Opens a dialog and answers its result once it has finished (QDialog::Rejected when it is
     // destroyed unfinished); the dialog is then hidden and deleted later.
     static QCoro::Task<int> runDialog(QDialog* dialog);
+
+    // The platform's folder dialog over the window of context; the chosen folder, or nothing.
+    static QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context);
 };
 
 } // namespace orvanta

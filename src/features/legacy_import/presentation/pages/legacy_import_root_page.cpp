@@ -52,24 +52,6 @@ LegacyImportRootPage::DeletionConfirmation& deletionConfirmation()
     return confirmation;
 }
 
-QCoro::Task<std::optional<QString>> chooseFolderWithDialog(QWidget* context)
-{
-    QWidget* window = context ? context->window() : nullptr;
-    if (!window) {
-        co_return std::nullopt;
-    }
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Choisir un dossier"));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    QCoro::Task<int> running = CommonDialogController::runDialog(dialog);
-    const int result = co_await std::move(running);
-    // The dialog is deleted later: it still answers here.
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return dialog->selectedFiles().constFirst();
-}
-
 QCoro::Task<std::optional<QDate>> pickDateWithDialog(QWidget* context, QDate first, QDate last,
                                                      QDate initial)
 {
@@ -623,7 +605,7 @@ QCoro::Task<> LegacyImportRootPage::pickFolder()
 {
     QPointer<LegacyImportRootPage> self = this;
     const FolderChooser chooser =
-        folderChooser() ? folderChooser() : FolderChooser(chooseFolderWithDialog);
+        folderChooser() ? folderChooser() : FolderChooser(CommonDialogController::chooseFolder);
     QCoro::Task<std::optional<QString>> choosing = chooser(this);
     const std::optional<QString> path = co_await std::move(choosing);
     if (!self || !path) {
