@@ -126,6 +126,86 @@ private Q_SLOTS:
         m_env.reset();
     }
 
+    void proposesNamesFromTheQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("lastName");
+        QTest::addColumn<QString>("firstName");
+        QTest::newRow("three words") << "Dupont Jean Marc"
+                                     << "Dupont"
+                                     << "Jean Marc";
+        QTest::newRow("one word") << "Dupont"
+                                  << "Dupont"
+                                  << "";
+        QTest::newRow("blanks only") << "   "
+                                     << ""
+                                     << "";
+        QTest::newRow("runs of blanks and a tab") << "  Le\tGoff   Anne "
+                                                  << "Le"
+                                                  << "Goff Anne";
+    }
+    void proposesNamesFromTheQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, lastName);
+        QFETCH(QString, firstName);
+        const auto [last, first] = PatientSelectionBody::proposedNames(query);
+        QCOMPARE(last, lastName);
+        QCOMPARE(first, firstName);
+    }
+
+    void offersPatientsByQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<bool>("createRow");
+        QTest::newRow("empty") << "" << QStringList{"Dupont Jean", "Martin Claire", "dupont Zoé"}
+                               << false;
+        QTest::newRow("other case of a full name")
+            << "MARTIN CLAIRE" << QStringList{"Martin Claire"} << false;
+        QTest::newRow("part of names")
+            << "dupont" << QStringList{"Dupont Jean", "dupont Zoé"} << true;
+        QTest::newRow("nobody") << "Curie" << QStringList{} << true;
+    }
+    void offersPatientsByQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, offered);
+        QFETCH(bool, createRow);
+        const QDateTime date(QDate(2024, 1, 2), QTime(9, 0));
+        PatientSelectionBody body({PatientEntity{"3", "Zoé", "dupont", date},
+                                   PatientEntity{"2", "Claire", "Martin", date},
+                                   PatientEntity{"1", "Jean", "Dupont", date}},
+                                  AppScope::instance(), m_window);
+        body.searchField()->setText(query);
+        QStringList names;
+        for (const PatientEntity& patient : body.offeredPatients()) {
+            names.append(patient.fullName());
+        }
+        QCOMPARE(names, offered);
+        QCOMPARE(body.showsCreateRow(), createRow);
+        QCOMPARE(body.list()->count(), offered.size() + (createRow ? 1 : 0));
+        body.clearButton()->click();
+        QCOMPARE(body.offeredPatients().size(), 3);
+        QVERIFY(!body.showsCreateRow());
+    }
+
+    void columnsFollowTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("widthPx");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("299") << 299 << 2;
+        QTest::newRow("500") << 500 << 3;
+        QTest::newRow("1000") << 1000 << 5;
+        QTest::newRow("1400") << 1400 << 6;
+    }
+    void columnsFollowTheWindowWidth()
+    {
+        QFETCH(int, widthPx);
+        QFETCH(int, columns);
+        QCOMPARE(MassImportGroupCard::columnsForWidth(widthPx), columns);
+    }
+
     void importsAFolderFromTheHomeBar()
     {
         const PracticePatient dupont = m_env->server().addPatient(kLegacyUserId, "Jean", "Dupont");
