@@ -46,6 +46,7 @@ MainApp::MainApp(QWidget* parent)
     AppThemeData::apply(qApp);
     setAutoFillBackground(true);
     installLegacyImportPage();
+    installMassImportPage();
 
     for (BackgroundComponent component : kComponentOrder) {
         QWidget* widget = createBackgroundComponent(component, this);

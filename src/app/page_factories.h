@@ -10,8 +10,12 @@ QWidget* createServerSearchPage(QWidget* parent);
 QWidget* createHomePage(QWidget* parent);
 QWidget* createLoginPage(QWidget* parent);
 QWidget* createLegacyImportRootPage(QWidget* parent);
+QWidget* createMassImportRootPage(QWidget* parent);
 
 // Makes the legacy import page the one behind the account menu's "Import legacy" entry.
 void installLegacyImportPage();
+
+// Makes the mass import page the one behind the home app bar's "Importation en masse" button.
+void installMassImportPage();
 
 } // namespace orvanta

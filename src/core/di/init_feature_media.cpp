@@ -7,6 +7,8 @@
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
+#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
 #include "src/features/media/application/media_application_service.h"
 #include "src/features/media/domain/usecases/delete_media_use_case.h"
 #include "src/features/media/domain/usecases/download_media_preview_use_case.h"
@@ -16,6 +18,8 @@
 #include "src/features/media/domain/usecases/upload_edited_media_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
 #include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
+#include "src/features/media/mass_import/domain/usecases/delete_local_media_use_case.h"
+#include "src/features/media/mass_import/domain/usecases/transfer_media_use_case.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/patient_page_media.h"
 #include "src/features/patient/application/patient_local_update_service.h"
@@ -43,6 +47,14 @@ QCoro::Task<> initFeatureMedia()
     registerServerUseCase<DeleteMediaUseCase>();
     registerServerUseCase<DownloadMediaRawUseCase>();
     registerServerUseCase<DownloadMediaPreviewUseCase>();
+    sl().registerLazySingleton<TransferMediaUseCase>([]() {
+        return std::make_shared<TransferMediaUseCase>(sl().get<UploadMediaUseCase>(),
+                                                      sl().get<GetCurrentIdUseCase>(),
+                                                      sl().get<ILogRepository>());
+    });
+    sl().registerLazySingleton<DeleteLocalMediaUseCase>([]() {
+        return std::make_shared<DeleteLocalMediaUseCase>(sl().get<IMassImportMediaRepository>());
+    });
     sl().registerLazySingleton<IMassImportMediaRepository>(
         []() { return std::make_shared<MassImportMediaRepositoryImpl>(); });
 

@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 #include <QEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -103,6 +104,24 @@ bool SignOutConfirmationDialog::focusNextPrevChild(bool next)
     }
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+QCoro::Task<std::optional<QString>> CommonDialogController::chooseFolder(QWidget* context)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) {
+        co_return std::nullopt;
+    }
+    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Choisir un dossier"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
+    const int result = co_await std::move(running);
+    // The dialog is deleted later: it still answers here.
+    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return dialog->selectedFiles().constFirst();
 }
 
 QCoro::Task<bool> CommonDialogController::showConfirmationDialog(QWidget* context)

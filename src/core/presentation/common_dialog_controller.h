@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -46,6 +48,9 @@ public:
     // "Me déconnecter"; "Annuler", a click outside the card, Escape, or a window that goes away
     // answer false.
     static QCoro::Task<bool> showConfirmationDialog(QWidget* context);
+
+    // The platform's folder dialog over the window of context; the chosen folder, or nothing.
+    static QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context);
 };
 
 } // namespace orvanta

@@ -1,6 +1,10 @@
 #include "src/features/home/presentation/widgets/home_app_bar.h"
 
+#include "platform/async/fire_and_forget.h"
+#include "platform/navigation/navigator.h"
+#include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
+#include "src/features/home/presentation/utils/home_navigation.h"
 #include "src/features/home/presentation/widgets/account_menu.h"
 
 #include <QFont>
@@ -10,10 +14,17 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace orvanta {
 
 namespace {
+HomeAppBar::PageFactory& massImportPageFactory()
+{
+    static HomeAppBar::PageFactory factory;
+    return factory;
+}
+
 // The logo: a round mark and the word "Orvanta", white on the app bar, heightPx high.
 QPixmap logoPixmap(int heightPx, qreal devicePixelRatio)
 {
@@ -70,10 +81,37 @@ HomeAppBar::HomeAppBar(QWidget* parent)
     layout->addWidget(m_logo, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
-    // The mass import and patient gateway buttons stand here, before the account menu, once
-    // their features are part of the application.
+    m_massImportButton = new QToolButton(this);
+    m_massImportButton->setObjectName(QStringLiteral("MassImportButton"));
+    m_massImportButton->setToolTip(QStringLiteral("Importation en masse"));
+    m_massImportButton->setIcon(MaterialIcons::icon(QStringLiteral("inbox"), 24, Qt::white));
+    m_massImportButton->setIconSize(QSize(24, 24));
+    m_massImportButton->setFixedSize(40, 40);
+    m_massImportButton->setAutoRaise(true);
+    m_massImportButton->setCursor(Qt::PointingHandCursor);
+    connect(m_massImportButton, &QToolButton::clicked, this, &HomeAppBar::openMassImport);
+    layout->addWidget(m_massImportButton, 0, Qt::AlignVCenter);
+    // The patient gateway button stands here, before the account menu, once its feature is
+    // part of the application.
     m_accountMenu = new AccountMenu(this);
     layout->addWidget(m_accountMenu, 0, Qt::AlignVCenter);
+}
+
+void HomeAppBar::setMassImportPageFactory(PageFactory factory)
+{
+    massImportPageFactory() = std::move(factory);
+}
+
+void HomeAppBar::openMassImport()
+{
+    Navigator* navigator = navigatorOf(this);
+    if (!navigator || !massImportPageFactory()) {
+        return;
+    }
+    QWidget* page = massImportPageFactory()(navigator);
+    fireAndForget([](QCoro::Task<QVariant> route) -> QCoro::Task<> {
+        co_await std::move(route);
+    }(navigator->push(page, RouteTransition::Fade)));
 }
 
 } // namespace orvanta

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QToolButton;
 
 namespace orvanta {
 
@@ -19,6 +22,14 @@ public:
 
     explicit HomeAppBar(QWidget* parent);
 
+    // Builds the page the "Importation en masse" button opens.
+    using PageFactory = std::function<QWidget*(QWidget* parent)>;
+    static void setMassImportPageFactory(PageFactory factory);
+
+    QToolButton* massImportButton() const { return m_massImportButton; }
+    // Pushes the mass import page; nothing waits for it.
+    void openMassImport();
+
     AccountMenu* accountMenu() const { return m_accountMenu; }
     QLabel* logo() const { return m_logo; }
     // The busy flag of the patient gateway button; false at start.
@@ -27,6 +38,7 @@ public:
 private:
     QLabel* m_logo = nullptr;
     AccountMenu* m_accountMenu = nullptr;
+    QToolButton* m_massImportButton = nullptr;
     bool m_busy = false;
 };
 

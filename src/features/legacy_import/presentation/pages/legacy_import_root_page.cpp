@@ -2,8 +2,8 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/material_icons.h"
-#include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
+#include "src/core/presentation/common_dialog_controller.h"
 #include "src/core/presentation/snackbar_controller.h"
 #include "src/features/legacy_import/presentation/widgets/legacy_import_dialog.h"
 
@@ -50,24 +50,6 @@ LegacyImportRootPage::DeletionConfirmation& deletionConfirmation()
 {
     static LegacyImportRootPage::DeletionConfirmation confirmation;
     return confirmation;
-}
-
-QCoro::Task<std::optional<QString>> chooseFolderWithDialog(QWidget* context)
-{
-    QWidget* window = context ? context->window() : nullptr;
-    if (!window) {
-        co_return std::nullopt;
-    }
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Choisir un dossier"));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
-    const int result = co_await std::move(running);
-    // The dialog is deleted later: it still answers here.
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return dialog->selectedFiles().constFirst();
 }
 
 QCoro::Task<std::optional<QDate>> pickDateWithDialog(QWidget* context, QDate first, QDate last,
@@ -623,7 +605,7 @@ QCoro::Task<> LegacyImportRootPage::pickFolder()
 {
     QPointer<LegacyImportRootPage> self = this;
     const FolderChooser chooser =
-        folderChooser() ? folderChooser() : FolderChooser(chooseFolderWithDialog);
+        folderChooser() ? folderChooser() : FolderChooser(CommonDialogController::chooseFolder);
     QCoro::Task<std::optional<QString>> choosing = chooser(this);
     const std::optional<QString> path = co_await std::move(choosing);
     if (!self || !path) {

@@ -1,0 +1,478 @@
+#include "src/features/media/mass_import/presentation/pages/mass_import_page.h"
+
+#include "platform/async/fire_and_forget.h"
+#include "platform/widgets/material_icons.h"
+#include "platform/widgets/scrim_dialog.h"
+#include "src/app/theme/app_theme_data.h"
+#include "src/core/presentation/media_import_progress_widget.h"
+#include "src/core/presentation/media_import_result_helper.h"
+#include "src/core/presentation/snackbar_controller.h"
+#include "src/features/legacy_import/presentation/widgets/legacy_import_dialog.h"
+#include "src/features/media/mass_import/application/i_mass_import_application_service.h"
+#include "src/features/media/mass_import/presentation/state/mass_import_data_controller.h"
+#include "src/features/media/mass_import/presentation/state/mass_import_providers.h"
+#include "src/features/media/mass_import/presentation/state/mass_import_transfer_controller.h"
+#include "src/features/media/mass_import/presentation/widgets/mass_import_group_card.h"
+#include "src/features/media/mass_import/presentation/widgets/patient_selection_side_sheet.h"
+#include "src/features/patient/presentation/state/patient_list_notifier.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+constexpr int kCardGapPx = 20;
+constexpr int kFooterHeightPx = 72;
+
+QLabel* centredLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* centred(QWidget* content, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    content->setParent(holder);
+    return holder;
+}
+} // namespace
+
+MassImportPage::MassImportPage(QStringList paths, AppScope& scope, QWidget* parent)
+    : QWidget(parent)
+    , m_paths(std::move(paths))
+    , m_scope(scope)
+{
+    setObjectName(QStringLiteral("MassImportPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_body = new QStackedWidget(this);
+    layout->addWidget(m_body, 1);
+
+    m_loadingView =
+        centred(new MediaImportProgressWidget(
+                    MediaImportProgressWidget::Fields{QStringLiteral("Analyse des médias…"),
+                                                      std::nullopt, std::nullopt, std::nullopt,
+                                                      std::nullopt, QStringLiteral("Préparation…")},
+                    this),
+                m_body);
+    m_body->addWidget(m_loadingView);
+
+    auto* errorColumn = new QWidget(this);
+    auto* errorLayout = new QVBoxLayout(errorColumn);
+    auto* errorIcon = new QLabel(errorColumn);
+    errorIcon->setPixmap(
+        MaterialIcons::pixmap(QStringLiteral("error_outline"), 64, AppThemeData::error()));
+    errorIcon->setAlignment(Qt::AlignCenter);
+    errorLayout->addWidget(errorIcon);
+    errorLayout->addWidget(centredLabel(QStringLiteral("Une erreur est survenue"), errorColumn));
+    m_errorMessage = centredLabel(QString(), errorColumn);
+    m_errorMessage->setObjectName(QStringLiteral("MassImportErrorMessage"));
+    m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLayout->addWidget(m_errorMessage);
+    m_retryButton =
+        new QPushButton(MaterialIcons::icon(QStringLiteral("refresh"), 18, AppThemeData::primary()),
+                        QStringLiteral("Réessayer"), errorColumn);
+    m_retryButton->setObjectName(QStringLiteral("RetryButton"));
+    errorLayout->addWidget(m_retryButton, 0, Qt::AlignHCenter);
+    m_errorView = centred(errorColumn, m_body);
+    m_body->addWidget(m_errorView);
+
+    m_emptyView = centredLabel(QStringLiteral("Aucun média trouvé."), m_body);
+    m_emptyView->setObjectName(QStringLiteral("MassImportEmpty"));
+    m_body->addWidget(m_emptyView);
+
+    m_scroll = new QScrollArea(m_body);
+    m_scroll->setObjectName(QStringLiteral("MassImportCards"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_cardsHolder = new QWidget(m_scroll);
+    m_cardsLayout = new QVBoxLayout(m_cardsHolder);
+    m_cardsLayout->setContentsMargins(16, 16, 16, kFooterHeightPx + 16);
+    m_cardsLayout->setSpacing(kCardGapPx);
+    m_cardsLayout->addStretch(1);
+    m_scroll->setWidget(m_cardsHolder);
+    m_body->addWidget(m_scroll);
+
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("MassImportFooter"));
+    m_footer->setAttribute(Qt::WA_StyledBackground, true);
+    m_footer->setStyleSheet(QStringLiteral(
+        "QWidget#MassImportFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+    m_footer->setFixedHeight(kFooterHeightPx);
+    auto* footerLayout = new QHBoxLayout(m_footer);
+    footerLayout->setContentsMargins(24, 8, 24, 8);
+    auto* countsColumn = new QVBoxLayout();
+    m_countsLabel = new QLabel(m_footer);
+    m_countsLabel->setObjectName(QStringLiteral("MassImportCounts"));
+    m_hintLabel = new QLabel(m_footer);
+    m_hintLabel->setObjectName(QStringLiteral("MassImportHint"));
+    countsColumn->addWidget(m_countsLabel);
+    countsColumn->addWidget(m_hintLabel);
+    footerLayout->addLayout(countsColumn, 1);
+    m_transferButton = new QPushButton(kTransferButtonLabel, m_footer);
+    m_transferButton->setObjectName(QStringLiteral("TransferButton"));
+    m_transferButton->setMinimumHeight(40);
+    footerLayout->addWidget(m_transferButton);
+    layout->addWidget(m_footer);
+
+    connect(m_retryButton, &QPushButton::clicked, this, [this]() {
+        m_loadRequested = false;
+        tryLoadIfNeeded();
+    });
+    connect(m_transferButton, &QPushButton::clicked, this, [this]() {
+        auto controller = m_transfer;
+        auto run = [](std::shared_ptr<MassImportTransferController> transfer) -> QCoro::Task<> {
+            try {
+                co_await transfer->startTransfer();
+            } catch (const MassImportTransferCancelledException&) {
+                // The page went away or a newer transfer took over: nothing to tell.
+            }
+        };
+        fireAndForget(run(controller));
+    });
+
+    m_data = scope.read(massImportDataControllerProvider());
+    m_dataSubscription = StateSubscription(
+        m_data, [this](const MassImportDataState& state) { onDataStateChanged(state); });
+    watchTransferController();
+    onDataStateChanged(m_data->state());
+    QTimer::singleShot(0, this, &MassImportPage::tryLoadIfNeeded);
+}
+
+MassImportPage::~MassImportPage()
+{
+    m_dataSubscription.cancel();
+    m_transferSubscription.cancel();
+    if (m_progressDialog) {
+        m_progressDialog->deleteLater();
+    }
+    if (m_resultDialog) {
+        m_resultDialog->deleteLater();
+    }
+    // Nothing watches the controllers any more.
+    m_scope.invalidate(massImportDataControllerProvider());
+    m_scope.invalidate(massImportTransferControllerProvider());
+}
+
+void MassImportPage::watchTransferController()
+{
+    m_transfer = m_scope.read(massImportTransferControllerProvider());
+    m_transferSubscription =
+        StateSubscription(m_transfer, [this](const MassImportTransferState& state) {
+            onTransferStateChanged(state);
+        });
+}
+
+void MassImportPage::tryLoadIfNeeded()
+{
+    if (m_loadRequested) {
+        return;
+    }
+    m_loadRequested = true;
+    m_ignoredFilesShown = false;
+    QList<PatientEntity> patients;
+    const auto list = m_scope.read(patientListNotifierProvider());
+    if (list->state().hasData()) {
+        patients = list->state().value();
+    }
+    fireAndForget(m_data->load(m_paths, patients));
+}
+
+MassImportPage::FooterCounts MassImportPage::footerCounts(const MassImportDataState::Ready& ready)
+{
+    FooterCounts counts;
+    QSet<QString> patientIds;
+    for (const MassImportGroupContext& context : ready.groupContexts) {
+        int counted = 0;
+        for (const MassMediaEntity& media : context.group.mediaList) {
+            if (!media.isSplitTrigger && ready.isSelected(media.path)) {
+                ++counted;
+            }
+        }
+        if (counted == 0) {
+            continue;
+        }
+        counts.pictures += counted;
+        ++counts.groups;
+        if (context.patient) {
+            patientIds.insert(context.patient->id);
+        } else {
+            counts.groupWithoutPatient = true;
+        }
+    }
+    counts.patients = static_cast<int>(patientIds.size());
+    return counts;
+}
+
+QString MassImportPage::formatTransferErrorMessage(const QString& message)
+{
+    if (message.contains(QStringLiteral("MEDIA_ALREADY_EXISTS"))) {
+        return QStringLiteral("Déjà existant sur le serveur (doublon).");
+    }
+    return message;
+}
+
+void MassImportPage::onDataStateChanged(const MassImportDataState& state)
+{
+    showBody(state);
+    showFooter(state);
+    const MassImportDataState::Ready* ready = state.ready();
+    if (ready && ready->ignoredFilesCount > 0 && !m_ignoredFilesShown) {
+        m_ignoredFilesShown = true;
+        SnackbarController::showMessageSnackbar(this, QString::number(ready->ignoredFilesCount) +
+                                                          QStringLiteral(" fichier(s) ignoré(s)."));
+    }
+}
+
+void MassImportPage::showBody(const MassImportDataState& state)
+{
+    if (state.loading()) {
+        m_body->setCurrentWidget(m_loadingView);
+    } else if (const MassImportDataState::Error* error = state.error()) {
+        m_errorMessage->setText(error->message);
+        m_body->setCurrentWidget(m_errorView);
+    } else if (const MassImportDataState::Ready* ready = state.ready()) {
+        if (ready->groupContexts.isEmpty()) {
+            m_body->setCurrentWidget(m_emptyView);
+        } else {
+            rebuildCards(*ready);
+            m_body->setCurrentWidget(m_scroll);
+        }
+    }
+}
+
+void MassImportPage::showFooter(const MassImportDataState& state)
+{
+    const MassImportDataState::Ready* ready = state.ready();
+    m_footer->setVisible(ready != nullptr);
+    if (!ready) {
+        return;
+    }
+    const FooterCounts counts = footerCounts(*ready);
+    m_countsLabel->setText(QStringLiteral("%1 sélectionné(s) · %2 groupe(s) · %3 patient(s)")
+                               .arg(counts.pictures)
+                               .arg(counts.groups)
+                               .arg(counts.patients));
+    if (counts.groupWithoutPatient) {
+        m_hintLabel->setText(
+            QStringLiteral("Sélectionnez un patient pour chaque groupe sélectionné."));
+        m_hintLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppThemeData::error().name()));
+        m_hintLabel->show();
+    } else if (counts.pictures == 0) {
+        m_hintLabel->setText(QStringLiteral("Sélectionnez au moins un média."));
+        m_hintLabel->setStyleSheet(QStringLiteral("font-size: 12px;"));
+        m_hintLabel->show();
+    } else {
+        m_hintLabel->clear();
+        m_hintLabel->hide();
+    }
+    m_transferButton->setEnabled(counts.pictures > 0 && !counts.groupWithoutPatient);
+}
+
+void MassImportPage::rebuildCards(const MassImportDataState::Ready& ready)
+{
+    const QSet<QString>& selection = ready.selectionSet();
+    bool sameGroups = m_cards.size() == ready.groupContexts.size();
+    for (int i = 0; sameGroups && i < m_cards.size(); ++i) {
+        sameGroups = m_cards.at(i)->context().group == ready.groupContexts.at(i).group;
+    }
+    if (sameGroups) {
+        for (int i = 0; i < m_cards.size(); ++i) {
+            m_cards.at(i)->update(ready.groupContexts.at(i), selection);
+        }
+        return;
+    }
+    for (MassImportGroupCard* card : m_cards) {
+        card->deleteLater();
+        card->hide();
+    }
+    m_cards.clear();
+    const int columns = MassImportGroupCard::columnsForWidth(window()->width());
+    QPointer<MassImportPage> self = this;
+    MassImportGroupCard::Actions actions;
+    actions.toggleMedia = [self](const QString& path) {
+        if (self) {
+            self->m_data->toggleMediaSelection(path);
+        }
+    };
+    actions.setSplit = [self](const QString& path, bool isSplit) {
+        if (self) {
+            fireAndForget(self->m_data->setSplitStatus(path, isSplit));
+        }
+    };
+    actions.selectAll = [self](const QString& key) {
+        if (self) {
+            self->m_data->selectAllInGroup(key);
+        }
+    };
+    actions.clearSelection = [self](const QString& key) {
+        if (self) {
+            self->m_data->clearGroupSelection(key);
+        }
+    };
+    actions.choosePatient = [self](const QString& key) {
+        if (self) {
+            fireAndForget(self->choosePatient(key));
+        }
+    };
+    for (const MassImportGroupContext& context : ready.groupContexts) {
+        auto* card = new MassImportGroupCard(context, selection, actions, m_cardsHolder);
+        card->setColumnCount(columns);
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
+        m_cards.append(card);
+    }
+}
+
+void MassImportPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int columns = MassImportGroupCard::columnsForWidth(window()->width());
+    for (MassImportGroupCard* card : m_cards) {
+        card->setColumnCount(columns);
+    }
+}
+
+QCoro::Task<> MassImportPage::choosePatient(QString groupKey)
+{
+    QPointer<MassImportPage> self = this;
+    const MassImportDataState::Ready* ready = m_data->state().ready();
+    if (!ready) {
+        co_return;
+    }
+    QCoro::Task<std::optional<PatientEntity>> sheet =
+        showPatientSelectionDialog(this, ready->patients, m_scope);
+    const std::optional<PatientEntity> chosen = co_await std::move(sheet);
+    if (!self || !chosen) {
+        co_return;
+    }
+    self->m_data->selectPatientForGroup(groupKey, *chosen);
+}
+
+void MassImportPage::maybeCloseProgressDialog()
+{
+    if (m_progressDialog) {
+        m_progressDialog->done(QDialog::Accepted);
+        m_progressDialog->deleteLater();
+    }
+    m_progressDialog = nullptr;
+}
+
+void MassImportPage::onTransferStateChanged(const MassImportTransferState& state)
+{
+    if (state.transferring()) {
+        if (!m_progressDialog) {
+            auto* dialog = new ScrimDialog(window());
+            dialog->setObjectName(QStringLiteral("MassImportTransferProgressDialog"));
+            dialog->setDismissible(false);
+            dialog->card()->setStyleSheet(
+                QStringLiteral("QWidget#DialogCard { background: white; border-radius: 28px; }"));
+            auto* outer = new QVBoxLayout(dialog);
+            outer->addStretch(1);
+            outer->addWidget(dialog->card(), 0, Qt::AlignHCenter);
+            outer->addStretch(1);
+            auto* layout = new QVBoxLayout(dialog->card());
+            layout->setContentsMargins(24, 24, 24, 24);
+            layout->addWidget(new MediaImportProgressWidget(
+                MediaImportProgressWidget::Fields{QStringLiteral("Transfert en cours…"),
+                                                  std::nullopt, std::nullopt, std::nullopt,
+                                                  std::nullopt, QStringLiteral("Préparation…")},
+                dialog->card()));
+            m_progressDialog = dialog;
+            dialog->open();
+        }
+        return;
+    }
+    maybeCloseProgressDialog();
+    if (const MassImportTransferState::Result* result = state.result()) {
+        fireAndForget(showResult(result->result));
+    } else if (const MassImportTransferState::Error* error = state.error()) {
+        SnackbarController::showErrorSnackbar(this, error->message);
+        // The next transfer starts from a new controller in idle.
+        m_transferSubscription.cancel();
+        m_scope.invalidate(massImportTransferControllerProvider());
+        watchTransferController();
+    }
+}
+
+QCoro::Task<> MassImportPage::showResult(MassImportResultEntity result)
+{
+    QPointer<MassImportPage> self = this;
+    const int transferred = static_cast<int>(result.transferredPaths.size());
+    const int failed = static_cast<int>(result.errors.size());
+    auto* dialog = new LegacyImportDialog(window(), QStringLiteral("Transfert terminé"), 420);
+    dialog->setObjectName(QStringLiteral("MassImportResultDialog"));
+    dialog->setDismissible(false);
+    auto* scroll = new QScrollArea(dialog->card());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(420);
+    auto* content = new QWidget(scroll);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* part : MediaImportResultHelper::buildCountsHeader(
+             failed, transferred, QStringLiteral("fichier(s) transféré(s)"), content)) {
+        contentLayout->addWidget(part);
+    }
+    for (const MassImportErrorEntity& error : result.errors) {
+        contentLayout->addWidget(MediaImportResultHelper::buildErrorRow(
+            content, error.path, formatTransferErrorMessage(error.message)));
+    }
+    if (transferred > 0) {
+        auto* question = new QLabel(
+            QStringLiteral("Voulez-vous supprimer les fichiers originaux transférés avec succès ?"),
+            content);
+        question->setObjectName(QStringLiteral("DeleteOriginalsQuestion"));
+        question->setWordWrap(true);
+        QFont questionFont = question->font();
+        questionFont.setWeight(QFont::Medium);
+        question->setFont(questionFont);
+        contentLayout->addWidget(question);
+    }
+    contentLayout->addStretch(1);
+    scroll->setWidget(content);
+    dialog->setContent(scroll);
+    if (transferred > 0) {
+        dialog->addButton(QStringLiteral("Non, garder"), QDialog::Rejected)
+            ->setObjectName(QStringLiteral("KeepOriginalsButton"));
+        dialog->addButton(QStringLiteral("Oui, supprimer"), QDialog::Accepted)
+            ->setObjectName(QStringLiteral("DeleteOriginalsButton"));
+    } else {
+        dialog->addButton(QStringLiteral("Fermer"), QDialog::Rejected)
+            ->setObjectName(QStringLiteral("CloseButton"));
+    }
+    m_resultDialog = dialog;
+    QCoro::Task<int> running = ScrimDialog::openAndAwait(QPointer<QDialog>(dialog));
+    const int answer = co_await std::move(running);
+    if (!self) {
+        co_return;
+    }
+    auto transfer = self->m_transfer;
+    QCoro::Task<QStringList> finalizing = transfer->finalizeTransfer(answer == QDialog::Accepted);
+    const QStringList failures = co_await std::move(finalizing);
+    if (!self) {
+        co_return;
+    }
+    self->m_data->refreshReadyState();
+    if (!failures.isEmpty()) {
+        SnackbarController::showErrorSnackbar(
+            self, QString::number(failures.size()) +
+                      QStringLiteral(" fichier(s) n'ont pas pu être supprimés"));
+    }
+}
+
+} // namespace orvanta

@@ -1,0 +1,131 @@
+#include "src/features/media/mass_import/presentation/widgets/mass_media_image_widget.h"
+
+#include "platform/widgets/material_icons.h"
+#include "src/features/media/domain/utils/local_image_rotation_utils.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTransform>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+// Decoding shares the cores with the analysis; a few threads keep the window responsive.
+QThreadPool& decodingPool()
+{
+    static QThreadPool* pool = []() {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return created;
+    }();
+    return *pool;
+}
+} // namespace
+
+MassMediaImageWidget::MassMediaImageWidget(QString path, QWidget* parent)
+    : QWidget(parent)
+    , m_path(std::move(path))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+MassMediaImageWidget::Decoded MassMediaImageWidget::decode(const QString& path, QSize targetPx)
+{
+    Decoded decoded;
+    decoded.quarterTurns = LocalImageRotationUtils::getQuarterTurnsForRotation(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(1024);
+    const QSize stored = reader.size();
+    if (stored.isValid() && targetPx.isValid()) {
+        // The stored picture covers the target once turned.
+        const QSize target = decoded.quarterTurns % 2 == 1 ? targetPx.transposed() : targetPx;
+        const QSize scaled = stored.scaled(target, Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < stored.width()) {
+            reader.setScaledSize(scaled);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        decoded.error = reader.errorString();
+        return decoded;
+    }
+    if (decoded.quarterTurns != 0) {
+        image = image.transformed(QTransform().rotate(90.0 * decoded.quarterTurns));
+    }
+    decoded.image = image.convertToFormat(QImage::Format_RGB32);
+    return decoded;
+}
+
+void MassMediaImageWidget::startDecoding()
+{
+    if (m_decoding || size().isEmpty()) {
+        return;
+    }
+    m_decoding = true;
+    const QSize targetPx = size() * devicePixelRatioF();
+    const QString path = m_path;
+    auto future =
+        QtConcurrent::run(&decodingPool(), [path, targetPx]() { return decode(path, targetPx); });
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, targetPx]() {
+        const Decoded decoded = watcher->result();
+        watcher->deleteLater();
+        m_decoding = false;
+        m_image = decoded.image;
+        m_quarterTurns = decoded.quarterTurns;
+        m_error = decoded.error;
+        m_decodedForPx = targetPx;
+        update();
+        Q_EMIT loaded();
+    });
+    watcher->setFuture(future);
+}
+
+void MassMediaImageWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = rect();
+    if (m_error) {
+        painter.fillRect(area, QColor::fromRgb(0xFF, 0xEB, 0xEE));
+        painter.setPen(QColor::fromRgb(0xC6, 0x28, 0x28));
+        const QPixmap icon = MaterialIcons::pixmap(QStringLiteral("broken_image"), 32,
+                                                   QColor::fromRgb(0xC6, 0x28, 0x28));
+        painter.drawPixmap(area.center() - QPoint(16, 28), icon);
+        painter.drawText(area.adjusted(0, 24, 0, 0), Qt::AlignCenter, QStringLiteral("Erreur"));
+        return;
+    }
+    if (m_image.isNull()) {
+        painter.fillRect(area, QColor::fromRgb(0xE0, 0xE0, 0xE0));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgb(0x9E, 0x9E, 0x9E), 3));
+        const int ringPx = std::min(24, std::min(area.width(), area.height()) / 3);
+        painter.drawArc(
+            QRect(area.center() - QPoint(ringPx / 2, ringPx / 2), QSize(ringPx, ringPx)), 90 * 16,
+            270 * 16);
+        startDecoding();
+        return;
+    }
+    // Cover: scale to fill, cut what overflows.
+    const QSizeF source = m_image.size();
+    const QSizeF target = QSizeF(area.size()) * devicePixelRatioF();
+    const qreal scale =
+        std::max(target.width() / source.width(), target.height() / source.height());
+    const QSizeF cut(target.width() / scale, target.height() / scale);
+    const QRectF sourceRect(
+        QPointF((source.width() - cut.width()) / 2, (source.height() - cut.height()) / 2), cut);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area), m_image, sourceRect);
+    if (size() * devicePixelRatioF() != m_decodedForPx && !m_decoding &&
+        (m_decodedForPx.width() < target.width() * 0.75)) {
+        // Grown a lot since decoding: decode again, keeping the old picture meanwhile.
+        startDecoding();
+    }
+}
+
+} // namespace orvanta
