@@ -2,6 +2,7 @@
 
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/home/presentation/widgets/account_menu.h"
+#include "src/features/home/presentation/widgets/patient_gateway_button.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -70,10 +71,16 @@ HomeAppBar::HomeAppBar(QWidget* parent)
     layout->addWidget(m_logo, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
-    // The mass import and patient gateway buttons stand here, before the account menu, once
-    // their features are part of the application.
+    m_patientGateway = new PatientGatewayButton(this);
+    layout->addWidget(m_patientGateway, 0, Qt::AlignVCenter);
+
     m_accountMenu = new AccountMenu(this);
     layout->addWidget(m_accountMenu, 0, Qt::AlignVCenter);
+}
+
+bool HomeAppBar::isBusy() const
+{
+    return m_patientGateway->isBusy();
 }
 
 } // namespace orvanta
