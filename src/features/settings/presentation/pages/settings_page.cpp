@@ -1,6 +1,7 @@
 #include "src/features/settings/presentation/pages/settings_page.h"
 
 #include "src/app/theme/app_theme_data.h"
+#include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_settings_card.h"
 #include "src/features/settings/presentation/widgets/admin_settings_card.h"
 #include "src/features/settings/presentation/widgets/check_updates_card.h"
 #include "src/features/settings/presentation/widgets/gateway_host_settings_card.h"
@@ -27,6 +28,7 @@ SettingsPage::SettingsPage(QWidget* parent)
 
     // The window capture card (first) and the picture cache card (after the gateway's) take
     // their places here once their features are part of the application.
+    m_layout->addWidget(new ExternalSourceCaptureSettingsCard(m_content));
     m_layout->addWidget(new CheckUpdatesCard(m_content));
     m_layout->addWidget(new GatewayHostSettingsCard(m_content));
     m_layout->addWidget(new LogsToolsCard(m_content));
