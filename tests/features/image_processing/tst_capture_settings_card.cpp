@@ -135,8 +135,8 @@ private Q_SLOTS:
     {
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 700);
-        m_window->setStyleSheet(QStringLiteral("background: #F5F5F5;"));
         m_windowLayout = new QVBoxLayout(m_window.get());
+        m_windowLayout->setAlignment(Qt::AlignTop);
         new ToastHost(m_window.get());
         m_window->show();
         m_source->permission = false;
