@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 namespace orvanta {
 
@@ -36,8 +37,33 @@ QString ToastSnackBar::text() const
     return m_label->text();
 }
 
+void ToastSnackBar::setAction(const QString& label, std::function<void()> onPressed)
+{
+    if (!m_action) {
+        m_action = new QPushButton(this);
+        m_action->setObjectName(QStringLiteral("toastSnackBarAction"));
+        m_action->setFlat(true);
+        m_action->setCursor(Qt::PointingHandCursor);
+        m_action->setStyleSheet(
+            QStringLiteral("QPushButton { color: #90caf9; background: transparent; border: none;"
+                           " font-weight: bold; padding: 4px 8px; }"));
+        layout()->addWidget(m_action);
+    }
+    m_action->setText(label);
+    m_action->disconnect();
+    connect(m_action, &QPushButton::clicked, this, [this, onPressed = std::move(onPressed)]() {
+        close();
+        if (onPressed) {
+            onPressed();
+        }
+    });
+}
+
 void ToastSnackBar::start()
 {
+    if (m_durationMs == kUntilDismissed) {
+        return;
+    }
     if (!m_closing && !m_timer.isActive()) {
         m_timer.start(std::max(0, m_durationMs));
     }

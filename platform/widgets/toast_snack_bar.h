@@ -5,15 +5,20 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 
 namespace orvanta {
 
 // A short floating note at the bottom of the window (dark card, white text) that leaves by
-// itself after its duration.
+// itself after its duration, or stays until it is replaced or its action is used.
 class ToastSnackBar : public QWidget {
     Q_OBJECT
 public:
+    // A duration that keeps the note until it is replaced or its action is used.
+    static constexpr int kUntilDismissed = -1;
     static QColor defaultBackground() { return QColor::fromRgb(0x42, 0x42, 0x42); } // grey 800
 
     ToastSnackBar(const QString& text, int durationMs, const QColor& background, QWidget* parent);
@@ -22,6 +27,9 @@ public:
     int durationMs() const { return m_durationMs; }
     QColor background() const { return m_background; }
     bool isClosing() const { return m_closing; }
+    // A text button at the end of the note; pressing it closes the note, then calls onPressed.
+    void setAction(const QString& label, std::function<void()> onPressed);
+    QPushButton* actionButton() const { return m_action; }
 
     void start();
     void close();
@@ -34,6 +42,7 @@ protected:
 
 private:
     QLabel* m_label = nullptr;
+    QPushButton* m_action = nullptr;
     int m_durationMs = 0;
     QColor m_background;
     QTimer m_timer;

@@ -3,6 +3,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/storage/preference_store.h"
 #include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_snack_bar.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/injection_container.h"
@@ -18,6 +19,7 @@
 #include "src/features/home/presentation/widgets/account_menu.h"
 #include "src/features/home/presentation/widgets/home_app_bar.h"
 #include "src/features/home/presentation/widgets/info_bottom_bar.h"
+#include "src/features/home/presentation/widgets/patient_gateway_button.h"
 #include "src/features/home/presentation/widgets/titled_page.h"
 #include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
 #include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
@@ -164,6 +166,34 @@ private Q_SLOTS:
         SignOutCleanup::clear();
         sl().reset();
         m_cloud.reset();
+    }
+
+    // Without a patient list to match against, the gateway ends as an unexpected failure:
+    // logged as an exception, a short note, and the button usable again.
+    void patientGatewayUnexpectedFailure()
+    {
+        openHome();
+        PatientGatewayButton* gateway = m_home->appBar()->patientGatewayButton();
+        QVERIFY(gateway);
+        QCOMPARE(gateway->button()->toolTip(), QStringLiteral("Passerelle pour patient"));
+        QVERIFY(gateway->geometry().right() < m_home->appBar()->accountMenu()->geometry().left());
+        QSignalSpy busy(gateway, &PatientGatewayButton::busyChanged);
+        QTest::mouseClick(gateway->button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ToastHost::forWidget(m_home)->snackBar() != nullptr, kWaitMs);
+        ToastSnackBar* note = ToastHost::forWidget(m_home)->snackBar();
+        QCOMPARE(note->text(), QStringLiteral("Erreur inattendue. Voir les logs."));
+        QCOMPARE(note->durationMs(), 4000);
+        QVERIFY(!note->actionButton());
+        QCOMPARE(busy.count(), 2);
+        QVERIFY(!gateway->isBusy());
+        QVERIFY(gateway->button()->isEnabled());
+        const auto log =
+            std::static_pointer_cast<RecordingLogRepository>(sl().get<ILogRepository>());
+        const QList<RecordingLogRepository::Entry> exceptions =
+            log->entries(RecordingLogRepository::Level::Exception);
+        QCOMPARE(exceptions.size(), 1);
+        QCOMPARE(exceptions.first().message, QStringLiteral("Erreur inattendue"));
+        QVERIFY(exceptions.first().error);
     }
 
     void frame()

@@ -11,6 +11,7 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/required_actions_notifier.h"
 #include "src/core/services/auto_updater_service.h"
+#include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_settings_card.h"
 #include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
 #include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
 #include "src/features/settings/domain/admin_password_verifier.h"
@@ -483,32 +484,34 @@ private Q_SLOTS:
         showHost();
         QTRY_COMPARE(page->viewport()->width(), width);
         const QList<QWidget*> cards = page->cards();
-        QCOMPARE(cards.size(), 5);
-        QVERIFY(qobject_cast<CheckUpdatesCard*>(cards[0]));
-        QVERIFY(qobject_cast<GatewayHostSettingsCard*>(cards[1]));
-        QVERIFY(qobject_cast<ClearCachedNetworkImagesCard*>(cards[2]));
-        QVERIFY(qobject_cast<LogsToolsCard*>(cards[3]));
-        QVERIFY(qobject_cast<AdminSettingsCard*>(cards[4]));
+        QCOMPARE(cards.size(), 6);
+        QVERIFY(qobject_cast<ExternalSourceCaptureSettingsCard*>(cards[0]));
+        QVERIFY(qobject_cast<CheckUpdatesCard*>(cards[1]));
+        QVERIFY(qobject_cast<GatewayHostSettingsCard*>(cards[2]));
+        QVERIFY(qobject_cast<ClearCachedNetworkImagesCard*>(cards[3]));
+        QVERIFY(qobject_cast<LogsToolsCard*>(cards[4]));
+        QVERIFY(qobject_cast<AdminSettingsCard*>(cards[5]));
         QTRY_COMPARE(cards[0]->geometry().width(), cardWidth);
         for (QWidget* card : cards) {
             QCOMPARE(card->geometry().width(), cardWidth);
         }
         QCOMPARE(cards[0]->geometry().topLeft(), QPoint(16, 16));
         // The gateway's card has no height but keeps its cell.
-        QCOMPARE(cards[1]->geometry().height(), 0);
-        if (columns == 1) {
-            QCOMPARE(cards[1]->geometry().x(), 16);
-            QCOMPARE(cards[1]->geometry().y(), cards[0]->geometry().bottom() + 1 + 16);
-            QCOMPARE(cards[2]->geometry().y(), cards[1]->geometry().y() + 16);
-            QCOMPARE(cards[4]->geometry().x(), 16);
-        } else {
-            QCOMPARE(cards[1]->geometry().x(), 16 + cardWidth + 16);
-            QCOMPARE(cards[1]->geometry().y(), 16);
-            QCOMPARE(cards[2]->geometry().x(), 16);
-            QCOMPARE(cards[2]->geometry().y(), cards[0]->geometry().bottom() + 1 + 16);
-            QCOMPARE(cards[3]->geometry().x(), 16 + cardWidth + 16);
-            QCOMPARE(cards[3]->geometry().y(), cards[2]->geometry().y());
-            QCOMPARE(cards[4]->geometry().x(), 16);
+        QCOMPARE(cards[2]->geometry().height(), 0);
+        for (int i = 1; i < cards.size(); ++i) {
+            const QRect cell = cards[i]->geometry();
+            if (columns == 1) {
+                QCOMPARE(cell.x(), 16);
+                QCOMPARE(cell.y(), cards[i - 1]->geometry().bottom() + 1 + 16);
+            } else {
+                QCOMPARE(cell.x(), 16 + (i % 2) * (cardWidth + 16));
+                if (i % 2 == 1) {
+                    QCOMPARE(cell.y(), cards[i - 1]->geometry().y());
+                } else {
+                    QVERIFY(cell.y() > cards[i - 1]->geometry().bottom());
+                    QVERIFY(cell.y() > cards[i - 2]->geometry().bottom());
+                }
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/home/presentation/utils/home_navigation.h"
 #include "src/features/home/presentation/widgets/account_menu.h"
+#include "src/features/home/presentation/widgets/patient_gateway_button.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -91,8 +92,10 @@ HomeAppBar::HomeAppBar(QWidget* parent)
     m_massImportButton->setCursor(Qt::PointingHandCursor);
     connect(m_massImportButton, &QToolButton::clicked, this, &HomeAppBar::openMassImport);
     layout->addWidget(m_massImportButton, 0, Qt::AlignVCenter);
-    // The patient gateway button stands here, before the account menu, once its feature is
-    // part of the application.
+
+    m_patientGateway = new PatientGatewayButton(this);
+    layout->addWidget(m_patientGateway, 0, Qt::AlignVCenter);
+
     m_accountMenu = new AccountMenu(this);
     layout->addWidget(m_accountMenu, 0, Qt::AlignVCenter);
 }
@@ -112,6 +115,11 @@ void HomeAppBar::openMassImport()
     fireAndForget([](QCoro::Task<QVariant> route) -> QCoro::Task<> {
         co_await std::move(route);
     }(navigator->push(page, RouteTransition::Fade)));
+}
+
+bool HomeAppBar::isBusy() const
+{
+    return m_patientGateway->isBusy();
 }
 
 } // namespace orvanta

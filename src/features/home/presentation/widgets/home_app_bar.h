@@ -10,6 +10,7 @@ class QToolButton;
 namespace orvanta {
 
 class AccountMenu;
+class PatientGatewayButton;
 
 // The home frame's app bar, 56 px high: the logo as its title, then its actions (the account
 // menu, 12 px from the right edge).
@@ -31,15 +32,16 @@ public:
     void openMassImport();
 
     AccountMenu* accountMenu() const { return m_accountMenu; }
+    PatientGatewayButton* patientGatewayButton() const { return m_patientGateway; }
     QLabel* logo() const { return m_logo; }
     // The busy flag of the patient gateway button; false at start.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
 
 private:
     QLabel* m_logo = nullptr;
+    PatientGatewayButton* m_patientGateway = nullptr;
     AccountMenu* m_accountMenu = nullptr;
     QToolButton* m_massImportButton = nullptr;
-    bool m_busy = false;
 };
 
 } // namespace orvanta

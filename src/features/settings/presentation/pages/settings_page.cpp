@@ -1,6 +1,7 @@
 #include "src/features/settings/presentation/pages/settings_page.h"
 
 #include "src/app/theme/app_theme_data.h"
+#include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_settings_card.h"
 #include "src/features/settings/presentation/widgets/admin_settings_card.h"
 #include "src/features/settings/presentation/widgets/check_updates_card.h"
 #include "src/features/settings/presentation/widgets/clear_cached_network_images_card.h"
@@ -26,8 +27,7 @@ SettingsPage::SettingsPage(QWidget* parent)
     m_content->setPalette(palette);
     m_layout = new SettingsCardsLayout(m_content);
 
-    // The window capture card takes its place first once its feature is part of the
-    // application.
+    m_layout->addWidget(new ExternalSourceCaptureSettingsCard(m_content));
     m_layout->addWidget(new CheckUpdatesCard(m_content));
     m_layout->addWidget(new GatewayHostSettingsCard(m_content));
     m_layout->addWidget(new ClearCachedNetworkImagesCard(m_content));
