@@ -10,12 +10,14 @@
 #include "testing/practice_server/picture_renditions.h"
 #include "tests/features/patient/patient_test_support.h"
 
+#include "testing/screenshots.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -26,13 +28,6 @@ namespace {
 const QString kUser = QStringLiteral("user-1");
 const QDate kFirstDay(2026, 11, 1);
 
-// Screenshots go to the test's private home unless ORVANTA_SHOTS_DIR names a folder.
-QString shotsDir()
-{
-    const QString dir = qEnvironmentVariable("ORVANTA_SHOTS_DIR", QDir::home().filePath("shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 } // namespace
 
 class TestMediaListView : public QObject {
@@ -176,10 +171,10 @@ private Q_SLOTS:
         QTRY_COMPARE(group->tiles().last()->thumbnail()->state(),
                      MediaThumbnailWidget::State::Loaded);
         QTest::qWait(300);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("media_list_desktop.png")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("media_list_desktop.png")));
         m_window->resize(800, 700);
         QTest::qWait(300);
-        QVERIFY(m_window->grab().save(QDir(shotsDir()).filePath("media_list_tablet.png")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("media_list_tablet.png")));
     }
 
     // Skipped unless ORVANTA_BENCH is set: 2,000 pictures over 100 days; the first screen of
