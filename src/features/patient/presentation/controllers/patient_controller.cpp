@@ -58,7 +58,9 @@ PatientController::createPatientWithDialog(QWidget* context, AppScope& scope, QS
         return service->addPatient(std::move(firstName), std::move(lastName), *scopePointer,
                                    userId);
     };
-    co_return co_await show(context, std::move(submit));
+    // The dialog's task lives in a local: no temporary may sit inside the co_await.
+    QCoro::Task<std::optional<PatientEntity>> shown = show(context, std::move(submit));
+    co_return co_await std::move(shown);
 }
 
 QCoro::Task<std::optional<PatientEntity>>
@@ -83,7 +85,8 @@ PatientController::editWithDialog(Service service, QWidget* context, PatientEnti
         return service->updatePatient(std::move(firstName), std::move(lastName), patient,
                                       *scopePointer, userId);
     };
-    const std::optional<PatientEntity> updated = co_await show(context, patient, std::move(submit));
+    QCoro::Task<std::optional<PatientEntity>> shown = show(context, patient, std::move(submit));
+    const std::optional<PatientEntity> updated = co_await std::move(shown);
     if (updated && guard) {
         SnackbarController::showMessageSnackbar(guard, QStringLiteral("Patient mis à jour"));
     }
@@ -109,8 +112,9 @@ QCoro::Task<bool> PatientController::deleteWithConfirmation(Service service, QWi
     PatientDialogs::DeleteAction deleteAction = [service, scopePointer, userId, patient]() {
         return service->deletePatient(patient, *scopePointer, userId);
     };
-    const std::optional<bool> deleted =
-        co_await show(context, patient, userId, std::move(deleteAction));
+    QCoro::Task<std::optional<bool>> shown =
+        show(context, patient, userId, std::move(deleteAction));
+    const std::optional<bool> deleted = co_await std::move(shown);
     co_return deleted.value_or(false);
 }
 
