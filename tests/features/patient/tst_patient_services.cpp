@@ -257,6 +257,52 @@ private Q_SLOTS:
         QVERIFY(list->state().value().contains(created));
     }
 
+    // A reader that cannot wait for a load takes the list loaded last: while a reload runs,
+    // after it failed, with the changes made to it; nothing while the first load runs.
+    void theLatestPatientsOutliveAReloadAndItsFailure()
+    {
+        PracticeRouteScript slow;
+        slow.delayMs = 300;
+        slow.times = 1;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeGetPatients(), slow);
+        const auto list = m_fixture->scope().read(patientListNotifierProvider());
+        QVERIFY(list->state().isLoading());
+        QVERIFY(list->latestPatients().isEmpty());
+        QTRY_VERIFY(list->state().hasData());
+        const QList<PatientEntity> loaded = list->state().value();
+        QCOMPARE(list->latestPatients(), loaded);
+
+        PracticeRouteScript lateRefusal;
+        lateRefusal.delayMs = 300;
+        lateRefusal.statusCode = 500;
+        lateRefusal.times = 1;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeGetPatients(), lateRefusal);
+        QCoro::Task<> reload = list->refresh();
+        QVERIFY(list->state().isLoading());
+        QCOMPARE(list->latestPatients(), loaded);
+        orvanta::waitFor(std::move(reload));
+        QVERIFY(list->state().hasError());
+        QCOMPARE(list->latestPatients(), loaded);
+
+        orvanta::waitFor(list->refresh());
+        list->removePatient(loaded.first());
+        QCOMPARE(list->latestPatients(), loaded.mid(1));
+    }
+
+    void aFailedFirstLoadFailsTheLatestPatients()
+    {
+        PracticeRouteScript refusal;
+        refusal.statusCode = 500;
+        refusal.times = 1;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeGetPatients(), refusal);
+        const auto list = loadedList();
+        QVERIFY(list);
+        QVERIFY(list->state().hasError());
+        QVERIFY_THROWS_EXCEPTION(ApiServerException, list->latestPatients());
+        orvanta::waitFor(list->refresh());
+        QCOMPARE(list->latestPatients().size(), 3);
+    }
+
     void aRecordThatDoesNotReadFailsTheWholeLoad_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -30,18 +30,13 @@ namespace {
 constexpr int kIconSizePx = 26;
 constexpr int kSpinnerPx = 20;
 
-// The patient list as it stands: its patients when loaded, none during the first load; a failed
-// load fails the match.
+// The patient list loaded last, kept while a reload runs or after one failed; none during the
+// first load; a failed first load fails the match.
 QList<PatientEntity> patientsForMatch()
 {
     const std::shared_ptr<PatientListNotifier> notifier =
         AppScope::instance().read(patientListNotifierProvider());
-    const PatientListValue& value = notifier->state();
-    if (value.hasError()) {
-        std::rethrow_exception(value.errorPtr());
-    }
-    const QList<PatientEntity>* loaded = value.valueOrNull();
-    return loaded ? *loaded : QList<PatientEntity>();
+    return notifier->latestPatients();
 }
 
 void showCaptureFailure(QWidget* context, const QString& message)

@@ -33,7 +33,25 @@ PatientListNotifier::PatientListNotifier(std::optional<QString> userId,
     : StateNotifier<PatientListValue>(PatientListValue::loading())
     , m_userId(std::move(userId))
     , m_getPatientsUseCase(std::move(getPatientsUseCase))
-{}
+{
+    // Told first of every change, whoever makes it, before any other listener.
+    addListener([this](const PatientListValue& value) {
+        if (const QList<PatientEntity>* list = value.valueOrNull()) {
+            m_lastLoaded = *list;
+        }
+    });
+}
+
+QList<PatientEntity> PatientListNotifier::latestPatients() const
+{
+    if (m_lastLoaded) {
+        return *m_lastLoaded;
+    }
+    if (state().hasError()) {
+        std::rethrow_exception(state().errorPtr());
+    }
+    return {};
+}
 
 void PatientListNotifier::startLoad()
 {

@@ -40,6 +40,11 @@ public:
 
     const std::optional<QString>& userId() const { return m_userId; }
 
+    // The patients for a reader that cannot wait for a load: the list loaded last, also while
+    // a reload is under way or after a reload failed; none while the first load runs. Throws
+    // the failure of a first load that failed (there is no earlier list then).
+    QList<PatientEntity> latestPatients() const;
+
     // Loads again; completes when the load has ended. Never fails.
     QCoro::Task<> refresh();
 
@@ -60,6 +65,8 @@ private:
 
     std::optional<QString> m_userId;
     std::shared_ptr<GetPatientsUseCase> m_getPatientsUseCase;
+    // The list of the last loaded state, kept through the loading and failed states after it.
+    std::optional<QList<PatientEntity>> m_lastLoaded;
 };
 
 // The one patient list of the application-wide scope; created at its first read with the
