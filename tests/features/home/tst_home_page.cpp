@@ -28,6 +28,7 @@
 #include "testing/cloud/cloud_test_environment.h"
 #include "testing/logging/recording_log_repository.h"
 #include "testing/screenshots.h"
+#include "tests/features/home/home_window.h"
 
 #include <QDir>
 #include <QLabel>
@@ -89,17 +90,11 @@ private:
 
     void openHome()
     {
-        m_window = new QWidget();
-        m_window->resize(1000, 680);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_navigator = new Navigator(m_window);
-        layout->addWidget(m_navigator);
-        new ToastHost(m_window);
-        m_home = qobject_cast<HomePage*>(createHomePage(m_navigator));
+        const HomeWindow shown = showHomeWindow(QRect(0, 0, 1000, 680));
+        m_window = shown.window;
+        m_navigator = shown.navigator;
+        m_home = shown.home;
         QVERIFY(m_home);
-        (void)m_navigator->push(m_home, RouteTransition::Fade);
-        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 

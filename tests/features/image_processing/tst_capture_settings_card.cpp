@@ -1,7 +1,6 @@
 // The window capture's settings card and configuration dialog: the area drawn on the fitted
 // picture, the marked area and its tooltip, the card's three states and a whole configuration
 // against a capture channel that answers as the test says.
-#include "engine/platform_exception.h"
 #include "platform/async/wait_for.h"
 #include "platform/storage/preference_store.h"
 #include "platform/widgets/toast_host.h"
@@ -17,13 +16,12 @@
 #include "src/features/image_processing/external_source_capture/presentation/widgets/saved_preview_with_overlay.h"
 #include "testing/logging/recording_log_repository.h"
 #include "testing/screenshots.h"
+#include "tests/features/image_processing/capture_test_support.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,53 +37,11 @@ namespace {
 
 constexpr int kWaitMs = 8000;
 
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A window picture: a white form with a name in large type in its top part.
 QByteArray windowPicture(int widthPx, int heightPx, const QString& name)
 {
-    QImage image(widthPx, heightPx, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, widthPx, heightPx / 8), QColor(0x1E, 0x3A, 0x5F));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(heightPx / 10);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(widthPx / 20, heightPx / 6, widthPx, heightPx / 6), Qt::AlignLeft, name);
-    painter.end();
-    return pngOf(image);
+    return testing::pngOf(testing::patientFormPicture(QSize(widthPx, heightPx), name));
 }
-
-class FakeCaptureDataSource : public IExternalSourceCaptureDataSource {
-public:
-    bool permission = false;
-    QList<QVariantMap> apps;
-    // Answers by application id; an id missing here fails as the plug-in does.
-    QHash<QString, QByteArray> pictures;
-    int captures = 0;
-
-    QCoro::Task<QList<QVariantMap>> listRunningApps() override { co_return apps; }
-    QCoro::Task<bool> hasScreenCapturePermission() override { co_return permission; }
-    QCoro::Task<> openScreenCaptureSettings() override { co_return; }
-    QCoro::Task<std::optional<QByteArray>> captureWindowPng(QString bundleId) override
-    {
-        ++captures;
-        if (!pictures.contains(bundleId)) {
-            throw PlatformException(QStringLiteral("NO_WINDOW"),
-                                    QStringLiteral("Aucune fenêtre pour ") + bundleId);
-        }
-        co_return pictures.value(bundleId);
-    }
-    QCoro::Task<> activateApp() override { co_return; }
-};
 
 } // namespace
 
@@ -96,7 +52,8 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<testing::RecordingLogRepository> m_log =
         std::make_shared<testing::RecordingLogRepository>();
-    std::shared_ptr<FakeCaptureDataSource> m_source = std::make_shared<FakeCaptureDataSource>();
+    std::shared_ptr<testing::FakeCaptureDataSource> m_source =
+        std::make_shared<testing::FakeCaptureDataSource>();
     std::shared_ptr<IExternalSourceCaptureRepository> m_repository;
     std::unique_ptr<QWidget> m_window;
     QVBoxLayout* m_windowLayout = nullptr;

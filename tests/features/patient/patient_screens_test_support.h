@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <stdexcept>
@@ -21,6 +22,20 @@ makePatient(const QString& id, const QString& lastName, const QString& firstName
             const QDateTime& date = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC))
 {
     return PatientEntity{id, firstName, lastName, date};
+}
+
+// The shown child of the given type (a dialog over the window, for one), or none once the wait
+// is over.
+template <typename T> T* waitShownChild(QWidget* parent, int timeoutMs)
+{
+    T* child = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&]() {
+            child = parent->findChild<T*>();
+            return child && child->isVisible();
+        },
+        timeoutMs);
+    return shown ? child : nullptr;
 }
 
 // A create or update action held by the gate; answers a patient with the names it was given.

@@ -36,6 +36,7 @@
 #include "src/features/patient/presentation/widgets/patient_list_sort_menu_button.h"
 #include "src/features/patient/presentation/widgets/patient_widget.h"
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
+#include "tests/features/home/home_window.h"
 #include "tests/features/patient/patient_screens_test_support.h"
 
 #include <QAction>
@@ -91,17 +92,11 @@ private:
 
     void openHome()
     {
-        m_window = new QWidget();
-        m_window->resize(1100, 720);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_navigator = new Navigator(m_window);
-        layout->addWidget(m_navigator);
-        new ToastHost(m_window);
-        m_home = qobject_cast<HomePage*>(createHomePage(m_navigator));
+        const HomeWindow shown = showHomeWindow(QRect(0, 0, 1100, 720));
+        m_window = shown.window;
+        m_navigator = shown.navigator;
+        m_home = shown.home;
         QVERIFY(m_home);
-        (void)m_navigator->push(m_home, RouteTransition::Fade);
-        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
@@ -124,17 +119,7 @@ private:
         image.save(QDir(screenshotsDir()).filePath(name));
     }
 
-    template <typename T> T* waitDialog()
-    {
-        T* dialog = nullptr;
-        const bool shown = QTest::qWaitFor(
-            [&]() {
-                dialog = m_window->findChild<T*>();
-                return dialog && dialog->isVisible();
-            },
-            kWaitMs);
-        return shown ? dialog : nullptr;
-    }
+    template <typename T> T* waitDialog() { return waitShownChild<T>(m_window, kWaitMs); }
 
     QMenu* waitMenu(const QString& objectName)
     {
