@@ -81,6 +81,8 @@ ExternalSourceCaptureConfigDialog::ExternalSourceCaptureConfigDialog(QWidget* ho
 {
     setObjectName(QStringLiteral("ExternalSourceCaptureConfigDialog"));
     card()->setFixedSize(kWidthPx, kHeightPx);
+    card()->setStyleSheet(
+        QStringLiteral("QWidget#DialogCard { background: white; border-radius: 12px; }"));
     auto* layout = new QVBoxLayout(card());
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
@@ -113,7 +115,14 @@ ExternalSourceCaptureConfigDialog::ExternalSourceCaptureConfigDialog(QWidget* ho
     m_save = new QPushButton(QStringLiteral("Sauvegarder"), card());
     m_save->setObjectName(QStringLiteral("CaptureSaveButton"));
     m_save->setMinimumHeight(40);
+    m_save->setProperty("primary", true);
     layout->addWidget(m_save, 0, Qt::AlignHCenter);
+
+    // The card in the middle of the window, over the scrim.
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addWidget(card(), 0, Qt::AlignHCenter);
+    outer->addStretch(1);
 
     connect(m_picker, &QComboBox::activated, this,
             &ExternalSourceCaptureConfigDialog::onApplicationChosen);

@@ -54,6 +54,7 @@ ExternalSourceCaptureSettingsCard::ExternalSourceCaptureSettingsCard(QWidget* pa
                                   QStringLiteral("Configurer"), this);
     m_configure->setObjectName(QStringLiteral("CaptureConfigureButton"));
     m_configure->setMinimumHeight(40);
+    m_configure->setProperty("primary", true);
     contentLayout()->addWidget(m_configure, 0, Qt::AlignRight);
     connect(m_configure, &QPushButton::clicked, this,
             [this]() { fireAndForget(openConfigDialog()); });

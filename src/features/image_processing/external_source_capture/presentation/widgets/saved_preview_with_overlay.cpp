@@ -20,7 +20,13 @@ SavedPreviewWithOverlay::SavedPreviewWithOverlay(const QByteArray& png,
 {
     setObjectName(QStringLiteral("SavedPreviewWithOverlay"));
     m_picture.loadFromData(png, "png");
-    setFixedSize(sizeHint());
+    // Its height, and its width as far as the card has room: narrower, the picture is fitted
+    // inside with its proportions kept.
+    const QSize wanted = sizeHint();
+    setFixedHeight(wanted.height());
+    setMaximumWidth(wanted.width());
+    setMinimumWidth(qMin(wanted.width(), 2 * kBorderPx + 1));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSize SavedPreviewWithOverlay::sizeHint() const
