@@ -1,9 +1,10 @@
 // Times the grouping of a folder of generated 24-megapixel JPEG files, analysis and text
 // recognition included, against a plain reduced-size decode of the same files on all cores.
 //
-//   bench_mass_import [pictures=200] [runs=3] [folder]
+//   bench_mass_import [pictures=200] [runs=3] [folder] [size=6000x4000]
 //
-// Without a folder the pictures are written into a temporary one (and removed at the end).
+// Without a folder (or with "-") the pictures are written into a temporary one (and removed at
+// the end).
 // Prints the median of each measure over the runs, in pictures a second.
 
 #include "engine/plugin_registry.h"
@@ -41,7 +42,7 @@ using namespace orvanta;
 namespace {
 
 constexpr int kPicturesPerSection = 10;
-const QSize kPictureSize(6000, 4000);
+const QSize kDefaultPictureSize(6000, 4000);
 const QStringList kLabels{QStringLiteral("DUPONT Jean"), QStringLiteral("MARTIN Claire"),
                           QStringLiteral("DURAND Paul"), QStringLiteral("LEFÈVRE Hélène")};
 
@@ -130,7 +131,16 @@ int main(int argc, char** argv)
     const int pictureCount = arguments.size() > 1 ? arguments.at(1).toInt() : 200;
     const int runs = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 3;
     QTemporaryDir temporary;
-    const QString folder = arguments.size() > 3 ? arguments.at(3) : temporary.path();
+    const QString folder = arguments.size() > 3 && arguments.at(3) != QLatin1String("-")
+                               ? arguments.at(3)
+                               : temporary.path();
+    QSize pictureSize = kDefaultPictureSize;
+    if (arguments.size() > 4) {
+        const QStringList sides = arguments.at(4).split(QLatin1Char('x'));
+        if (sides.size() == 2 && sides.at(0).toInt() > 0 && sides.at(1).toInt() > 0) {
+            pictureSize = QSize(sides.at(0).toInt(), sides.at(1).toInt());
+        }
+    }
     QTextStream out(stdout);
 
     QStringList paths;
@@ -152,9 +162,9 @@ int main(int argc, char** argv)
         }
         QElapsedTimer writing;
         writing.start();
-        paths = testing::writeMassImportFolder(folder, sections, kPictureSize, 1710496800000);
-        out << "wrote " << paths.size() << " pictures of " << kPictureSize.width() << " x "
-            << kPictureSize.height() << " in " << writing.elapsed() << " ms\n";
+        paths = testing::writeMassImportFolder(folder, sections, pictureSize, 1710496800000);
+        out << "wrote " << paths.size() << " pictures of " << pictureSize.width() << " x "
+            << pictureSize.height() << " in " << writing.elapsed() << " ms\n";
     }
     qint64 bytes = 0;
     for (const QString& path : paths) {

@@ -1,9 +1,16 @@
-// Timing of the mass import page on a generated camera folder. Skipped unless
-// ORVANTA_BENCHMARK is set; prints medians, asserts no timing.
+// Timing of the mass import page on a generated camera folder, once with the analysis the
+// application registers (the brightness plug-in over the messenger, the in-app analysis as its
+// fallback) and once with the in-app analysis alone. Skipped unless ORVANTA_BENCHMARK is set;
+// prints medians, asserts no timing. Three runs take several minutes: run the binary itself
+// (QTEST_FUNCTION_TIMEOUT raised) rather than through ctest, whose limits are those of a test.
+#include "engine/plugin_registry.h"
+#include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
 #include "platform/async/wait_for.h"
 #include "platform/state/app_scope.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/image_processing/analysis/data/datasources/fallback_image_analysis_router_impl.h"
+#include "src/features/image_processing/analysis/data/datasources/mac_image_analysis_data_source_impl.h"
 #include "src/features/image_processing/analysis/data/datasources/portable_image_analysis_data_source_impl.h"
 #include "src/features/image_processing/analysis/data/repositories/image_analysis_repository_impl.h"
 #include "src/features/image_processing/analysis/domain/usecases/analyze_image_for_split_use_case.h"
@@ -59,29 +66,52 @@ double median(QList<double> values)
 class TestMassImportBenchmark : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+    QStringList m_paths;
+    PluginRegistry m_registry;
+
 private Q_SLOTS:
-    void groupsAndScrollsAThousandPictures()
+    void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("ORVANTA_BENCHMARK")) {
             QSKIP("set ORVANTA_BENCHMARK to run the timing");
         }
-        const int runs = qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS") > 0
-                             ? qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS")
-                             : 3;
-        QTemporaryDir dir;
-        LegacyImportEnvironment env(dir.filePath("prefs.ini"));
+        QVERIFY(m_dir.isValid());
         QList<MassImportSection> sections;
         for (int i = 0; i < 40; ++i) {
             sections.append(MassImportSection{QString(), true, 24});
         }
-        const QStringList paths =
-            writeMassImportFolder(dir.filePath("camera"), sections, QSize(2400, 1600),
+        m_paths =
+            writeMassImportFolder(m_dir.filePath("camera"), sections, QSize(2400, 1600),
                                   QDateTime(QDate(2024, 5, 6), QTime(8, 0)).toMSecsSinceEpoch());
-        QCOMPARE(paths.size(), 1000);
+        QCOMPARE(m_paths.size(), 1000);
+        LumacheckPlugin::registerWithRegistrar(
+            m_registry.registrarForPlugin(QStringLiteral("LumacheckPlugin")).get());
+    }
+
+    void groupsAndScrollsAThousandPictures_data()
+    {
+        QTest::addColumn<bool>("registeredBackEnd");
+        QTest::newRow("registered analysis (plug-in, in-app fallback)") << true;
+        QTest::newRow("in-app analysis alone") << false;
+    }
+    void groupsAndScrollsAThousandPictures()
+    {
+        QFETCH(bool, registeredBackEnd);
+        const int runs = qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS") > 0
+                             ? qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS")
+                             : 3;
+        LegacyImportEnvironment env(m_dir.filePath("prefs.ini"));
+        std::shared_ptr<IImageAnalysisDataSource> analysis =
+            PortableImageAnalysisDataSourceImpl::shared();
+        if (registeredBackEnd) {
+            analysis = std::make_shared<FallbackImageAnalysisRouterImpl>(
+                std::make_shared<MacImageAnalysisDataSourceImpl>(),
+                PortableImageAnalysisDataSourceImpl::shared());
+        }
         auto grouping = std::make_shared<MediaGroupingServiceImpl>(
             std::make_shared<AnalyzeImageForSplitUseCase>(
-                std::make_shared<ImageAnalysisRepositoryImpl>(
-                    PortableImageAnalysisDataSourceImpl::shared())),
+                std::make_shared<ImageAnalysisRepositoryImpl>(analysis)),
             std::make_shared<CleanOcrTextForPatientNameUseCase>(
                 std::make_shared<SilentOcrRepository>()));
         sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
@@ -92,6 +122,7 @@ private Q_SLOTS:
         AppThemeData::apply(qApp);
 
         QList<double> untilGroupsMs;
+        QList<double> loadMs;
         QList<double> frameMs;
         double worstFrameMs = 0;
         for (int run = 0; run < runs; ++run) {
@@ -104,12 +135,21 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QElapsedTimer clock;
             clock.start();
-            auto* page = new MassImportPage(paths, AppScope::instance(), &window);
+            auto* page = new MassImportPage(m_paths, AppScope::instance(), &window);
             layout->addWidget(page);
+            double readyMs = 0;
+            const int listener = page->dataController()->addListener(
+                [&readyMs, &clock](const MassImportDataState& state) {
+                    if (readyMs == 0 && state.ready()) {
+                        readyMs = static_cast<double>(clock.elapsed());
+                    }
+                });
             QTRY_VERIFY_WITH_TIMEOUT(page->dataController()->state().ready(), 600000);
             QCoreApplication::processEvents();
             window.repaint();
-            untilGroupsMs.append(clock.elapsed());
+            untilGroupsMs.append(static_cast<double>(clock.elapsed()));
+            loadMs.append(readyMs);
+            page->dataController()->removeListener(listener);
             QCOMPARE(page->cards().size(), 40);
 
             auto* scroll = page->findChild<QScrollArea*>("MassImportCards");
@@ -119,7 +159,7 @@ private Q_SLOTS:
                 frame.start();
                 bar->setValue(value);
                 window.repaint();
-                const double ms = frame.nsecsElapsed() / 1e6;
+                const double ms = static_cast<double>(frame.nsecsElapsed()) / 1e6;
                 frameMs.append(ms);
                 worstFrameMs = std::max(worstFrameMs, ms);
                 // Decoded tiles arrive between frames, as they do while a person scrolls.
@@ -129,12 +169,21 @@ private Q_SLOTS:
         }
         const double medianGroupsMs = median(untilGroupsMs);
         qInfo().noquote() << QStringLiteral(
-                                 "1000 pictures: groups shown after %1 ms (median of %2 runs, %3 "
-                                 "pictures/s); scrolling: median frame %4 ms, worst %5 ms over %6 "
-                                 "frames")
+                                 "%1, 1000 pictures: groups shown after %2 ms (median of %3 runs, "
+                                 "%4 pictures/s; runs %5 ms; the load itself %6 ms); scrolling: "
+                                 "median frame %7 ms, worst %8 ms over %9 frames")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()))
                                  .arg(medianGroupsMs)
                                  .arg(runs)
                                  .arg(1000.0 * 1000.0 / medianGroupsMs, 0, 'f', 1)
+                                 .arg([&untilGroupsMs]() {
+                                     QStringList all;
+                                     for (double ms : untilGroupsMs) {
+                                         all.append(QString::number(ms));
+                                     }
+                                     return all.join(QStringLiteral(", "));
+                                 }())
+                                 .arg(median(loadMs))
                                  .arg(median(frameMs), 0, 'f', 2)
                                  .arg(worstFrameMs, 0, 'f', 2)
                                  .arg(frameMs.size());

@@ -1,5 +1,6 @@
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
+#include "platform/widgets/card_dialog.h"
 #include "platform/widgets/toast_host.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
@@ -15,11 +16,14 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_media_image_widget.h"
 #include "src/features/media/mass_import/presentation/widgets/mass_media_widget.h"
 #include "src/features/media/mass_import/presentation/widgets/patient_selection_side_sheet.h"
+#include "src/features/media/presentation/widgets/media_image_error_widget.h"
+#include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +78,51 @@ class TestMassImportPage : public QObject {
             }
         }
         return true;
+    }
+
+    // Opens the mass import from the home bar and picks the folder; answers the import page
+    // once its groups show (none when they do not), and sets root to the open root page.
+    MassImportPage* openFolder(const QString& folderPath, QPointer<MassImportRootPage>* root)
+    {
+        MassImportRootPage::setFolderChooser(
+            [folderPath](QWidget*) -> QCoro::Task<std::optional<QString>> {
+                co_return folderPath;
+            });
+        QTest::mouseClick(m_appBar->massImportButton(), Qt::LeftButton);
+        const bool shown = QTest::qWaitFor([&]() {
+            *root = findVisible<MassImportRootPage>();
+            return *root && m_navigator->currentPage() == *root && !(*root)->graphicsEffect();
+        });
+        if (!shown) {
+            return nullptr;
+        }
+        QTest::mouseClick((*root)->chooseFolderButton(), Qt::LeftButton);
+        const bool ready = QTest::qWaitFor([&]() {
+            return *root && (*root)->importPage() &&
+                   (*root)->importPage()->dataController()->state().ready();
+        });
+        return ready ? (*root)->importPage() : nullptr;
+    }
+
+    // Writes `count` camera pictures a minute apart from `from`, the first one a split picture.
+    QStringList writeGroup(const QDir& folder, const QDateTime& from, int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            paths.append(writeCameraPicture(folder, from.addSecs(i * 60)));
+        }
+        m_grouping->splits.insert(QFileInfo(paths.first()).fileName());
+        return paths;
+    }
+
+    QPushButton* dialogButton(QWidget* dialog, const QString& text)
+    {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == text && button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -218,29 +267,12 @@ private Q_SLOTS:
         QVERIFY(folder.mkpath("camera") && folder.cd("camera"));
         QList<QStringList> groups;
         for (int g = 0; g < 2; ++g) {
-            QStringList paths;
-            for (int i = 0; i < 4; ++i) {
-                paths.append(writeCameraPicture(folder, kStart.addSecs(g * 7200 + i * 60)));
-            }
-            m_grouping->splits.insert(QFileInfo(paths.first()).fileName());
-            groups.append(paths);
+            groups.append(writeGroup(folder, kStart.addSecs(g * 7200), 4));
         }
         m_grouping->hints.insert(QFileInfo(groups.at(0).first()).fileName(), "dupont jean");
-        const QString folderPath = folder.path();
-        MassImportRootPage::setFolderChooser(
-            [folderPath](QWidget*) -> QCoro::Task<std::optional<QString>> {
-                co_return folderPath;
-            });
-
-        QTest::mouseClick(m_appBar->massImportButton(), Qt::LeftButton);
         QPointer<MassImportRootPage> root;
-        QTRY_VERIFY((root = findVisible<MassImportRootPage>()));
-        QTRY_VERIFY(m_navigator->currentPage() == root && !root->graphicsEffect());
-        shoot("01-home");
-
-        QTest::mouseClick(root->chooseFolderButton(), Qt::LeftButton);
-        QTRY_VERIFY(root->importPage() && root->importPage()->dataController()->state().ready());
-        MassImportPage* page = root->importPage();
+        MassImportPage* page = openFolder(folder.path(), &root);
+        QVERIFY(page);
         QCOMPARE(page->cards().size(), 2);
         QTRY_VERIFY(allTilesLoaded(page));
         QCOMPARE(page->cards().at(0)->patientButton()->text(), "Dupont Jean");
@@ -311,6 +343,173 @@ private Q_SLOTS:
         QVERIFY(!AppScope::instance().peek(massImportDataControllerProvider()));
         QTest::mouseClick(root->backButton(), Qt::LeftButton);
         QTRY_VERIFY(!root);
+    }
+
+    void createsThePatientFromTheSideSheet()
+    {
+        m_env->server().addPatient(kLegacyUserId, "Jean", "Dupont");
+        auto patients = AppScope::instance().read(patientListNotifierProvider());
+        QTRY_VERIFY(patients->state().hasData());
+        QDir folder(m_dir.path());
+        QVERIFY(folder.mkpath("create") && folder.cd("create"));
+        const QStringList paths = writeGroup(folder, kStart, 4);
+
+        QPointer<MassImportRootPage> root;
+        MassImportPage* page = openFolder(folder.path(), &root);
+        QVERIFY(page);
+        QCOMPARE(page->cards().size(), 1);
+        MassImportGroupCard* card = page->cards().at(0);
+        QCOMPARE(card->patientButton()->text(), "Choisir un patient");
+
+        QTest::mouseClick(card->patientButton(), Qt::LeftButton);
+        QPointer<PatientSelectionSideSheet> sheet;
+        QTRY_VERIFY((sheet = findVisible<PatientSelectionSideSheet>()));
+        QTest::keyClicks(sheet->body()->searchField(), "Curie Marie");
+        QTRY_VERIFY(sheet->body()->showsCreateRow());
+        QVERIFY(sheet->body()->offeredPatients().isEmpty());
+        QListWidget* list = sheet->body()->list();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), "Créer \"Curie Marie\"");
+        const auto clickCreateRow = [list]() {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(list->count() - 1)).center());
+        };
+
+        // Cancelling the creation leaves the sheet open with the same query.
+        clickCreateRow();
+        QPointer<CreatePatientDialog> dialog;
+        QTRY_VERIFY((dialog = findVisible<CreatePatientDialog>()));
+        QCOMPARE(dialog->title(), "Créer \"Curie Marie\" ?");
+        QCOMPARE(dialog->lastNameField()->text(), "Curie");
+        QCOMPARE(dialog->firstNameField()->text(), "Marie");
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->body()->query(), "Curie Marie");
+        QVERIFY(m_env->server().requestsFor(FakePracticeServer::routeCreatePatient()).isEmpty());
+
+        // A refusal of the server keeps the dialog open over the sheet; the next try creates.
+        PracticeRouteScript failing;
+        failing.statusCode = 500;
+        failing.body = R"({"error":{"code":"INTERNAL_ERROR","message":"boom"}})";
+        failing.times = 1;
+        m_env->server().scriptRoute(FakePracticeServer::routeCreatePatient(), failing);
+        clickCreateRow();
+        QTRY_VERIFY((dialog = findVisible<CreatePatientDialog>()));
+        shoot("10-create-dialog");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog->errorText(), CreatePatientDialog::kFailureError);
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(card->patientButton()->text(), "Choisir un patient");
+        shoot("11-create-refused");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(page->cards().at(0)->patientButton()->text(), "Curie Marie");
+        QTRY_VERIFY(!sheet);
+        QVERIFY(!findVisible<CreatePatientDialog>());
+        shoot("12-created-assigned");
+
+        const auto created = m_env->server().requestsFor(FakePracticeServer::routeCreatePatient());
+        QCOMPARE(created.size(), 2);
+        const auto serverPatients = m_env->server().state().user(kLegacyUserId)->patients;
+        const auto curie = std::find_if(
+            serverPatients.cbegin(), serverPatients.cend(), [](const PracticePatient& patient) {
+                return patient.lastName == "Curie" && patient.firstName == "Marie";
+            });
+        QVERIFY(curie != serverPatients.cend());
+        const QString curieId = curie->id;
+        // The patient list holds the new patient, and so does the page's state.
+        QTRY_VERIFY(page->dataController()->state().ready()->patients.size() == 2);
+        QCOMPARE(page->dataController()->state().ready()->groupContexts.at(0).patient->id, curieId);
+
+        // The next opening of the sheet offers it.
+        QTest::mouseClick(page->cards().at(0)->patientButton(), Qt::LeftButton);
+        QTRY_VERIFY((sheet = findVisible<PatientSelectionSideSheet>()));
+        QStringList offered;
+        for (const PatientEntity& patient : sheet->body()->offeredPatients()) {
+            offered.append(patient.fullName());
+        }
+        QCOMPARE(offered, QStringList({"Curie Marie", "Dupont Jean"}));
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(page->cards().at(0)->patientButton()->text(), "Curie Marie");
+
+        // The transfer sends the group's pictures under the new patient; the originals are kept.
+        QTest::mouseClick(page->cards().at(0)->selectionBox(), Qt::LeftButton);
+        QTRY_COMPARE(page->countsLabel()->text(), "3 sélectionné(s) · 1 groupe(s) · 1 patient(s)");
+        QTest::mouseClick(page->transferButton(), Qt::LeftButton);
+        QPushButton* keep = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((keep = findVisible<QPushButton>("KeepOriginalsButton")), 15000);
+        shoot("13-created-transferred");
+        QTest::mouseClick(keep, Qt::LeftButton);
+        QTRY_VERIFY(!findVisible<QPushButton>("KeepOriginalsButton"));
+        QTRY_COMPARE(page->countsLabel()->text(), "0 sélectionné(s) · 0 groupe(s) · 0 patient(s)");
+        const auto uploads = m_env->server().requestsFor(FakePracticeServer::routeUploadMedia());
+        QCOMPARE(uploads.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(uploads.at(i).parameters.value("patientId").toString(), curieId);
+            QCOMPARE(*uploads.at(i).parts.first().fileName, QFileInfo(paths.at(i + 1)).fileName());
+            QCOMPARE(uploads.at(i).answeredStatus, 200);
+        }
+        for (const QString& path : paths) {
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        }
+    }
+
+    void anErrorTileShowsItsDetails()
+    {
+        QDir folder(m_dir.path());
+        QVERIFY(folder.mkpath("broken") && folder.cd("broken"));
+        QStringList paths = writeGroup(folder, kStart, 2);
+        const QString broken = folder.filePath(
+            QStringLiteral("IMG_%1.jpg").arg(kStart.addSecs(120).toMSecsSinceEpoch()));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("these bytes are no picture");
+        file.close();
+
+        QPointer<MassImportRootPage> root;
+        MassImportPage* page = openFolder(folder.path(), &root);
+        QVERIFY(page);
+        QCOMPARE(page->cards().size(), 1);
+        QCOMPARE(page->cards().at(0)->tiles().size(), 3);
+        MassMediaWidget* tile = page->cards().at(0)->tiles().at(2);
+        QCOMPARE(tile->media().path, broken);
+        QTRY_VERIFY(tile->imageWidget()->error());
+        QTRY_VERIFY(page->cards().at(0)->tiles().at(1)->imageWidget()->isLoaded());
+        MediaImageErrorWidget* errorTile = tile->imageWidget()->errorWidget();
+        QVERIFY(errorTile && errorTile->isVisible());
+        QCOMPARE(errorTile->failureText(), *tile->imageWidget()->error());
+        QVERIFY(!errorTile->failureText().isEmpty());
+        QCOMPARE(tile->pointerLayer()->toolTip(), MediaImageErrorWidget::kDetailsTitle);
+
+        // A click on the error tile opens the details and leaves the selection as it was.
+        QWidget* layer = tile->pointerLayer();
+        QTest::mouseClick(layer, Qt::LeftButton, {},
+                          QPoint(layer->width() / 2, layer->height() / 3));
+        QPointer<CardDialog> details;
+        QTRY_VERIFY((details = findVisible<CardDialog>("MediaImageErrorDetailsDialog")));
+        QCOMPARE(details->titleLabel()->text(), "Détail de l'erreur");
+        auto* text = details->findChild<QLabel*>("ErrorDetailsText");
+        QVERIFY(text);
+        QCOMPARE(text->text(), errorTile->failureText());
+        QVERIFY(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QCOMPARE(page->countsLabel()->text(), "0 sélectionné(s) · 0 groupe(s) · 0 patient(s)");
+        shoot("20-error-details");
+        QPushButton* close = dialogButton(details, "Fermer");
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!details);
+
+        // The time strip still selects the picture, and the selection is drawn over the error.
+        tile = page->cards().at(0)->tiles().at(2);
+        layer = tile->pointerLayer();
+        QTest::mouseClick(
+            layer, Qt::LeftButton, {},
+            QPoint(layer->width() / 2, layer->height() - MassMediaWidget::kTimeStripPx / 2));
+        QTRY_COMPARE(page->countsLabel()->text(), "1 sélectionné(s) · 1 groupe(s) · 0 patient(s)");
+        QTRY_VERIFY(page->cards().at(0)->tiles().at(2)->isSelected());
+        QVERIFY(!findVisible<CardDialog>("MediaImageErrorDetailsDialog"));
+        shoot("21-error-selected");
     }
 };
 

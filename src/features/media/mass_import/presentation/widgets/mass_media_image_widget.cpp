@@ -1,7 +1,7 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_media_image_widget.h"
 
-#include "platform/widgets/material_icons.h"
 #include "src/features/media/domain/utils/local_image_rotation_utils.h"
+#include "src/features/media/presentation/widgets/media_image_error_widget.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace orvanta {
 
@@ -52,7 +53,8 @@ MassMediaImageWidget::Decoded MassMediaImageWidget::decode(const QString& path, 
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        decoded.error = reader.errorString();
+        decoded.error = reader.errorString().isEmpty() ? QStringLiteral("Unable to read image data")
+                                                       : reader.errorString();
         return decoded;
     }
     if (decoded.quarterTurns != 0) {
@@ -79,7 +81,7 @@ void MassMediaImageWidget::startDecoding()
         m_decoding = false;
         m_image = decoded.image;
         m_quarterTurns = decoded.quarterTurns;
-        m_error = decoded.error;
+        showError(decoded.error);
         m_decodedForPx = targetPx;
         update();
         Q_EMIT loaded();
@@ -87,19 +89,38 @@ void MassMediaImageWidget::startDecoding()
     watcher->setFuture(future);
 }
 
+void MassMediaImageWidget::showError(const std::optional<QString>& error)
+{
+    m_error = error;
+    if (m_errorWidget) {
+        m_errorWidget->hide();
+        m_errorWidget->deleteLater();
+        m_errorWidget = nullptr;
+    }
+    if (error) {
+        m_errorWidget = new MediaImageErrorWidget(
+            std::make_exception_ptr(std::runtime_error(error->toStdString())), this);
+        m_errorWidget->setGeometry(rect());
+        m_errorWidget->show();
+    }
+}
+
+void MassMediaImageWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_errorWidget) {
+        m_errorWidget->setGeometry(rect());
+    }
+}
+
 void MassMediaImageWidget::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    const QRect area = rect();
-    if (m_error) {
-        painter.fillRect(area, QColor::fromRgb(0xFF, 0xEB, 0xEE));
-        painter.setPen(QColor::fromRgb(0xC6, 0x28, 0x28));
-        const QPixmap icon = MaterialIcons::pixmap(QStringLiteral("broken_image"), 32,
-                                                   QColor::fromRgb(0xC6, 0x28, 0x28));
-        painter.drawPixmap(area.center() - QPoint(16, 28), icon);
-        painter.drawText(area.adjusted(0, 24, 0, 0), Qt::AlignCenter, QStringLiteral("Erreur"));
+    if (m_errorWidget) {
+        // The error tile paints itself.
         return;
     }
+    QPainter painter(this);
+    const QRect area = rect();
     if (m_image.isNull()) {
         painter.fillRect(area, QColor::fromRgb(0xE0, 0xE0, 0xE0));
         painter.setRenderHint(QPainter::Antialiasing);

@@ -6,6 +6,7 @@
 #include "src/core/presentation/snackbar_controller.h"
 #include "src/features/legacy_import/presentation/widgets/legacy_import_dialog.h"
 #include "src/features/media/mass_import/presentation/widgets/mass_media_image_widget.h"
+#include "src/features/media/presentation/widgets/media_image_error_widget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,6 @@ namespace orvanta {
 namespace {
 constexpr int kCornerPx = 8;
 constexpr int kTrianglePx = 20;
-constexpr int kTimeStripPx = 22;
 const QColor kSelectedGreen = QColor::fromRgb(0x2E, 0x7D, 0x32);
 
 // Draws everything above the picture; takes the pointer.
@@ -56,7 +56,8 @@ protected:
 
         painter.save();
         painter.setClipPath(rounded);
-        const QRectF strip(0, area.height() - kTimeStripPx, area.width(), kTimeStripPx);
+        const QRectF strip(0, area.height() - MassMediaWidget::kTimeStripPx, area.width(),
+                           MassMediaWidget::kTimeStripPx);
         painter.fillRect(strip, QColor(0, 0, 0, 115));
         painter.setPen(Qt::white);
         QFont font = painter.font();
@@ -133,6 +134,10 @@ MassMediaWidget::MassMediaWidget(MassMediaEntity media, bool isSelected, TapActi
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(500);
     connect(m_longPress, &QTimer::timeout, this, [this]() { openContextMenu(m_pressGlobalPos); });
+    connect(m_image, &MassMediaImageWidget::loaded, this, [this]() {
+        m_overlay->setToolTip(m_image->errorWidget() ? MediaImageErrorWidget::kDetailsTitle
+                                                     : QString());
+    });
 }
 
 void MassMediaWidget::setSelected(bool selected)
@@ -184,11 +189,8 @@ bool MassMediaWidget::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && m_longPress->isActive()) {
             m_longPress->stop();
-            if (m_overlay->rect().contains(mouse->position().toPoint()) && m_onTap) {
-                // The tap may rebuild the card and this tile with it.
-                const MassMediaEntity media = m_media;
-                const TapAction onTap = m_onTap;
-                onTap(media);
+            if (m_overlay->rect().contains(mouse->position().toPoint())) {
+                onTap(mouse->position().toPoint());
             }
             return true;
         }
@@ -198,6 +200,21 @@ bool MassMediaWidget::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MassMediaWidget::onTap(const QPoint& pos)
+{
+    MediaImageErrorWidget* error = m_image->errorWidget();
+    if (error && pos.y() < m_overlay->height() - kTimeStripPx) {
+        error->showDetails();
+        return;
+    }
+    if (m_onTap) {
+        // The tap may rebuild the card and this tile with it.
+        const MassMediaEntity media = m_media;
+        const TapAction onTap = m_onTap;
+        onTap(media);
+    }
 }
 
 QMenu* MassMediaWidget::openContextMenu(const QPoint& globalPos)

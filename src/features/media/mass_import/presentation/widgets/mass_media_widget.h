@@ -29,6 +29,10 @@ public:
     bool isSelected() const { return m_isSelected; }
     void setSelected(bool selected);
     MassMediaImageWidget* imageWidget() const { return m_image; }
+    // The layer above the picture that takes the pointer.
+    QWidget* pointerLayer() const { return m_overlay; }
+    // The height of the time strip along the bottom edge.
+    static constexpr int kTimeStripPx = 22;
 
     // The context menu at a point of the screen; the choice is acted on when it is made.
     QMenu* openContextMenu(const QPoint& globalPos);
@@ -43,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void onTap(const QPoint& pos);
+
     MassMediaEntity m_media;
     bool m_isSelected = false;
     TapAction m_onTap;
