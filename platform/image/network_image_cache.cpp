@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <optional>
@@ -286,7 +287,14 @@ QCoro::Task<QByteArray> NetworkImageCache::fetchShared(QString url)
                 state->bytes = bytes;
                 state->error = error;
                 state->finish();
-                state->deleteLater();
+                // The waiters wake through queued calls on the state, which die with it: a
+                // deferred delete handled first (a failure answered at once, while other
+                // events are pending) left them waiting for ever. The state goes after them.
+                QTimer::singleShot(0, state, [state]() {
+                    if (state) {
+                        state->deleteLater();
+                    }
+                });
             }
         };
         // The fetch keeps running when its first waiter goes away; its end is awaited below

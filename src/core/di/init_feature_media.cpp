@@ -20,6 +20,7 @@
 #include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
 #include "src/features/media/mass_import/domain/usecases/delete_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/transfer_media_use_case.h"
+#include "src/features/media/presentation/comparison/services/comparison_export_service.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/patient_page_media.h"
 #include "src/features/patient/application/patient_local_update_service.h"
@@ -33,6 +34,8 @@ QCoro::Task<> initFeatureMedia()
             sl().get<UploadMediaUseCase>(), sl().get<UploadEditedMediaUseCase>(),
             sl().get<DeleteMediaUseCase>(), sl().get<PatientLocalUpdateService>());
     });
+    sl().registerLazySingleton<ComparisonExportService>(
+        []() { return std::make_shared<ComparisonExportService>(); });
     // A new controller for every action.
     sl().registerFactory<MediaController>([]() {
         return std::make_shared<MediaController>(sl().get<DownloadMediaRawUseCase>(),

@@ -2,6 +2,7 @@
 
 #include "platform/state/app_scope.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/media/presentation/comparison/providers/media_comparison_provider.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
@@ -38,6 +39,8 @@ void installPatientPageMedia()
 {
     PatientPageMediaHooks hooks = PatientDetailPage::mediaHooks();
     hooks.mediaListSection = [](const PatientEntity& patient, QWidget* parent) -> QWidget* {
+        // The comparison set holds one patient's pictures: another patient's page empties it.
+        AppScope::instance().read(mediaComparisonProvider())->showPatient(patient.id);
         return new MediaListSectionState(patient, parent);
     };
     hooks.importMedias = [](QWidget* context, PatientEntity patient) {
@@ -45,6 +48,9 @@ void installPatientPageMedia()
     };
     hooks.downloadSelected = &downloadSelected;
     hooks.deleteSelected = &deleteSelected;
+    hooks.clearComparisonSet = []() {
+        AppScope::instance().read(mediaComparisonProvider())->clear();
+    };
     PatientDetailPage::setMediaHooks(hooks);
 }
 

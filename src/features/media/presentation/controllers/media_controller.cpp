@@ -131,6 +131,17 @@ MediaController::MediaController(std::shared_ptr<DownloadMediaRawUseCase> downlo
     , m_mediaService(std::move(mediaService))
 {}
 
+QCoro::Task<std::optional<QString>> MediaController::askSavePath(QWidget* context, QString title,
+                                                                 QString proposedName)
+{
+    return chooseSavePath(context, std::move(title), std::move(proposedName));
+}
+
+void MediaController::writeFile(const QString& path, const QByteArray& bytes)
+{
+    writeWhole(path, bytes);
+}
+
 void MediaController::setFolderChooserForTesting(FolderChooser chooser)
 {
     folderChooserSlot() = std::move(chooser);

@@ -77,6 +77,12 @@ public:
     // " (3)"... before the extension, so that no file of the selection replaces another.
     static QStringList uniqueFileNames(const QList<MediaEntity>& medias);
 
+    // The save dialog titled title, proposing the name: the chosen path, none when cancelled.
+    static QCoro::Task<std::optional<QString>> askSavePath(QWidget* context, QString title,
+                                                           QString proposedName);
+    // Writes the whole file through QSaveFile, replacing a file there; throws when it cannot.
+    static void writeFile(const QString& path, const QByteArray& bytes);
+
     static void setFolderChooserForTesting(FolderChooser chooser);
     static void setSaveChooserForTesting(SaveChooser chooser);
 

@@ -10,6 +10,7 @@
 #include "src/core/services/platform_adaptation_service.h"
 #include "src/features/auth/presentation/widgets/progress_ring.h"
 #include "src/features/media/domain/utils/media_utils.h"
+#include "src/features/media/presentation/comparison/widgets/media_comparison_drop_zone.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
 #include "src/features/media/presentation/media_list/widgets/media_calendar.h"
@@ -197,6 +198,8 @@ MediaListSectionData::MediaListSectionData(PatientEntity patient, QList<MediaEnt
     panelLayout->setContentsMargins(0, 0, 0, 0);
     m_calendar = new MediaCalendar(panel);
     panelLayout->addWidget(m_calendar);
+    m_comparison = new MediaComparisonDropZone(m_patient, panel);
+    panelLayout->addWidget(m_comparison);
     panelLayout->addStretch(1);
     panelScroll->setWidget(panel);
     row->addWidget(panelScroll);

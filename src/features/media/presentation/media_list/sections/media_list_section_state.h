@@ -20,6 +20,7 @@ namespace orvanta {
 
 class LazyItemList;
 class MediaCalendar;
+class MediaComparisonDropZone;
 class MediaListNotifier;
 
 // The body of a patient's page: the patient's pictures by day, or the loading panel, the error
@@ -69,7 +70,8 @@ public:
 };
 
 // The loaded list: one item per day, newest first, built only when in view, with the side
-// panel (the calendar) when there is room. A pending scroll date is consumed once.
+// panel (the calendar above the comparison drop zone) when there is room. A pending scroll date is
+// consumed once.
 class MediaListSectionData : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +87,7 @@ public:
     const QList<MediaGroupModel>& groups() const { return m_groups; }
     LazyItemList* list() const { return m_list; }
     MediaCalendar* calendar() const { return m_calendar; }
+    MediaComparisonDropZone* comparisonDropZone() const { return m_comparison; }
     bool isSidePanelShown() const;
     // Whether the side panel is shown for a list area of this size in a window this wide.
     static bool showsSidePanel(QSize area, int windowWidth);
@@ -110,6 +113,7 @@ private:
     LazyItemList* m_list = nullptr;
     QWidget* m_sidePanel = nullptr;
     MediaCalendar* m_calendar = nullptr;
+    MediaComparisonDropZone* m_comparison = nullptr;
     StateSubscription m_scrollDate;
     bool m_retired = false;
 };

@@ -7,9 +7,12 @@
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
+#include "src/features/media/presentation/widgets/media_drag_data.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -125,9 +128,65 @@ void MediaWidget::resizeEvent(QResizeEvent* event)
     m_thumbnail->setGeometry(rect());
 }
 
+void MediaWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->position().toPoint();
+        m_dragged = false;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MediaWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressPos || !(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - *m_pressPos).manhattanLength() <
+            QApplication::startDragDistance()) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    m_pressPos.reset();
+    m_dragged = true;
+    startDrag();
+}
+
+QPixmap MediaWidget::dragPicture(const QImage& picture, qreal devicePixelRatio)
+{
+    const int edge = qRound(kDragPictureEdgePx * devicePixelRatio);
+    QPixmap pixmap(edge, edge);
+    pixmap.fill(QColor(0xE0, 0xE0, 0xE0));
+    if (!picture.isNull()) {
+        const QImage cover =
+            picture.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QPainter painter(&pixmap);
+        painter.drawImage(
+            QPoint(0, 0), cover,
+            QRect((cover.width() - edge) / 2, (cover.height() - edge) / 2, edge, edge));
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+void MediaWidget::startDrag()
+{
+    QPointer<MediaWidget> self(this);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(new MediaDragData(m_media));
+    drag->setPixmap(dragPicture(m_thumbnail->image(), devicePixelRatioF()));
+    drag->setHotSpot(QPoint(kDragPictureEdgePx / 2, kDragPictureEdgePx / 2));
+    // Runs until the drop; the tile may be gone by then (the list changed meanwhile).
+    drag->exec(Qt::CopyAction);
+    if (self) {
+        self->m_pressPos.reset();
+    }
+}
+
 void MediaWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+    const bool dragged = std::exchange(m_dragged, false);
+    m_pressPos.reset();
+    if (dragged || event->button() != Qt::LeftButton ||
+        !rect().contains(event->position().toPoint())) {
         QWidget::mouseReleaseEvent(event);
         return;
     }

@@ -1,0 +1,172 @@
+#include "src/features/media/presentation/comparison/widgets/zoomable_image_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanta {
+
+ZoomableImageView::ZoomableImageView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZoomableImageView"));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ZoomableImageView::setImage(QImage image)
+{
+    m_image = std::move(image);
+    m_reduced = QImage();
+    resetZoom();
+}
+
+void ZoomableImageView::resetZoom()
+{
+    m_scale = 1.0;
+    m_offset = QPointF();
+    update();
+}
+
+QRectF ZoomableImageView::fittedRect() const
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+        return {};
+    }
+    const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0),
+                  fitted);
+}
+
+void ZoomableImageView::zoomBy(double factor, QPointF around)
+{
+    const double next = std::clamp(m_scale * factor, kMinScale, kMaxScale);
+    if (next == m_scale) {
+        return;
+    }
+    // The content point under `around` stays under it.
+    const QPointF content = (around - m_offset) / m_scale;
+    m_scale = next;
+    m_offset = around - content * m_scale;
+    clampOffset();
+    update();
+}
+
+void ZoomableImageView::clampOffset()
+{
+    // The scaled view may not be dragged away from the edges; smaller than the view, it stays
+    // centred.
+    const auto clampAxis = [](double offset, double length, double scale) {
+        const double scaled = length * scale;
+        if (scaled <= length) {
+            return (length - scaled) / 2.0;
+        }
+        return std::clamp(offset, length - scaled, 0.0);
+    };
+    m_offset.setX(clampAxis(m_offset.x(), width(), m_scale));
+    m_offset.setY(clampAxis(m_offset.y(), height(), m_scale));
+}
+
+const QImage& ZoomableImageView::reducedCopy()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize wanted = (fittedRect().size() * ratio).toSize();
+    if (wanted.isEmpty()) {
+        m_reduced = QImage();
+        return m_reduced;
+    }
+    if (m_reduced.size() != wanted) {
+        // Equal or larger than the picture itself: the picture is drawn as it is.
+        m_reduced = wanted.width() >= m_image.width()
+                        ? m_image
+                        : m_image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_reduced.setDevicePixelRatio(1.0);
+    }
+    return m_reduced;
+}
+
+void ZoomableImageView::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(rect());
+    const QRectF fitted = fittedRect();
+    const QRectF target(m_offset + fitted.topLeft() * m_scale, fitted.size() * m_scale);
+    const QImage& reduced = reducedCopy();
+    const qreal ratio = devicePixelRatioF();
+    if (m_scale <= 1.0 || reduced.width() >= m_image.width()) {
+        painter.drawImage(target, reduced);
+        return;
+    }
+    // Zoomed in: only the visible part, from the full picture.
+    const QRectF visible = target.intersected(QRectF(rect()));
+    if (visible.isEmpty()) {
+        return;
+    }
+    const double perPixel = m_image.width() / target.width();
+    const QRectF source((visible.left() - target.left()) * perPixel,
+                        (visible.top() - target.top()) * perPixel, visible.width() * perPixel,
+                        visible.height() * perPixel);
+    // Drawing from a source much larger than the screen area wastes time: reduce that part
+    // first to the device size it takes.
+    const QSize device = (visible.size() * ratio).toSize();
+    if (source.width() > device.width() * 2 && !device.isEmpty()) {
+        const QImage part = m_image.copy(source.toAlignedRect())
+                                .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(visible, part);
+    } else {
+        painter.drawImage(visible, m_image, source);
+    }
+}
+
+void ZoomableImageView::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0.0) {
+        event->ignore();
+        return;
+    }
+    zoomBy(std::pow(1.2, steps), event->position());
+    event->accept();
+}
+
+void ZoomableImageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_panFrom = event->position();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ZoomableImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_panFrom) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    m_offset += event->position() - *m_panFrom;
+    m_panFrom = event->position();
+    clampOffset();
+    update();
+}
+
+void ZoomableImageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_panFrom.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ZoomableImageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    clampOffset();
+}
+
+} // namespace orvanta
