@@ -47,6 +47,7 @@ MainApp::MainApp(QWidget* parent)
     setAutoFillBackground(true);
     installLegacyImportPage();
     installMassImportPage();
+    installTestPage();
 
     for (BackgroundComponent component : kComponentOrder) {
         QWidget* widget = createBackgroundComponent(component, this);

@@ -25,22 +25,9 @@ PatientListSectionState::PatientListSectionState(QWidget* parent)
 {
     setObjectName(QStringLiteral("PatientListSectionState"));
     AppScope& scope = AppScope::instance();
-    PatientListSectionActions actions;
-    actions.refresh = [this]() {
-        fireAndForget(refresh());
-    };
-    actions.addPatient = [this]() {
-        fireAndForget(addPatient());
-    };
-    actions.openPatient = [this](const PatientEntity& patient) {
-        fireAndForget(openPatientPage(this, patient));
-    };
-    actions.showContextMenu = [this](const PatientEntity& patient, const QPoint& globalPos) {
-        fireAndForget(showContextMenu(patient, globalPos));
-    };
     m_layout = new PatientListSectionStateLayout(scope.read(patientListFilterStateProvider()),
                                                  scope.read(patientListSortStateProvider()),
-                                                 std::move(actions), this);
+                                                 actionsFor(this), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_layout);
@@ -69,26 +56,56 @@ QCoro::Task<> PatientListSectionState::openPatientPage(QWidget* context, Patient
     co_await route;
 }
 
-QCoro::Task<> PatientListSectionState::refresh()
+PatientListSectionActions PatientListSectionState::actionsFor(QWidget* context)
 {
-    const std::shared_ptr<PatientListNotifier> notifier = m_notifier;
-    if (!notifier) {
+    QPointer<QWidget> screen(context);
+    PatientListSectionActions actions;
+    actions.refresh = [screen]() {
+        if (screen) {
+            fireAndForget(refresh(screen));
+        }
+    };
+    actions.addPatient = [screen]() {
+        if (screen) {
+            fireAndForget(addPatient(screen));
+        }
+    };
+    actions.openPatient = [screen](const PatientEntity& patient) {
+        if (screen) {
+            fireAndForget(openPatientPage(screen, patient));
+        }
+    };
+    actions.showContextMenu = [screen](const PatientEntity& patient, const QPoint& globalPos) {
+        if (screen) {
+            fireAndForget(showContextMenu(screen, patient, globalPos));
+        }
+    };
+    return actions;
+}
+
+QCoro::Task<> PatientListSectionState::refresh(QWidget* context)
+{
+    std::shared_ptr<PatientListNotifier> notifier;
+    try {
+        notifier = AppScope::instance().read(patientListNotifierProvider());
+    } catch (...) {
+        // Without the patient feature there is no list to reload.
         co_return;
     }
-    QCoro::Task<> run = runShowingFailure(this, [notifier]() { return notifier->refresh(); });
+    QCoro::Task<> run = runShowingFailure(context, [notifier]() { return notifier->refresh(); });
     co_await run;
 }
 
-QCoro::Task<> PatientListSectionState::addPatient()
+QCoro::Task<> PatientListSectionState::addPatient(QWidget* context)
 {
-    QPointer<PatientListSectionState> self(this);
+    QPointer<QWidget> self(context);
     std::exception_ptr failure;
     std::optional<PatientEntity> created;
     try {
         const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
         const auto controller = sl().get<PatientController>();
         QCoro::Task<std::optional<PatientEntity>> flow =
-            controller->createPatientWithDialog(this, AppScope::instance(), userId);
+            controller->createPatientWithDialog(self, AppScope::instance(), userId);
         created = co_await flow;
     } catch (...) {
         failure = std::current_exception();
@@ -105,10 +122,11 @@ QCoro::Task<> PatientListSectionState::addPatient()
     }
 }
 
-QCoro::Task<> PatientListSectionState::showContextMenu(PatientEntity patient, QPoint globalPos)
+QCoro::Task<> PatientListSectionState::showContextMenu(QWidget* context, PatientEntity patient,
+                                                       QPoint globalPos)
 {
-    QPointer<PatientListSectionState> self(this);
-    QCoro::Task<> run = runShowingFailure(this, [self, patient, globalPos]() {
+    QPointer<QWidget> self(context);
+    QCoro::Task<> run = runShowingFailure(context, [self, patient, globalPos]() {
         const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
         return sl().get<PatientController>()->showPatientContextMenu(self, patient, globalPos,
                                                                      AppScope::instance(), userId);

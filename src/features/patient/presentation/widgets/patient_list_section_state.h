@@ -13,6 +13,7 @@ namespace orvanta {
 
 class PatientListNotifier;
 class PatientListSectionStateLayout;
+struct PatientListSectionActions;
 
 // The home page's body: the signed-in user's patient list as the shared list holder has it,
 // with its search, order, reload and creation; a card opens the patient's page.
@@ -28,10 +29,15 @@ public:
     // when that page is closed.
     static QCoro::Task<> openPatientPage(QWidget* context, PatientEntity patient);
 
+    // What the list's controls do on a screen that shows it: "Réessayer" reloads the shared
+    // list, the add button creates a patient and opens its page, a card opens its patient's
+    // page and a right click shows the patient's menu; failures are shown as toasts.
+    static PatientListSectionActions actionsFor(QWidget* context);
+
 private:
-    QCoro::Task<> refresh();
-    QCoro::Task<> addPatient();
-    QCoro::Task<> showContextMenu(PatientEntity patient, QPoint globalPos);
+    static QCoro::Task<> refresh(QWidget* context);
+    static QCoro::Task<> addPatient(QWidget* context);
+    static QCoro::Task<> showContextMenu(QWidget* context, PatientEntity patient, QPoint globalPos);
 
     std::shared_ptr<PatientListNotifier> m_notifier;
     PatientListSectionStateLayout* m_layout = nullptr;
