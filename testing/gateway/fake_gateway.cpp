@@ -3,12 +3,25 @@
 #include "testing/tls/test_certificates.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace orvanta::testing {
+
+namespace {
+const QString kCameraFolderPath = QStringLiteral("/DCIM/100CAMERA/");
+
+// A JPEG ends with its end-of-image marker; one without it is still being written.
+bool isWrittenToItsEnd(const QByteArray& content, const QString& mimeType)
+{
+    return mimeType != QLatin1String("image/jpeg") || content.endsWith("\xFF\xD9");
+}
+} // namespace
 
 FakeGateway::FakeGateway(QObject* parent)
     : FakeGateway(testTlsCredentials(TestTlsIdentity::PinnedGateway).certificate,
@@ -63,25 +76,73 @@ FakeCameraFile FakeGateway::addCameraPicture(const QString& name, qint64 timesta
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 90);
-    FakeCameraFile file{QStringLiteral("/DCIM/100CAMERA/") + name, bytes,
-                        QStringLiteral("image/jpeg"), timestampMs};
+    FakeCameraFile file{kCameraFolderPath + name, bytes, QStringLiteral("image/jpeg"), timestampMs};
     addCameraFile(file);
     return file;
 }
 
-bool FakeGateway::hasCameraFile(const QString& fullPath) const
+QList<FakeCameraFile> FakeGateway::cameraFiles() const
 {
-    return findFile(fullPath) != nullptr;
+    return m_files + folderFiles();
 }
 
-const FakeCameraFile* FakeGateway::findFile(const QString& fullPath) const
+QList<FakeCameraFile> FakeGateway::folderFiles() const
 {
-    for (const FakeCameraFile& file : m_files) {
-        if (file.fullPath == fullPath) {
-            return &file;
+    QList<FakeCameraFile> files;
+    if (m_cameraFolder.isEmpty()) {
+        return files;
+    }
+    const QMimeDatabase mimeTypes;
+    const QFileInfoList entries =
+        QDir(m_cameraFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        QFile file(entry.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        FakeCameraFile cameraFile{
+            kCameraFolderPath + entry.fileName(), file.readAll(),
+            mimeTypes.mimeTypeForFile(entry.fileName(), QMimeDatabase::MatchExtension).name(),
+            entry.lastModified().toMSecsSinceEpoch()};
+        if (isWrittenToItsEnd(cameraFile.content, cameraFile.mimeType)) {
+            files.append(std::move(cameraFile));
         }
     }
-    return nullptr;
+    return files;
+}
+
+bool FakeGateway::hasCameraFile(const QString& fullPath) const
+{
+    return findFile(fullPath).has_value();
+}
+
+std::optional<FakeCameraFile> FakeGateway::findFile(const QString& fullPath) const
+{
+    for (const FakeCameraFile& file : cameraFiles()) {
+        if (file.fullPath == fullPath) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+bool FakeGateway::removeFile(const QString& fullPath)
+{
+    const auto added = std::find_if(m_files.begin(), m_files.end(), [&](const FakeCameraFile& f) {
+        return f.fullPath == fullPath;
+    });
+    if (added != m_files.end()) {
+        m_files.erase(added);
+        return true;
+    }
+    // Only a name the folder listing gave is removed there.
+    for (const FakeCameraFile& file : folderFiles()) {
+        if (file.fullPath == fullPath) {
+            return QFile::remove(
+                QDir(m_cameraFolder).filePath(fullPath.mid(kCameraFolderPath.size())));
+        }
+    }
+    return false;
 }
 
 void FakeGateway::script(const QString& path, FakeHttpAnswer answer, int times)
@@ -140,7 +201,7 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
     }
     if (path == QLatin1String("/camera/files")) {
         QVariantList files;
-        for (const FakeCameraFile& file : m_files) {
+        for (const FakeCameraFile& file : cameraFiles()) {
             files.append(QVariantMap{{QStringLiteral("fullPath"), file.fullPath},
                                      {QStringLiteral("size"), file.content.size()},
                                      {QStringLiteral("mimeType"), file.mimeType},
@@ -150,7 +211,8 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
     }
     if (path == QLatin1String("/camera/file/download") ||
         path == QLatin1String("/camera/file/legacyDownload")) {
-        const FakeCameraFile* file = findFile(request.queryValue(QStringLiteral("fullPath")));
+        const std::optional<FakeCameraFile> file =
+            findFile(request.queryValue(QStringLiteral("fullPath")));
         if (!file) {
             return errorAnswer(404, QStringLiteral("File not found"));
         }
@@ -158,13 +220,9 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
     }
     if (path == QLatin1String("/camera/file/delete")) {
         const QString fullPath = request.queryValue(QStringLiteral("fullPath"));
-        const auto it = std::find_if(m_files.begin(), m_files.end(), [&](const FakeCameraFile& f) {
-            return f.fullPath == fullPath;
-        });
-        if (it == m_files.end()) {
+        if (!removeFile(fullPath)) {
             return errorAnswer(404, QStringLiteral("File not found"));
         }
-        m_files.erase(it);
         return FakeHttpAnswer::json(200, QVariantMap{{QStringLiteral("deleted"), fullPath}});
     }
     if (path == QLatin1String("/logs")) {

@@ -57,7 +57,13 @@ public:
     // A JPEG picture of the given size with a timestamp, under "/DCIM/100CAMERA/<name>".
     FakeCameraFile addCameraPicture(const QString& name, qint64 timestampMs, int widthPx = 64,
                                     int heightPx = 48);
-    QList<FakeCameraFile> cameraFiles() const { return m_files; }
+    // The pictures a camera leaves in a folder, served besides those added: each file of the
+    // folder (a hidden one, or a JPEG not yet written to its end, excepted) is a camera file
+    // under "/DCIM/100CAMERA/<name>", dated by its last change; a delete removes it there.
+    void setCameraFolder(const QString& folderPath) { m_cameraFolder = folderPath; }
+
+    // The files added, then those of the camera folder.
+    QList<FakeCameraFile> cameraFiles() const;
     bool hasCameraFile(const QString& fullPath) const;
     void clearCameraFiles() { m_files.clear(); }
 
@@ -86,12 +92,15 @@ private:
     };
 
     std::optional<FakeHttpAnswer> handle(const FakeHttpRequestRecord& request);
-    const FakeCameraFile* findFile(const QString& fullPath) const;
+    std::optional<FakeCameraFile> findFile(const QString& fullPath) const;
+    QList<FakeCameraFile> folderFiles() const;
+    bool removeFile(const QString& fullPath);
 
     std::unique_ptr<FakeTlsServer> m_server;
     std::optional<QString> m_cameraName = QStringLiteral("Caméra de test");
     QString m_gatewayName = QStringLiteral("Passerelle de test");
     QList<FakeCameraFile> m_files;
+    QString m_cameraFolder;
     QList<FakeGatewayLogFile> m_logs;
     QMap<QString, Script> m_scripts;
 };

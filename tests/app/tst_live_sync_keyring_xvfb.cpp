@@ -25,6 +25,7 @@
 #include "testing/logging/recording_log_repository.h"
 #include "testing/practice_server/fake_practice_server.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "tests/app/whole_application.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -69,11 +70,7 @@ private Q_SLOTS:
     void changesOfAnotherWorkstationShowHere()
     {
         QTemporaryDir workingDir;
-        QVERIFY(QDir::setCurrent(workingDir.path()));
-        QFile forced(QStringLiteral("_forced_user_id.txt"));
-        QVERIFY(forced.open(QIODevice::WriteOnly));
-        forced.write(kUser.toUtf8());
-        forced.close();
+        QVERIFY(testing::startInFolderWithForcedUser(workingDir.path(), kUser));
 
         testing::FakePracticeServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 32768));
@@ -82,15 +79,8 @@ private Q_SLOTS:
         server.addMedia(kUser, open.id, QStringLiteral("first.jpg"),
                         testing::makeSampleJpeg(QSize(640, 480), Qt::darkCyan));
 
-        orvanta::waitFor(init());
-        orvanta::waitFor(sl().get<PreferenceStore>()->setString(
-            QStringLiteral("server_discovery.cached_ips"), QStringLiteral("[\"127.0.0.1\"]")));
-
         QWidget window;
-        window.resize(1280, 720);
-        auto* root = new MainApp(&window);
-        root->setGeometry(window.rect());
-        window.show();
+        MainApp* root = testing::startWholeApplication(window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE_WITH_TIMEOUT(root->navigator()->currentPage()->objectName(),
                                   QStringLiteral("HomePage"), 15000);

@@ -9,6 +9,7 @@
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
 #include "testing/practice_server/fake_practice_server.h"
+#include "tests/app/whole_application.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -53,24 +54,14 @@ private Q_SLOTS:
     void forcedIdToHomeAndBackToLogin()
     {
         QTemporaryDir workingDir;
-        QVERIFY(QDir::setCurrent(workingDir.path()));
-        QFile forced(QStringLiteral("_forced_user_id.txt"));
-        QVERIFY(forced.open(QIODevice::WriteOnly));
-        forced.write("cabinet-test");
-        forced.close();
+        QVERIFY(testing::startInFolderWithForcedUser(workingDir.path(),
+                                                     QStringLiteral("cabinet-test")));
 
         testing::FakePracticeServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 32768));
 
-        orvanta::waitFor(init());
-        orvanta::waitFor(sl().get<PreferenceStore>()->setString(
-            QStringLiteral("server_discovery.cached_ips"), QStringLiteral("[\"127.0.0.1\"]")));
-
         QWidget window;
-        window.resize(1280, 720);
-        auto* root = new MainApp(&window);
-        root->setGeometry(window.rect());
-        window.show();
+        MainApp* root = testing::startWholeApplication(window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         Navigator* navigator = root->navigator();

@@ -1,8 +1,10 @@
 // orvanta-sim: a practice server on 127.0.0.1 for demonstrations and manual tests; with
 // --cloud-port, the cloud project with one demonstration account, the access gate's answer and
 // the update feeds of both channels; with --gateway-port, the camera gateway over HTTPS with the
-// test gateway certificate (pin testing/tls/gateway.crt).
+// test gateway certificate (pin testing/tls/gateway.crt), whose camera pictures are those put
+// in the folder given by --camera-folder.
 //   orvanta-sim [--port 32768] [--data DIR] [--cloud-port PORT] [--gateway-port 5001]
+//               [--camera-folder DIR]
 //               [--gate none|warn|block|updateRequired | --gate-file FILE]
 //               [--feed-bucket BUCKET] [--feed-version VERSION]
 
@@ -41,6 +43,11 @@ int main(int argc, char* argv[])
         QStringLiteral("gateway-port"),
         QStringLiteral("Also serve the camera gateway (HTTPS, test certificate) on this port."),
         QStringLiteral("port"));
+    const QCommandLineOption cameraFolderOption(
+        QStringLiteral("camera-folder"),
+        QStringLiteral("The gateway's camera pictures: the files put in this folder (a JPEG "
+                       "counts once written to its end); the gateway's delete removes them."),
+        QStringLiteral("dir"));
     const QCommandLineOption gateOption(
         QStringLiteral("gate"),
         QStringLiteral("The access gate's answer: none (default), warn, block or updateRequired."),
@@ -59,6 +66,7 @@ int main(int argc, char* argv[])
         QStringLiteral("version"), QStringLiteral("0.0.1"));
     parser.addOption(portOption);
     parser.addOption(gatewayPortOption);
+    parser.addOption(cameraFolderOption);
     parser.addOption(dataOption);
     parser.addOption(cloudPortOption);
     parser.addOption(gateOption);
@@ -153,6 +161,15 @@ int main(int argc, char* argv[])
                              QStringLiteral("Passerelle démarrée\nCaméra détectée\n"
                                             "En attente de photos\n"),
                              now});
+        if (parser.isSet(cameraFolderOption)) {
+            const QString cameraFolder = QDir(parser.value(cameraFolderOption)).absolutePath();
+            if (!QDir().mkpath(cameraFolder)) {
+                err << "orvanta-sim: cannot create the camera folder " << cameraFolder << "\n";
+                return 1;
+            }
+            gateway->setCameraFolder(cameraFolder);
+            err << "orvanta-sim: camera pictures from " << cameraFolder << "\n";
+        }
         if (!gateway->listen(static_cast<quint16>(gatewayPort))) {
             err << "orvanta-sim: cannot listen on 127.0.0.1:" << gatewayPort
                 << " for the gateway\n";

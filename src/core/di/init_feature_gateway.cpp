@@ -9,6 +9,7 @@
 #include "src/features/gateway/data/datasources/gateway_remote_data_source_impl.h"
 #include "src/features/gateway/data/repositories/gateway_repository_impl.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
+#include "src/features/gateway/data/storage/filed_camera_files_store.h"
 #include "src/features/gateway/domain/usecases/gateway_use_cases.h"
 #include "src/features/media/application/media_application_service.h"
 #include "src/features/patient/application/patient_current_controller.h"
@@ -30,7 +31,8 @@ QCoro::Task<> initFeatureGateway()
             sl().get<IGatewayRepository>(), sl().get<IApiServerRepository>(),
             sl().get<ApiServerConfig>(), sl().get<GetCurrentIdUseCase>(),
             sl().get<GatewayHeartbeatController>(), sl().get<PatientCurrentController>(),
-            sl().get<MediaApplicationService>());
+            sl().get<MediaApplicationService>(), Clock::system(),
+            std::make_shared<FiledCameraFilesStore>(FiledCameraFilesStore::defaultFilePath()));
     });
     sl().registerLazySingleton<GatewayHeartbeatController>(
         []() { return std::make_shared<GatewayHeartbeatController>(); });

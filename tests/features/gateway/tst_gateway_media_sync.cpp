@@ -7,6 +7,7 @@
 #include "src/features/connectivity/presentation/state/heartbeat_slots.h"
 #include "src/features/gateway/application/gateway_media_sync_application_service.h"
 #include "src/features/gateway/data/gateway_http_client_initializer.h"
+#include "src/features/gateway/data/storage/filed_camera_files_store.h"
 #include "src/features/gateway/domain/repositories/i_gateway_repository.h"
 #include "src/features/gateway/presentation/gateway_media_sync_manager.h"
 #include "src/features/media/application/media_application_service.h"
@@ -18,6 +19,7 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvanta;
@@ -49,6 +51,15 @@ private:
     QStringList m_events;
 
     void pass() { orvanta::waitFor(m_service->execute(m_fixture->scope(), m_heartbeats)); }
+    // A service as the application builds it at start, keeping its filed pictures in a store.
+    void startService(std::shared_ptr<FiledCameraFilesStore> store = nullptr)
+    {
+        m_service = std::make_shared<GatewayMediaSyncApplicationService>(
+            sl().get<IGatewayRepository>(), sl().get<IApiServerRepository>(),
+            sl().get<ApiServerConfig>(), sl().get<GetCurrentIdUseCase>(),
+            sl().get<GatewayHeartbeatController>(), sl().get<PatientCurrentController>(),
+            sl().get<MediaApplicationService>(), m_clock, std::move(store));
+    }
     void openPatient()
     {
         PatientCurrentController().setCurrentPatient(m_patient, m_fixture->scope());
@@ -149,11 +160,7 @@ private Q_SLOTS:
 
         m_clock = std::make_shared<VirtualClock>(kMorningMs);
         m_heartbeats = std::make_shared<HeartbeatSlots>();
-        m_service = std::make_shared<GatewayMediaSyncApplicationService>(
-            sl().get<IGatewayRepository>(), sl().get<IApiServerRepository>(),
-            sl().get<ApiServerConfig>(), sl().get<GetCurrentIdUseCase>(),
-            sl().get<GatewayHeartbeatController>(), sl().get<PatientCurrentController>(),
-            sl().get<MediaApplicationService>(), m_clock);
+        startService();
     }
 
     void cleanup()
@@ -290,6 +297,51 @@ private Q_SLOTS:
         QCOMPARE(uploads(), QStringList({"a.jpg"}));
         QCOMPARE(requestsTo(QStringLiteral("/camera/file/download")), 1);
         QCOMPARE(requestsTo(QStringLiteral("/camera/file/delete")), 2);
+    }
+
+    // The application closes before the gateway takes the delete: after the restart the picture
+    // is only deleted, not filed a second time (perhaps under another patient).
+    void aFailedDeleteSurvivesARestart()
+    {
+        QTemporaryDir folder;
+        const QString storePath = folder.filePath(QStringLiteral("filed_camera_files.json"));
+        startService(std::make_shared<FiledCameraFilesStore>(storePath));
+        m_gateway->script(QStringLiteral("/camera/file/delete"),
+                          FakeGateway::errorAnswer(500, QStringLiteral("Disque occupé")), 1);
+        m_gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
+        openPatient();
+        pass();
+        QCOMPARE(uploads(), QStringList({"a.jpg"}));
+        QVERIFY(QFile::exists(storePath));
+
+        startService(std::make_shared<FiledCameraFilesStore>(storePath));
+        pass();
+        QVERIFY(!m_gateway->hasCameraFile(pathOf(QStringLiteral("a.jpg"))));
+        QCOMPARE(uploads(), QStringList({"a.jpg"}));
+        QCOMPARE(requestsTo(QStringLiteral("/camera/file/download")), 1);
+        QVERIFY(!QFile::exists(storePath));
+    }
+
+    // What is kept names one picture: another one under the same name is new, and a kept
+    // picture that left the gateway is forgotten.
+    void aKeptPictureIsForgottenOnceOffTheGateway()
+    {
+        QTemporaryDir folder;
+        const auto store = std::make_shared<FiledCameraFilesStore>(
+            folder.filePath(QStringLiteral("filed_camera_files.json")));
+        const FakeCameraFile old =
+            m_gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs - 86'400'000);
+        m_gateway->clearCameraFiles();
+        QVERIFY(store->save({CameraFileEntity{old.fullPath, old.content.size(), old.mimeType,
+                                              QDateTime::fromMSecsSinceEpoch(old.timestampMs)}}));
+        startService(store);
+        m_gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
+        openPatient();
+        pass();
+        QCOMPARE(uploads(), QStringList({"a.jpg"}));
+        QVERIFY(m_gateway->cameraFiles().isEmpty());
+        QVERIFY(store->load().isEmpty());
+        QVERIFY(!QFile::exists(store->filePath()));
     }
 
     void aGatewayThatDisappearsMidPassLosesNothing()

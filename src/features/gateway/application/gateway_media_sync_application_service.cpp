@@ -8,6 +8,7 @@
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/connectivity/application/heartbeat_controllers.h"
+#include "src/features/gateway/data/storage/filed_camera_files_store.h"
 #include "src/features/gateway/domain/repositories/i_gateway_repository.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 #include "src/features/media/application/media_application_service.h"
@@ -50,14 +51,26 @@ bool isNewEarlyEnd(Memory& memory, const QString& reason)
     return changed;
 }
 
-// The files of the list only: what left the gateway is forgotten.
-void forgetFilesGone(Memory& memory, const QList<CameraFileEntity>& files)
+// Writes down what is filed and not deleted; the passes go on from memory when it cannot.
+void keepFiled(const Memory& memory, const std::shared_ptr<FiledCameraFilesStore>& store,
+               ILogRepository& log)
+{
+    if (store && !store->save(memory.filedNotDeleted)) {
+        log.logWarning(QStringLiteral("Couldn't save the filed camera files to ") +
+                       store->filePath());
+    }
+}
+
+// The files of the list only: what left the gateway is forgotten. True when a filed file was.
+bool forgetFilesGone(Memory& memory, const QList<CameraFileEntity>& files)
 {
     const QSet<CameraFileEntity> present(files.cbegin(), files.cend());
+    const qsizetype filedBefore = memory.filedNotDeleted.size();
     memory.filedNotDeleted.intersect(present);
     for (auto it = memory.refused.begin(); it != memory.refused.end();) {
         it = present.contains(it.key()) ? std::next(it) : memory.refused.erase(it);
     }
+    return memory.filedNotDeleted.size() != filedBefore;
 }
 
 bool isWaitingAfterRefusal(const Memory& memory, const CameraFileEntity& file, qint64 nowMs)
@@ -99,7 +112,8 @@ GatewayMediaSyncApplicationService::GatewayMediaSyncApplicationService(
     std::shared_ptr<GetCurrentIdUseCase> getCurrentIdUseCase,
     std::shared_ptr<GatewayHeartbeatController> gatewayHeartbeatController,
     std::shared_ptr<PatientCurrentController> patientCurrentController,
-    std::shared_ptr<MediaApplicationService> mediaApplicationService, std::shared_ptr<Clock> clock)
+    std::shared_ptr<MediaApplicationService> mediaApplicationService, std::shared_ptr<Clock> clock,
+    std::shared_ptr<FiledCameraFilesStore> filedStore)
     : m_gatewayRepository(std::move(gatewayRepository))
     , m_apiServerRepository(std::move(apiServerRepository))
     , m_apiServerConfig(std::move(apiServerConfig))
@@ -108,8 +122,13 @@ GatewayMediaSyncApplicationService::GatewayMediaSyncApplicationService(
     , m_patientCurrentController(std::move(patientCurrentController))
     , m_mediaApplicationService(std::move(mediaApplicationService))
     , m_clock(std::move(clock))
+    , m_filedStore(std::move(filedStore))
     , m_log(sl().get<ILogRepository>(QStringLiteral("gatewayLog")))
-{}
+{
+    if (m_filedStore) {
+        m_memory->filedNotDeleted = m_filedStore->load();
+    }
+}
 
 QCoro::Task<>
 GatewayMediaSyncApplicationService::execute(AppScope& scope,
@@ -124,6 +143,7 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
     const auto currentPatient = m_patientCurrentController;
     const auto media = m_mediaApplicationService;
     const auto clock = m_clock;
+    const auto filedStore = m_filedStore;
     const auto log = m_log;
     const auto memory = m_memory;
 
@@ -192,7 +212,9 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
         memory->lastEarlyEnd = QStringLiteral("gateway");
         throw;
     }
-    forgetFilesGone(*memory, files);
+    if (forgetFilesGone(*memory, files)) {
+        keepFiled(*memory, filedStore, *log);
+    }
     if (files.isEmpty()) {
         if (isNewEarlyEnd(*memory, QStringLiteral("files"))) {
             log->logDebug(QStringLiteral("No files to download from the camera"));
@@ -240,10 +262,13 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
                 uploading = false;
                 memory->refused.remove(file);
                 memory->filedNotDeleted.insert(file);
+                keepFiled(*memory, filedStore, *log);
                 heartbeat->setHeartbeatStatus(info, *heartbeats);
             }
             co_await gateway->deleteCameraFile(file.fullPath);
-            memory->filedNotDeleted.remove(file);
+            if (memory->filedNotDeleted.remove(file)) {
+                keepFiled(*memory, filedStore, *log);
+            }
         } catch (...) {
             failure = std::current_exception();
         }

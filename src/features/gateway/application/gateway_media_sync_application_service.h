@@ -14,6 +14,7 @@ namespace orvanta {
 
 class ApiServerConfig;
 class AppScope;
+class FiledCameraFilesStore;
 class GatewayHeartbeatController;
 class GetCurrentIdUseCase;
 class IApiServerRepository;
@@ -25,10 +26,10 @@ struct HeartbeatSlots;
 
 // One pass of the camera picture sync: the camera's pictures, oldest first, go to the patient
 // whose page is open, each deleted from the gateway once the server has filed it. A picture
-// filed whose delete failed is only deleted by later passes, never uploaded again; a picture
-// the server refuses waits longer and longer between tries and is logged once. Passes never
-// overlap: one started while another runs waits for it. Logs to "gateway.log"; fails only when
-// the gateway cannot give its info or its file list.
+// filed whose delete failed is only deleted by later passes, never uploaded again (with a store,
+// also after a restart); a picture the server refuses waits longer and longer between tries and
+// is logged once. Passes never overlap: one started while another runs waits for it. Logs to
+// "gateway.log"; fails only when the gateway cannot give its info or its file list.
 class GatewayMediaSyncApplicationService {
 public:
     static constexpr qint64 kFirstRefusalDelayMs = 5'000;
@@ -42,7 +43,8 @@ public:
         std::shared_ptr<GatewayHeartbeatController> gatewayHeartbeatController,
         std::shared_ptr<PatientCurrentController> patientCurrentController,
         std::shared_ptr<MediaApplicationService> mediaApplicationService,
-        std::shared_ptr<Clock> clock = Clock::system());
+        std::shared_ptr<Clock> clock = Clock::system(),
+        std::shared_ptr<FiledCameraFilesStore> filedStore = nullptr);
 
     QCoro::Task<> execute(AppScope& scope, std::shared_ptr<HeartbeatSlots> heartbeats);
 
@@ -69,6 +71,7 @@ private:
     std::shared_ptr<PatientCurrentController> m_patientCurrentController;
     std::shared_ptr<MediaApplicationService> m_mediaApplicationService;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<FiledCameraFilesStore> m_filedStore;
     std::shared_ptr<ILogRepository> m_log;
     std::shared_ptr<Memory> m_memory = std::make_shared<Memory>();
 };
