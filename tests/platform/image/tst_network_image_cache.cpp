@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -155,6 +156,32 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_cache->filePathFor(address)));
         QVERIFY(m_cache->memoryImage(address).isNull());
     }
+
+    // A failure is told to its waiter also when the loop flushes deferred deletions before the
+    // queued wake-ups, as QTest::qWait and nested event loops do, with other fetches running.
+    void failureReachesItsWaiterWhileDeletionsAreFlushed()
+    {
+        QFETCH(FakeHttpAnswer, answer);
+        m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/m/bad"), answer);
+        int ended = 0;
+        auto run = [](NetworkImageCache* cache, QString address, int* done) -> QCoro::Task<> {
+            try {
+                co_await cache->getImage(address);
+            } catch (...) {
+            }
+            ++*done;
+        };
+        std::vector<QCoro::Task<>> waiting;
+        waiting.push_back(run(m_cache.get(), url(QStringLiteral("/m/red/thumbnail")), &ended));
+        waiting.push_back(run(m_cache.get(), url(QStringLiteral("/m/bad")), &ended));
+        waiting.push_back(run(m_cache.get(), url(QStringLiteral("/m/blue/thumbnail")), &ended));
+        QTRY_COMPARE(ended, 3);
+        for (QCoro::Task<>& task : waiting) {
+            orvanta::waitFor(std::move(task));
+        }
+    }
+
+    void failureReachesItsWaiterWhileDeletionsAreFlushed_data() { failuresKeepNothing_data(); }
 
     void unreachableServerFails()
     {

@@ -79,9 +79,16 @@ const QImage& ZoomableImageView::reducedCopy()
     }
     if (m_reduced.size() != wanted) {
         // Equal or larger than the picture itself: the picture is drawn as it is.
-        m_reduced = wanted.width() >= m_image.width()
-                        ? m_image
-                        : m_image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (wanted.width() >= m_image.width()) {
+            m_reduced = m_image;
+        } else if (m_image.width() > wanted.width() * 4) {
+            // A large picture: a quick step to twice the size first, then the smooth one
+            // (a smooth reduction of the whole picture at once takes far longer).
+            m_reduced = m_image.scaled(wanted * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } else {
+            m_reduced = m_image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         m_reduced.setDevicePixelRatio(1.0);
     }
     return m_reduced;
