@@ -14,6 +14,7 @@
 #include "src/features/home/presentation/widgets/account_menu.h"
 #include "src/features/home/presentation/widgets/titled_page.h"
 #include "src/features/image_processing/external_source_capture/domain/repositories/i_external_source_capture_repository.h"
+#include "src/features/image_processing/external_source_capture/domain/usecases/match_patient_from_capture_ocr_use_case.h"
 #include "src/features/image_processing/external_source_capture/presentation/utils/capture_area_geometry.h"
 #include "src/features/image_processing/external_source_capture/presentation/widgets/capture_drawing_area.h"
 #include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_config_dialog.h"
@@ -316,20 +317,37 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->gateway()->isBusy(), kWaitMs);
         }
         disconnect(pushed);
-        std::sort(toPushMs.begin(), toPushMs.end());
-        std::sort(toPaintMs.begin(), toPaintMs.end());
+        QVERIFY(backHome());
+
+        // Of which the capture, the crop, the recognition and the match alone.
+        const std::shared_ptr<MatchPatientFromCaptureOcrUseCase> match =
+            sl().get<MatchPatientFromCaptureOcrUseCase>();
+        const QList<PatientEntity> patients =
+            AppScope::instance().read(patientListNotifierProvider())->latestPatients();
+        QList<qint64> matchMs;
+        for (int run = 0; run < kRuns; ++run) {
+            clock.start();
+            const MatchPatientFromCaptureOcrResult result =
+                orvanta::waitFor(match->execute(patients));
+            matchMs.append(clock.elapsed());
+            QVERIFY(result.patient);
+        }
+        for (QList<qint64>* timings : {&toPushMs, &toPaintMs, &matchMs}) {
+            std::sort(timings->begin(), timings->end());
+        }
         const qint64 pauseMs = ScopeletTimings().activationPauseMs;
         qInfo().noquote() << QStringLiteral(
                                  "click to patient page over %1 runs: first paint median %2 ms, "
                                  "%3 ms without the %4 ms pause (fastest %5, slowest %6); "
-                                 "pushed median %7 ms")
+                                 "page pushed median %7 ms; the match alone median %8 ms")
                                  .arg(kRuns)
                                  .arg(toPaintMs.at(kRuns / 2))
                                  .arg(toPaintMs.at(kRuns / 2) - pauseMs)
                                  .arg(pauseMs)
                                  .arg(toPaintMs.first())
                                  .arg(toPaintMs.last())
-                                 .arg(toPushMs.at(kRuns / 2));
+                                 .arg(toPushMs.at(kRuns / 2))
+                                 .arg(matchMs.at(kRuns / 2));
     }
 
     void cleanupTestCase()
