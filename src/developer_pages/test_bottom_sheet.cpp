@@ -118,6 +118,7 @@ void TestBottomSheet::place()
     if (m_content) {
         contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
                                                        : m_content->sizeHint().height();
+        contentHeight = std::max(contentHeight, m_content->minimumHeight());
     }
     const int height =
         std::min(kHandleAreaHeightPx + contentHeight + 8, maxPanelHeightFor(m_window->height()));

@@ -299,6 +299,22 @@ void TestTestPagesXvfb::getPatientsListsTheServersPatients()
     QVERIFY(sheet->panel()->styleSheet().contains(AppThemeData::error().name()));
     QVERIFY(!sheetTexts(sheet).first().isEmpty());
     shoot(QStringLiteral("page_test_patient_error"));
+    closeSheets(m_window.get());
+    m_server->clearScripts();
+
+    // A failure that comes after its page was closed is not shown.
+    failure.delayMs = 300;
+    m_server->scriptRoute(FakePracticeServer::routeGetPatients(), failure);
+    m_log->clear();
+    QTest::mouseClick(page->column()->button(QStringLiteral("Get Patients")), Qt::LeftButton);
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    QTRY_COMPARE(m_navigator->currentPage(), static_cast<QWidget*>(m_testPage));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->messages()
+                                 .join(QLatin1Char('\n'))
+                                 .contains(QStringLiteral("Error loading patients")),
+                             kWaitMs);
+    QApplication::processEvents();
+    QVERIFY(openSheets(m_window.get()).isEmpty());
     m_server->clearScripts();
 }
 
@@ -421,6 +437,8 @@ void TestTestPagesXvfb::getMediasListsThePicturesOfTheTestPatient()
     }
     QVERIFY(picture);
     QVERIFY(picture->url().endsWith(QStringLiteral("/raw")));
+    QCOMPARE(picture->height(), TestBottomSheet::maxPanelHeightFor(m_window->height()) * 3 / 4);
+    QTRY_VERIFY(full->panel()->height() >= picture->height());
     QTRY_COMPARE(picture->state(), MediaThumbnailWidget::State::Loaded);
     shoot(QStringLiteral("page_test_media_full_picture"));
 }
