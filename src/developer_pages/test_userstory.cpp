@@ -1,5 +1,7 @@
 #include "src/developer_pages/test_userstory.h"
 
+#include "platform/async/fire_and_forget.h"
+#include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/error_display_helper.h"
 #include "src/developer_pages/test_prompt_alert_dialog_widget.h"
@@ -10,25 +12,57 @@
 
 namespace orvanta {
 
+namespace {
+
+QCoro::Task<> awaitDialog(QPointer<QDialog> dialog)
+{
+    QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog);
+    co_await std::move(running);
+}
+
+TestBottomSheet* named(TestBottomSheet* sheet, const QString& name)
+{
+    if (sheet) {
+        sheet->setObjectName(name);
+    }
+    return sheet;
+}
+
+} // namespace
+
 TestBottomSheet* TestUserstory::showError(QWidget* context, std::exception_ptr error)
 {
     const QString message = ErrorDisplayHelper::getErrorMessage(error);
     qDebug().noquote() << message;
-    return TestBottomSheet::open(context, AppThemeData::error(), [message](QWidget* parent) {
-        auto* label = new QLabel(message, parent);
-        label->setObjectName(QStringLiteral("TestErrorMessage"));
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        label->setStyleSheet(
-            QStringLiteral("color: white; font-size: 14px; padding: 8px 24px 24px 24px;"));
-        return label;
-    });
+    return named(TestBottomSheet::open(
+                     context, AppThemeData::error(),
+                     [message](QWidget* parent) {
+                         auto* label = new QLabel(message, parent);
+                         label->setObjectName(QStringLiteral("TestErrorMessage"));
+                         label->setWordWrap(true);
+                         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                         label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+                         label->setStyleSheet(QStringLiteral(
+                             "color: white; font-size: 14px; padding: 8px 24px 24px 24px;"));
+                         return label;
+                     }),
+                 kErrorSheetName);
 }
 
 TestBottomSheet* TestUserstory::showInfo(QWidget* context, const ContentBuilder& content)
 {
-    return TestBottomSheet::open(context, AppThemeData::pageBackground(), content);
+    return named(TestBottomSheet::open(context, AppThemeData::pageBackground(), content),
+                 kInfoSheetName);
+}
+
+TestBottomSheet* TestUserstory::showInfoText(QWidget* context, const QString& text)
+{
+    return showInfo(context, TestUserstory::text(text));
+}
+
+void TestUserstory::openWithoutWaiting(QDialog* dialog)
+{
+    fireAndForget(awaitDialog(QPointer<QDialog>(dialog)));
 }
 
 QCoro::Task<std::optional<QString>> TestUserstory::showPromptDialog(QWidget* context, QString title)

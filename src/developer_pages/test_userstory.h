@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace orvanta {
@@ -20,11 +21,17 @@ class TestUserstory {
 public:
     using ContentBuilder = TestBottomSheet::ContentBuilder;
 
+    // The object names of the two kinds of sheet.
+    static inline const QString kErrorSheetName = QStringLiteral("TestErrorSheet");
+    static inline const QString kInfoSheetName = QStringLiteral("TestInfoSheet");
+
     // The French text of the error (as every screen words it), written to the debug console
     // and shown in white on a red sheet.
     static TestBottomSheet* showError(QWidget* context, std::exception_ptr error);
     // The content on a sheet of the theme's background.
     static TestBottomSheet* showInfo(QWidget* context, const ContentBuilder& content);
+    // A plain text on an information sheet.
+    static TestBottomSheet* showInfoText(QWidget* context, const QString& text);
     // Asks with the prompt dialog; answers its text once it closes, or nothing when it was
     // cancelled.
     QCoro::Task<std::optional<QString>> showPromptDialog(QWidget* context, QString title);
@@ -37,6 +44,9 @@ public:
     };
     // Shows the outcome over the page, unless the page has gone in the meantime.
     static void present(const QPointer<QWidget>& page, const Outcome& outcome);
+
+    // Opens a scrim dialog of a test page and returns at once; it is deleted once it closes.
+    static void openWithoutWaiting(QDialog* dialog);
 
     // A plain text as content.
     static ContentBuilder text(const QString& text);

@@ -1,3 +1,4 @@
+#include "src/core/di/image_processing_registrations.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/image_processing/analysis/data/datasources/fallback_image_analysis_router_impl.h"
@@ -13,25 +14,50 @@
 
 namespace orvanta {
 
-QCoro::Task<> initFeatureImageProcessingAnalysis()
+void registerMediaGroupingService()
 {
     sl().registerLazySingleton<IMediaGroupingService>([]() {
         return std::make_shared<MediaGroupingServiceImpl>(
             sl().get<AnalyzeImageForSplitUseCase>(), sl().get<CleanOcrTextForPatientNameUseCase>());
     });
+}
+
+void registerAnalyzeImageForSplitUseCase()
+{
     sl().registerLazySingleton<AnalyzeImageForSplitUseCase>([]() {
         return std::make_shared<AnalyzeImageForSplitUseCase>(sl().get<IImageAnalysisRepository>());
     });
+}
+
+void registerLoadAndGroupLocalMediaUseCase()
+{
     sl().registerLazySingleton<LoadAndGroupLocalMediaUseCase>([]() {
         return std::make_shared<LoadAndGroupLocalMediaUseCase>(
             sl().get<IMassImportMediaRepository>(), sl().get<IMediaGroupingService>());
     });
+}
+
+void registerRegroupAnalyzedMediaUseCase()
+{
     sl().registerLazySingleton<RegroupAnalyzedMediaUseCase>([]() {
         return std::make_shared<RegroupAnalyzedMediaUseCase>(sl().get<IMediaGroupingService>());
     });
+}
+
+void registerImageAnalysisRepository()
+{
     sl().registerLazySingleton<IImageAnalysisRepository>([]() {
         return std::make_shared<ImageAnalysisRepositoryImpl>(sl().get<IImageAnalysisDataSource>());
     });
+}
+
+QCoro::Task<> initFeatureImageProcessingAnalysis()
+{
+    registerMediaGroupingService();
+    registerAnalyzeImageForSplitUseCase();
+    registerLoadAndGroupLocalMediaUseCase();
+    registerRegroupAnalyzedMediaUseCase();
+    registerImageAnalysisRepository();
     sl().registerLazySingleton<IImageAnalysisDataSource>([]() {
         return std::make_shared<FallbackImageAnalysisRouterImpl>(
             std::make_shared<MacImageAnalysisDataSourceImpl>(),

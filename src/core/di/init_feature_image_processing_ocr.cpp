@@ -1,3 +1,4 @@
+#include "src/core/di/image_processing_registrations.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/image_processing/ocr/data/datasources/mac_ocr_data_source_impl.h"
@@ -8,17 +9,32 @@
 
 namespace orvanta {
 
-QCoro::Task<> initFeatureImageProcessingOcr()
+void registerCleanOcrTextForPatientNameUseCase()
 {
     sl().registerLazySingleton<CleanOcrTextForPatientNameUseCase>([]() {
         return std::make_shared<CleanOcrTextForPatientNameUseCase>(sl().get<IOcrRepository>());
     });
+}
+
+void registerMatchPatientFromOcrTextUseCase()
+{
     sl().registerLazySingleton<MatchPatientFromOcrTextUseCase>(
         []() { return std::make_shared<MatchPatientFromOcrTextUseCase>(); });
-    sl().registerLazySingleton<GetRawOcrTextUseCase>(
-        []() { return std::make_shared<GetRawOcrTextUseCase>(sl().get<IOcrRepository>()); });
+}
+
+void registerOcrRepository()
+{
     sl().registerLazySingleton<IOcrRepository>(
         []() { return std::make_shared<OcrRepositoryImpl>(sl().get<IOcrRemoteDataSource>()); });
+}
+
+QCoro::Task<> initFeatureImageProcessingOcr()
+{
+    registerCleanOcrTextForPatientNameUseCase();
+    registerMatchPatientFromOcrTextUseCase();
+    sl().registerLazySingleton<GetRawOcrTextUseCase>(
+        []() { return std::make_shared<GetRawOcrTextUseCase>(sl().get<IOcrRepository>()); });
+    registerOcrRepository();
     sl().registerLazySingleton<IOcrRemoteDataSource>(
         []() { return std::make_shared<MacOcrDataSourceImpl>(); });
     co_return;
