@@ -10,10 +10,12 @@
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
+#include "src/developer_pages/image_processing/page_test_image_processing.h"
 #include "src/developer_pages/page_test_gateway.h"
 #include "src/developer_pages/page_test_log.h"
 #include "src/developer_pages/page_test_media.h"
 #include "src/developer_pages/page_test_patient.h"
+#include "src/developer_pages/test_data_generation_dialog.h"
 #include "src/developer_pages/test_formatters.h"
 #include "src/developer_pages/test_page.h"
 #include "src/features/api_server/data/config/api_server_config.h"
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void gatewayLogFilesAndDownloads();
     void gatewayPromptCancelledCallsNothing();
     void gatewaySyncPassAndUnreachableGateway();
+    void testDataAndImageProcessingEntriesOpenTheirTools();
 
 private:
     template <typename Page> Page* openFromMenu(const QString& entry);
@@ -643,6 +646,28 @@ void TestTestPagesXvfb::gatewaySyncPassAndUnreachableGateway()
     QVERIFY(sheet->panel()->styleSheet().contains(AppThemeData::error().name()));
     QVERIFY(!sheetTexts(sheet).first().isEmpty());
     shoot(QStringLiteral("page_test_gateway_error"));
+}
+
+void TestTestPagesXvfb::testDataAndImageProcessingEntriesOpenTheirTools()
+{
+    auto* page = openFromMenu<TestPage>(QString());
+    QVERIFY(page);
+    m_server->clearRequests();
+    QTest::mouseClick(page->column()->button(TestPage::kCreateTestData), Qt::LeftButton);
+    TestDataGenerationDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = m_window->findChild<TestDataGenerationDialog*>()) && dialog->isVisible());
+    dialog->patientsField()->setText(QStringLiteral("2"));
+    dialog->photosField()->setText(QStringLiteral("2"));
+    QTest::mouseClick(dialog->button(QStringLiteral("Valider")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server->requestsFor(FakePracticeServer::routeUploadMedia()).size() == 4, kWaitMs);
+    QCOMPARE(m_server->requestsFor(FakePracticeServer::routeCreatePatient()).size(), 2);
+    QVERIFY(waitSheet(1));
+    closeSheets(m_window.get());
+
+    QTest::mouseClick(page->column()->button(TestPage::kImageProcessingTests), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<PageTestImageProcessing*>(m_navigator->currentPage()));
+    shoot(QStringLiteral("test_page_image_processing"));
 }
 
 QTEST_MAIN(TestTestPagesXvfb)
