@@ -1,5 +1,6 @@
 #include "platform/widgets/lazy_item_list.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
+#include "src/features/media/domain/usecases/get_media_url_use_case.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
@@ -15,6 +16,7 @@
 #include "tests/features/media/slideshow_test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -444,10 +446,21 @@ private Q_SLOTS:
             media.preview = big;
         }
         // Warm: every preview in the disk cache before the slideshow opens.
+        const auto urls = sl().get<GetMediaUrlUseCase>();
+        NetworkImageCache* cache = NetworkImageCache::instance();
+        auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_fixture->patient().id);
+        QTRY_VERIFY(list->state().hasData());
+        for (const MediaEntity& media : list->state().value()) {
+            QFile file(cache->filePathFor(
+                urls->getPreviewUrl(media, m_fixture->patient().id, SlideshowFixture::kUser)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(big);
+        }
         SlideshowSectionData* data = m_fixture->open(0);
         QVERIFY(data);
         for (int i = 0; i < count; ++i) {
             m_fixture->indexSlot()->setState(i);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(data, i), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(data->pageView(i) && data->pageView(i)->state() ==
                                                               SlideshowPictureView::State::Loaded,
                                      20000);
@@ -456,6 +469,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(settled(data, 0), 5000);
         QList<double> firstFrameMs;
         QList<double> settledMs;
+        QList<double> firstMoveMs;
+        QList<double> windowPaintMs;
         for (int i = 1; i < count; ++i) {
             // The neighbour is decoded while the current picture is looked at.
             QTRY_VERIFY_WITH_TIMEOUT(data->pageView(i) && data->pageView(i)->state() ==
@@ -466,10 +481,19 @@ private Q_SLOTS:
             next->installEventFilter(this);
             m_painted = false;
             QElapsedTimer clock;
+            double movedMs = -1.0;
+            const QMetaObject::Connection moving =
+                connect(data->pager(), &SlideshowPager::positionChanged, this, [&]() {
+                    if (movedMs < 0) {
+                        movedMs = clock.nsecsElapsed() / 1e6;
+                    }
+                });
             clock.start();
             QVERIFY(pressKey(data, Qt::Key_Right));
             QVERIFY(QTest::qWaitFor([&]() { return m_painted; }, 5000));
             const double toPaintMs = clock.nsecsElapsed() / 1e6;
+            disconnect(moving);
+            firstMoveMs.append(movedMs);
             next->removeEventFilter(this);
             // The paint itself, measured once the picture has settled.
             QVERIFY(QTest::qWaitFor([&]() { return settled(data, i); }, 5000));
@@ -478,16 +502,25 @@ private Q_SLOTS:
             paintClock.start();
             next->repaint();
             firstFrameMs.append(toPaintMs + paintClock.nsecsElapsed() / 1e6);
+            QElapsedTimer windowClock;
+            windowClock.start();
+            m_fixture->window()->repaint();
+            windowPaintMs.append(windowClock.nsecsElapsed() / 1e6);
         }
         std::sort(firstFrameMs.begin(), firstFrameMs.end());
         std::sort(settledMs.begin(), settledMs.end());
+        std::sort(firstMoveMs.begin(), firstMoveMs.end());
+        std::sort(windowPaintMs.begin(), windowPaintMs.end());
         qInfo().noquote() << QStringLiteral(
                                  "next picture, 24 MP previews, warm cache: first frame median "
-                                 "%1 ms (min %2, max %3); settled median %4 ms")
+                                 "%1 ms (min %2, max %3); first move %5 ms; settled median %4 ms; "
+                                 "whole window painted in %6 ms")
                                  .arg(firstFrameMs.at(firstFrameMs.size() / 2), 0, 'f', 1)
                                  .arg(firstFrameMs.first(), 0, 'f', 1)
                                  .arg(firstFrameMs.last(), 0, 'f', 1)
-                                 .arg(settledMs.at(settledMs.size() / 2), 0, 'f', 1);
+                                 .arg(settledMs.at(settledMs.size() / 2), 0, 'f', 1)
+                                 .arg(firstMoveMs.at(firstMoveMs.size() / 2), 0, 'f', 1)
+                                 .arg(windowPaintMs.at(windowPaintMs.size() / 2), 0, 'f', 1);
     }
 
 protected:

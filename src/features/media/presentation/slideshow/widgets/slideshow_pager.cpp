@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -107,6 +108,9 @@ void SlideshowPager::startMove(int page, int durationMs, const QEasingCurve& cur
 
 void SlideshowPager::finishMove()
 {
+    if (m_buildPending) {
+        QTimer::singleShot(0, this, [this]() { layoutPages(); });
+    }
     if (!m_moveTarget) {
         return;
     }
@@ -152,17 +156,26 @@ void SlideshowPager::layoutPages()
         }
     }
     const int widthPx = width();
+    bool missing = false;
     for (int index = first; index <= last; ++index) {
+        const int left = static_cast<int>(std::lround((index - m_position) * widthPx));
+        const bool inSight = left < widthPx && left + widthPx > 0;
         QWidget* page = m_pages.value(index, nullptr);
+        if (!page && !inSight && isAnimating()) {
+            // A page out of sight is built once the move has ended, so that building it
+            // takes nothing from the frames of the move.
+            missing = true;
+            continue;
+        }
         if (!page) {
             page = m_builder(index, this);
             m_pages.insert(index, page);
         }
-        const int left = static_cast<int>(std::lround((index - m_position) * widthPx));
         page->setGeometry(left, 0, widthPx, height());
         // Pages out of sight stay built (ready to slide in) but hidden.
-        page->setVisible(left < widthPx && left + widthPx > 0);
+        page->setVisible(inSight);
     }
+    m_buildPending = missing;
 }
 
 void SlideshowPager::resizeEvent(QResizeEvent* event)

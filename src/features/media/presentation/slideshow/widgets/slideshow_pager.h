@@ -80,6 +80,7 @@ private:
     std::optional<int> m_moveTarget;
     bool m_moveProgrammatic = false;
     bool m_swipeEnabled = true;
+    bool m_buildPending = false;
     bool m_dragging = false;
     QPoint m_dragStart;
     double m_dragStartPosition = 0.0;

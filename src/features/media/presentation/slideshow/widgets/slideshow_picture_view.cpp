@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -125,7 +126,12 @@ SlideshowPictureView::SlideshowPictureView(QString previewUrl, QString thumbnail
                     reload();
                 }
             });
-    reload();
+    // Once placed, so that the preview is decoded at the size it is shown.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_generation == 0) {
+            reload();
+        }
+    });
 }
 
 SlideshowPictureView::~SlideshowPictureView() = default;
