@@ -1,11 +1,13 @@
 #include "src/features/media/presentation/patient_page_media.h"
 
+#include "platform/async/fire_and_forget.h"
 #include "platform/state/app_scope.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/media/presentation/comparison/providers/media_comparison_provider.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
+#include "src/features/media/presentation/slideshow/pages/slideshow_page.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 
 namespace orvanta {
@@ -41,7 +43,13 @@ void installPatientPageMedia()
     hooks.mediaListSection = [](const PatientEntity& patient, QWidget* parent) -> QWidget* {
         // The comparison set holds one patient's pictures: another patient's page empties it.
         AppScope::instance().read(mediaComparisonProvider())->showPatient(patient.id);
-        return new MediaListSectionState(patient, parent);
+        auto* section = new MediaListSectionState(patient, parent);
+        // A picture tile opens the slideshow on it (the index slot is set already).
+        QObject::connect(section, &MediaListSectionState::slideshowRequested, section,
+                         [section](const PatientEntity& shownPatient, int index) {
+                             fireAndForget(SlideshowPage::open(section, shownPatient, index));
+                         });
+        return section;
     };
     hooks.importMedias = [](QWidget* context, PatientEntity patient) {
         return MediaImportProgressDialog::showImportFlow(context, patient, AppScope::instance());

@@ -324,6 +324,21 @@ ImageEditorWidget::ImageEditorWidget(QByteArray picture, CompletionAction onComp
     m_editor->openPicture(std::move(picture));
 }
 
+QCoro::Task<> ImageEditorWidget::save()
+{
+    QPointer<ImageEditorWidget> self(this);
+    // "Sauvegarder" stays off until the host has taken the picture (or failed to).
+    QPointer<QPushButton> button = m_saveButton;
+    if (button) {
+        button->setEnabled(false);
+    }
+    QCoro::Task<> saving = m_editor->doneEditing();
+    co_await std::move(saving);
+    if (self && button) {
+        button->setEnabled(true);
+    }
+}
+
 ImageEditorWidget::~ImageEditorWidget() = default;
 
 void ImageEditorWidget::buildChrome(ImageEditorTool tool, const ImageEditorSlots& chrome)
@@ -379,8 +394,8 @@ void ImageEditorWidget::buildMainBars(const ImageEditorSlots& chrome)
     row->addWidget(save);
     connect(back, &QToolButton::clicked, this,
             [this]() { fireAndForget(m_editor->closeEditor()); });
-    connect(save, &QPushButton::clicked, this,
-            [this]() { fireAndForget(m_editor->doneEditing()); });
+    m_saveButton = save;
+    connect(save, &QPushButton::clicked, this, [this]() { fireAndForget(this->save()); });
 
     QWidget* bottom = blackBar(chrome.bottomBar, "MainBottomBar");
     auto* tools = new QHBoxLayout(bottom);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +63,11 @@ public:
     HorizonStraightenerOverlay* horizonOverlay() const { return m_horizon; }
     ColorBar* colorBar() const { return m_colorBar; }
 
+    // "Sauvegarder" of the main bar; it is disabled while a save runs.
+    QPushButton* saveButton() const { return m_saveButton; }
+    // What "Sauvegarder" does: finishes editing, with the button disabled meanwhile.
+    QCoro::Task<> save();
+
     // The horizon tool's answer to a drawn line of the given angle in degrees.
     void applyHorizonAngle(double lineDegrees);
 
@@ -90,6 +96,7 @@ private:
     StateSubscription m_rulerSubscription;
 
     // The widgets of the open tool, refreshed on every change.
+    QPointer<QPushButton> m_saveButton;
     QPointer<QToolButton> m_undo;
     QPointer<QToolButton> m_redo;
     QPointer<QToolButton> m_tiltButton;
