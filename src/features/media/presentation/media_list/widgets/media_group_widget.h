@@ -19,7 +19,7 @@ using MediaTapAction = std::function<void(const MediaEntity& media)>;
 
 // One picture tile: the thumbnail cropped to fill, the time of day along the bottom, a blue veil
 // with a check when selected. A click opens the slideshow, or in selection mode toggles the
-// picture; a right click outside selection mode offers "Supprimer".
+// picture; a right click or a long press outside selection mode offers "Supprimer".
 class MediaWidget : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void openContextMenu(const QPoint& globalPos);
     void deleteWithConfirmation();
 
     MediaEntity m_media;
