@@ -148,10 +148,12 @@ QString PracticeServerState::isoDate(const QDateTime& dateTime)
 
 bool PracticeServerState::save() const
 {
-    if (m_dataDirectory.isEmpty()) {
-        return true;
-    }
-    QDir root(m_dataDirectory);
+    return m_dataDirectory.isEmpty() || saveTo(m_dataDirectory);
+}
+
+bool PracticeServerState::saveTo(const QString& directory) const
+{
+    QDir root(directory);
     if (!root.mkpath(QStringLiteral("blobs"))) {
         return false;
     }

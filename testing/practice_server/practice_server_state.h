@@ -57,6 +57,9 @@ public:
 
     // Writes the folder when there is one; false when it could not be written.
     bool save() const;
+    // Writes the whole state to another folder once, as a server started on that folder
+    // finds it (a large state is built in memory, then written in one go).
+    bool saveTo(const QString& directory) const;
     void clear();
 
     // ISO 8601 in UTC with milliseconds: "2024-05-01T10:00:00.000Z".

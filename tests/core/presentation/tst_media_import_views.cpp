@@ -2,12 +2,11 @@
 #include "src/core/presentation/media_import_progress_widget.h"
 #include "src/core/presentation/media_import_result_helper.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
+#include "testing/screenshots.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,13 +26,10 @@ QStringList badgeTexts(QWidget* root)
     return texts;
 }
 
-// Screenshots go to the test's own HOME.
+// Screenshots go to the test's own HOME, or to ORVANTA_SHOTS_DIR.
 void saveShot(QWidget* widget, const QString& name)
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/screenshots";
-    QDir().mkpath(folder);
-    widget->grab().save(folder + "/" + name + ".png");
+    orvanta::testing::saveScreenshot(widget, name + QStringLiteral(".png"));
 }
 } // namespace
 

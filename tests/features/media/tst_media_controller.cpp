@@ -4,7 +4,9 @@
 #include "src/core/presentation/media_import_progress_widget.h"
 #include "src/core/presentation/media_import_result_helper.h"
 #include "src/core/services/file_system_service.h"
+#include "src/features/media/application/mobile_media_service.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
+#include "src/features/media/presentation/dialogs/delete_media_dialog.h"
 #include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
@@ -14,12 +16,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -72,6 +77,8 @@ private Q_SLOTS:
         delete m_window;
         m_window = nullptr;
         MediaController::setFolderChooserForTesting({});
+        MediaController::setSaveChooserForTesting({});
+        MobileMediaService::setPathChooserForTesting({});
         m_controller.reset();
         m_fixture.reset();
     }
@@ -218,6 +225,262 @@ private Q_SLOTS:
                  QStringLiteral("Erreur lors du téléchargement de nope"));
     }
 
+    // One picture through the save dialog: the bytes are fetched before the dialog opens, the
+    // dialog gets the form's title and the proposed name, and the chosen path is written (a
+    // file already there is replaced); a cancelled dialog writes nothing.
+    void singleDownloadThroughTheSaveDialog_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("preview") << false << false;
+        QTest::newRow("raw") << true << false;
+        QTest::newRow("raw, cancelled") << true << true;
+    }
+
+    void singleDownloadThroughTheSaveDialog()
+    {
+        QFETCH(bool, raw);
+        QFETCH(bool, cancel);
+        const QByteArray jpeg = makeSampleJpeg(QSize(900, 600), QColor(30, 140, 90), 9);
+        const PracticeMedia stored =
+            m_fixture->server().addMedia(kUser, m_patient.id, QStringLiteral("IMG_9.JPG"), jpeg);
+        const MediaEntity picture = media("IMG_9.JPG", "IMG_9", "image/jpeg");
+        const QString route =
+            raw ? FakePracticeServer::routeRaw() : FakePracticeServer::routePreview();
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("chosen.jpg"));
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("an older file");
+        existing.close();
+        QStringList asked;
+        int fetchesBeforeTheDialog = -1;
+        MediaController::setSaveChooserForTesting(
+            [&](QWidget*, QString title,
+                QString proposedName) -> QCoro::Task<std::optional<QString>> {
+                asked << title << proposedName;
+                fetchesBeforeTheDialog = m_fixture->server().requestsFor(route).size();
+                if (cancel) {
+                    co_return std::nullopt;
+                }
+                co_return target;
+            });
+        showWindow();
+        const bool saved = orvanta::waitFor(
+            raw ? m_controller->downloadMediaRaw(m_window, picture, m_patient, kUser)
+                : m_controller->downloadMediaPreview(m_window, picture, m_patient, kUser));
+        QCOMPARE(saved, !cancel);
+        QCOMPARE(asked, QStringList({raw ? QStringLiteral("Télécharger l'image raw")
+                                         : QStringLiteral("Télécharger l'image preview"),
+                                     QStringLiteral("IMG_9.jpg")}));
+        QCOMPARE(fetchesBeforeTheDialog, 1);
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(),
+                 cancel ? QByteArray("an older file") : (raw ? stored.raw : stored.preview));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList({"chosen.jpg"}));
+    }
+
+    // A picture the server does not have: the failure is logged with the picture's name and
+    // passed on, and no save dialog opens.
+    void singleDownloadFailure()
+    {
+        bool asked = false;
+        MediaController::setSaveChooserForTesting(
+            [&asked](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
+                asked = true;
+                co_return std::nullopt;
+            });
+        showWindow();
+        bool failed = false;
+        try {
+            orvanta::waitFor(m_controller->downloadMediaPreview(
+                m_window, media("gone.jpg", "gone", "image/jpeg"), m_patient, kUser));
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(!asked);
+        QVERIFY(
+            m_fixture->log().messages().contains(QStringLiteral("Error downloading media: gone")));
+    }
+
+    // "Suppression": a failed try shows the error and leaves the dialog open with both buttons
+    // usable again; while a try runs both are disabled; the next try deletes the picture from
+    // the server and the list and closes with true. "Annuler" deletes nothing.
+    void deleteOnePictureWithConfirmation()
+    {
+        const QList<MediaEntity> listed = storeAndLoad({QStringLiteral("IMG_5.jpg")});
+        const MediaEntity picture = listed.first();
+        showWindow();
+        m_fixture->server().scriptRoute(
+            FakePracticeServer::routeDeleteMedia(),
+            PracticeRouteScript{500, "{}", "application/json", 150, false, false, 1});
+        QCoro::Task<bool> running = m_controller->deleteMediaWithConfirmation(
+            m_window, picture, m_patient, m_fixture->scope());
+        DeleteMediaDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<DeleteMediaDialog*>()));
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Suppression"));
+        QVERIFY(dialog->errorText().isEmpty());
+        dialog->deleteButton()->click();
+        QVERIFY(dialog->isDeleting());
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        QVERIFY(!dialog->deleteButton()->isEnabled());
+        QVERIFY(dialog->deleteButton()->text().isEmpty());
+        QTRY_VERIFY(!dialog->isDeleting());
+        QCOMPARE(dialog->errorText(), DeleteMediaDialog::kFailureText);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->cancelButton()->isEnabled() && dialog->deleteButton()->isEnabled());
+        QCOMPARE(dialog->deleteButton()->text(), QStringLiteral("Supprimer"));
+        QVERIFY(m_fixture->server().media(kUser, m_patient.id, picture.id));
+
+        dialog->deleteButton()->click();
+        QVERIFY(orvanta::waitFor(std::move(running)));
+        QVERIFY(!m_fixture->server().media(kUser, m_patient.id, picture.id));
+        QVERIFY(listedIds().isEmpty());
+
+        // "Annuler" answers false and the picture stays.
+        const MediaEntity other = storeAndLoad({QStringLiteral("IMG_6.jpg")}).first();
+        QCoro::Task<bool> cancelled = m_controller->deleteMediaWithConfirmation(
+            m_window, other, m_patient, m_fixture->scope());
+        QTRY_VERIFY((dialog = m_window->findChild<DeleteMediaDialog*>()) && dialog->isVisible());
+        dialog->cancelButton()->click();
+        QVERIFY(!orvanta::waitFor(std::move(cancelled)));
+        QVERIFY(m_fixture->server().media(kUser, m_patient.id, other.id));
+    }
+
+    // Nothing to delete opens no dialog; "Annuler" deletes nothing; confirmed, the pictures go
+    // one after the other and the first failure stops the rest, logged and passed on.
+    void deleteSelectionStopsAtTheFirstFailure()
+    {
+        const QStringList ids{"S_1.jpg", "S_2.jpg", "S_4.jpg", "S_5.jpg"};
+        QList<MediaEntity> selection = storeAndLoad(ids);
+        std::sort(selection.begin(), selection.end(),
+                  [](const MediaEntity& a, const MediaEntity& b) { return a.id < b.id; });
+        // The third is not on the server (deleted elsewhere meanwhile): its deletion fails.
+        selection.insert(2, media("S_3.jpg", "S_3", "image/jpeg"));
+        showWindow();
+        QVERIFY(!orvanta::waitFor(m_controller->deleteSelectedMedias(
+            m_window, m_patient, m_fixture->scope(), {}, kUser)));
+        QVERIFY(!m_window->findChild<CardDialog*>());
+
+        for (const bool confirm : {false, true}) {
+            QCoro::Task<bool> running = m_controller->deleteSelectedMedias(
+                m_window, m_patient, m_fixture->scope(), selection, kUser);
+            CardDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = m_window->findChild<CardDialog*>(
+                             QStringLiteral("DeleteSelectedMediasDialog"))) &&
+                        dialog->isVisible());
+            QCOMPARE(dialog->titleLabel()->text(),
+                     QStringLiteral("Supprimer les médias sélectionnés"));
+            QVERIFY(dialogTexts(dialog).contains(QStringLiteral(
+                "Êtes-vous sûr de vouloir supprimer 5 média(s) ? Cette action est irréversible.")));
+            QVERIFY(!dialog->isDismissible());
+            dialog->button(confirm ? QStringLiteral("Supprimer") : QStringLiteral("Annuler"))
+                ->click();
+            if (!confirm) {
+                QVERIFY(!orvanta::waitFor(std::move(running)));
+                QCOMPARE(listedIds().size(), 4);
+                QCOMPARE(
+                    m_fixture->server().requestsFor(FakePracticeServer::routeDeleteMedia()).size(),
+                    0);
+                continue;
+            }
+            bool failed = false;
+            try {
+                orvanta::waitFor(std::move(running));
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            QVERIFY(failed);
+        }
+        QCOMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeDeleteMedia()).size(), 3);
+        QVERIFY(!m_fixture->server().media(kUser, m_patient.id, QStringLiteral("S_1.jpg")));
+        QVERIFY(!m_fixture->server().media(kUser, m_patient.id, QStringLiteral("S_2.jpg")));
+        QVERIFY(m_fixture->server().media(kUser, m_patient.id, QStringLiteral("S_4.jpg")));
+        QVERIFY(m_fixture->server().media(kUser, m_patient.id, QStringLiteral("S_5.jpg")));
+        QStringList left = listedIds();
+        left.sort();
+        QCOMPARE(left, QStringList({"S_4.jpg", "S_5.jpg"}));
+        QVERIFY(
+            m_fixture->log().messages().contains(QStringLiteral("Error deleting selected medias")));
+    }
+
+    // "Importer des médias": the chosen files are imported behind the progress panel; all
+    // uploaded gives the toast, the scroll date of the last picture and a reload of the list;
+    // a failure gives the result dialog instead; a cancelled chooser does nothing.
+    void importFlowFromTheFileDialog_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("resultDialog");
+        QTest::newRow("one picture")
+            << QStringList{"a.jpg"} << QStringLiteral("Photo ajoutée avec succès") << false;
+        QTest::newRow("three pictures") << QStringList{"a.jpg", "b.JPG", "c.jpeg"}
+                                        << QStringLiteral("3 photos ajoutées avec succès") << false;
+        QTest::newRow("a file gone meanwhile")
+            << QStringList{"a.jpg", "missing.jpg"} << QString() << true;
+        QTest::newRow("cancelled") << QStringList{} << QString() << false;
+    }
+
+    void importFlowFromTheFileDialog()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, toast);
+        QFETCH(bool, resultDialog);
+        storeAndLoad({});
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < names.size(); ++i) {
+            paths << (names[i].startsWith(QLatin1String("missing"))
+                          ? dir.filePath(names[i])
+                          : writeJpeg(dir, names[i], i + 1));
+        }
+        bool chooserOpened = false;
+        MobileMediaService::setPathChooserForTesting(
+            [&](QWidget*) -> QCoro::Task<std::optional<QStringList>> {
+                chooserOpened = true;
+                if (paths.isEmpty()) {
+                    co_return std::nullopt;
+                }
+                co_return paths;
+            });
+        showWindow();
+        const int loadsBefore =
+            m_fixture->server().requestsFor(FakePracticeServer::routeGetMedias()).size();
+        orvanta::waitFor(
+            MediaImportProgressDialog::showImportFlow(m_window, m_patient, m_fixture->scope()));
+        QVERIFY(chooserOpened);
+        const int uploads = names.size() - (resultDialog ? 1 : 0);
+        QCOMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeUploadMedia()).size(),
+                 uploads);
+        QTRY_VERIFY(!m_window->findChild<MediaImportProgressDialog*>());
+        auto slot = m_fixture->scope().read(mediaListScrollDateProvider(), m_patient);
+        const int loads =
+            m_fixture->server().requestsFor(FakePracticeServer::routeGetMedias()).size();
+        auto* dialog = m_window->findChild<MediaImportResultDialog*>();
+        if (!toast.isEmpty()) {
+            QCOMPARE(m_host->toasts().size(), 1);
+            QCOMPARE(m_host->toasts().first()->title(), toast);
+            QVERIFY(slot->state());
+            const QList<MediaEntity> now = listed();
+            const MediaEntity last = *std::max_element(
+                now.begin(), now.end(), [](const MediaEntity& a, const MediaEntity& b) {
+                    return a.lastModifiedDate < b.lastModifiedDate;
+                });
+            QCOMPARE(*slot->state(), last.lastModifiedDate);
+            QCOMPARE(loads, loadsBefore + 1);
+            QCOMPARE(listed().size(), uploads);
+            QVERIFY(!dialog);
+        } else {
+            QVERIFY(m_host->toasts().isEmpty());
+            QVERIFY(!slot->state());
+            QCOMPARE(loads, loadsBefore);
+            QCOMPARE(dialog != nullptr, resultDialog);
+        }
+    }
+
     // Dropping two JPEG files and a PNG imports the two and shows the result dialog with one
     // row for the PNG; three JPEG files that all upload give the toast and the scroll date.
     void dropImport()
@@ -254,6 +517,47 @@ private:
         FileSystemServiceOpenStub() { FileSystemService::setOpenCommandForTesting("true"); }
         ~FileSystemServiceOpenStub() { FileSystemService::setOpenCommandForTesting({}); }
     };
+
+    // Stores pictures with these ids on the server (an hour apart) and waits until the
+    // patient's list holds them.
+    QList<MediaEntity> storeAndLoad(const QStringList& ids)
+    {
+        for (int i = 0; i < ids.size(); ++i) {
+            m_fixture->server().addMedia(
+                kUser, m_patient.id, ids[i], makeSampleJpeg(QSize(40, 30), Qt::gray, i + 1),
+                QStringLiteral("image/jpeg"), QDateTime(QDate(2026, 12, 2), QTime(8 + i, 0)));
+        }
+        auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id);
+        orvanta::waitFor(list->refresh());
+        return listed();
+    }
+
+    QList<MediaEntity> listed()
+    {
+        auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id);
+        if (!list->state().hasData()) {
+            throw std::runtime_error("the picture list holds no data");
+        }
+        return list->state().value();
+    }
+
+    QStringList listedIds()
+    {
+        QStringList ids;
+        for (const MediaEntity& entry : listed()) {
+            ids << entry.id;
+        }
+        return ids;
+    }
+
+    static QStringList dialogTexts(QWidget* dialog)
+    {
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    }
 
     void showWindow()
     {

@@ -1,5 +1,7 @@
 #include "platform/image/network_image_cache.h"
 #include "platform/widgets/lazy_item_list.h"
+#include "platform/widgets/long_press.h"
+#include "src/features/media/presentation/dialogs/delete_media_dialog.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
@@ -8,13 +10,18 @@
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/widgets/pointer_gestures.h"
 #include "tests/features/patient/patient_test_support.h"
 
 #include "testing/screenshots.h"
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -161,6 +168,87 @@ private Q_SLOTS:
         selection->toggleSelectionMode();
     }
 
+    // A right click or a long press (a touch screen's way) offers "Supprimer", which asks to
+    // delete that picture; a long press is no click, and a press that moves is no long press.
+    // In selection mode neither opens a menu and a short click still toggles.
+    void tileMenuOnRightClickOrLongPress()
+    {
+        MediaListSectionData* data = openPage();
+        QVERIFY(data);
+        QSignalSpy opened(m_state, &MediaListSectionState::slideshowRequested);
+        auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(0));
+        QPointer<MediaWidget> tile = group->tiles().at(2);
+        const MediaEntity picture = tile->media();
+        const QPointF centre = QRectF(tile->rect()).center();
+        auto shownMenu = [&tile]() -> QMenu* {
+            QMenu* menu = tile ? tile->findChild<QMenu*>() : nullptr;
+            return menu && menu->isVisible() ? menu : nullptr;
+        };
+        auto* longPress = tile->findChild<LongPress*>();
+        QVERIFY(longPress);
+
+        rightClick(tile, centre);
+        QMenu* menu = shownMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Supprimer"));
+        menu->close();
+        QTRY_VERIFY(!shownMenu());
+
+        // A press that moves further than a drag's start is no long press (released off the
+        // tile, so that it is no click either).
+        const QPointF away(-QApplication::startDragDistance() - 2, centre.y());
+        pointerPress(tile, centre);
+        QVERIFY(longPress->isArmed());
+        pointerMove(tile, centre + QPointF(QApplication::startDragDistance() + 2, 0));
+        QVERIFY(!longPress->isArmed());
+        pointerMove(tile, away);
+        pointerRelease(tile, away);
+        QVERIFY(!shownMenu());
+
+        // In selection mode: no menu either way, the long press toggles nothing, a click does.
+        auto selection = m_fixture->scope().read(mediaSelectionNotifierProvider());
+        selection->toggleSelectionMode();
+        rightClick(tile, centre);
+        QVERIFY(!shownMenu());
+        pointerPress(tile, centre);
+        QVERIFY(longPress->isArmed());
+        QTRY_VERIFY(!longPress->isArmed());
+        pointerRelease(tile, centre);
+        QVERIFY(!shownMenu());
+        QVERIFY(!selection->state().isSelected(picture));
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QVERIFY(selection->state().isSelected(picture));
+        selection->clearSelection();
+        selection->toggleSelectionMode();
+        QCOMPARE(opened.size(), 0);
+
+        // Held: the menu opens and the release that ends the press opens no slideshow.
+        pointerPress(tile, centre);
+        QTRY_VERIFY((menu = shownMenu()));
+        pointerRelease(tile, centre);
+        QCOMPARE(opened.size(), 0);
+        QVERIFY(shownMenu());
+        // A short click after it is a click again.
+        menu->close();
+        QTRY_VERIFY(!shownMenu());
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+
+        // "Supprimer" asks first, then deletes that picture.
+        pointerPress(tile, centre);
+        QTRY_VERIFY((menu = shownMenu()));
+        pointerRelease(tile, centre);
+        menu->actions().first()->trigger();
+        DeleteMediaDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<DeleteMediaDialog*>()) && dialog->isVisible());
+        QVERIFY(m_fixture->server().media(kUser, m_patient.id, picture.id));
+        dialog->deleteButton()->click();
+        QTRY_VERIFY(!m_fixture->server().media(kUser, m_patient.id, picture.id));
+        QTRY_VERIFY(!m_window->findChild<DeleteMediaDialog*>());
+        QCOMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeDeleteMedia()).size(), 1);
+    }
+
     void screenshots()
     {
         MediaListSectionData* data = openPage();
@@ -177,9 +265,11 @@ private Q_SLOTS:
         QVERIFY(saveScreenshot(m_window, QStringLiteral("media_list_tablet.png")));
     }
 
-    // Skipped unless ORVANTA_BENCH is set: 2,000 pictures over 100 days; the first screen of
-    // thumbnails cold (empty cache), warm from disk and warm from memory, against curl fetching
-    // the same thumbnails in parallel; resident memory while scrolling the whole list.
+    // Skipped unless ORVANTA_BENCH is set (with QTEST_FUNCTION_TIMEOUT=900000, as it runs for
+    // minutes): 2,000 pictures over 100 days served by the simulator
+    // program; the first screen of thumbnails cold (empty cache), warm from disk and warm from
+    // memory, against curl fetching the same thumbnails in parallel from the same simulator;
+    // resident memory while scrolling the whole list.
     void benchmark()
     {
         try {
@@ -196,20 +286,52 @@ private:
             QSKIP("set ORVANTA_BENCH to run the benchmark");
             return;
         }
-        const PracticePatient stored =
-            m_fixture->server().addPatient(kUser, QStringLiteral("Banc"), QStringLiteral("Essai"));
-        const PatientEntity patient{stored.id, stored.firstName, stored.lastName,
+        // The simulator runs as a program of its own, on a state written here in one go.
+        const QString simulator =
+            QDir(qEnvironmentVariable("ORVANTA_BIN_DIR")).filePath(QStringLiteral("orvanta-sim"));
+        QVERIFY2(QFileInfo(simulator).isExecutable(), qPrintable(simulator));
+        QTemporaryDir data;
+        PatientEntity patient;
+        {
+            FakePracticeServer seeder;
+            const PracticePatient stored =
+                seeder.addPatient(kUser, QStringLiteral("Banc"), QStringLiteral("Essai"));
+            patient = PatientEntity{stored.id, stored.firstName, stored.lastName,
                                     stored.lastModifiedDate};
-        const QByteArray jpeg = makeSampleJpeg(QSize(640, 480), QColor(60, 120, 200), 7);
-        for (int i = 0; i < 2000; ++i) {
-            m_fixture->server().addMedia(kUser, patient.id, QStringLiteral("B_%1.jpg").arg(i), jpeg,
-                                         QStringLiteral("image/jpeg"),
-                                         QDateTime(kFirstDay.addDays(-(i / 20)), QTime(8, i % 60)));
+            // 2,000 pictures over 100 days, 40 different ones (a first screen's worth).
+            QList<QByteArray> jpegs;
+            for (int i = 0; i < 40; ++i) {
+                jpegs.append(
+                    makeSampleJpeg(QSize(640, 480), QColor::fromHsv(i * 9 % 360, 160, 200), i));
+            }
+            for (int i = 0; i < 2000; ++i) {
+                seeder.addMedia(kUser, patient.id, QStringLiteral("B_%1.jpg").arg(i),
+                                jpegs[i % jpegs.size()], QStringLiteral("image/jpeg"),
+                                QDateTime(kFirstDay.addDays(-(i / 20)), QTime(8, i % 60)));
+            }
+            QVERIFY(seeder.state().saveTo(data.path()));
         }
+        m_fixture->server().close();
+        QProcess server;
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.setReadChannel(QProcess::StandardError);
+        server.start(simulator,
+                     {QStringLiteral("--port"), QString::number(FakePracticeServer::kDefaultPort),
+                      QStringLiteral("--data"), data.path()});
+        QByteArray said;
+        QElapsedTimer started;
+        started.start();
+        while (!said.contains("practice server on") && started.elapsed() < 60000 &&
+               server.state() != QProcess::NotRunning) {
+            server.waitForReadyRead(100);
+            said += server.readAllStandardError();
+        }
+        QVERIFY2(said.contains("practice server on"), said.constData());
+        const qint64 simulatorPid = server.processId();
+
         QList<double> cold, diskWarm, memoryWarm, curl;
         qint64 peakRssKb = 0;
-        // The fake server lives in this process: its pictures count in the baseline.
-        const qint64 baselineRssKb = residentKb();
+        const qint64 baselineRssKb = residentKb(0);
         for (int run = 0; run < 5; ++run) {
             orvanta::waitFor(NetworkImageCache::instance()->emptyCache());
             NetworkImageCache::instance()->clearMemory();
@@ -221,78 +343,127 @@ private:
                 timer.start();
                 MediaListSectionData* data = openPageFor(patient);
                 QVERIFY(data);
-                QList<MediaThumbnailWidget*> shown;
-                for (int index : data->list()->visibleIndexes()) {
-                    auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
-                    for (MediaWidget* tile : group->tiles()) {
-                        if (tile->geometry().translated(group->pos()).top() <
-                            data->list()->viewport()->height()) {
-                            shown.append(tile->thumbnail());
-                        }
-                    }
-                }
-                auto allLoaded = [&shown]() {
-                    for (MediaThumbnailWidget* t : shown) {
-                        if (t->state() != MediaThumbnailWidget::State::Loaded) {
-                            return false;
-                        }
-                    }
-                    return true;
-                };
-                while (!allLoaded() && timer.elapsed() < 30000) {
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                }
+                const QList<MediaThumbnailWidget*> shown = visibleThumbnails(data);
+                waitUntilLoaded(shown, 30000);
                 const double ms = timer.nsecsElapsed() / 1e6;
                 (pass == 0 ? cold : pass == 1 ? diskWarm : memoryWarm).append(ms);
                 if (pass == 0 && run == 0) {
                     qInfo("first screen: %d thumbnails", int(shown.size()));
                 }
                 if (pass == 0) {
-                    QStringList urls;
-                    for (MediaThumbnailWidget* t : shown) {
-                        urls.append(t->url());
-                    }
-                    QStringList args{QStringLiteral("-s"), QStringLiteral("--parallel"),
-                                     QStringLiteral("--parallel-max"), QStringLiteral("6")};
-                    for (const QString& u : urls) {
-                        args << QStringLiteral("-o") << QStringLiteral("/dev/null") << u;
-                    }
-                    QProcess process;
-                    QElapsedTimer curlTimer;
-                    curlTimer.start();
-                    process.start(QStringLiteral("curl"), args);
-                    while (process.state() != QProcess::NotRunning) {
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-                    }
-                    curl.append(curlTimer.nsecsElapsed() / 1e6);
+                    curl.append(curlMs(shown));
                 }
                 if (run == 0 && pass == 2) {
-                    // Scroll the whole list, a screen at a time, letting each screen load.
+                    // Scroll the whole list, a screen at a time, each screen loaded in full.
                     QScrollBar* bar = data->list()->verticalScrollBar();
-                    for (int y = 0; y <= bar->maximum(); y += data->list()->viewport()->height()) {
-                        bar->setValue(y);
-                        QTest::qWait(15);
-                        peakRssKb = std::max(peakRssKb, residentKb());
+                    const int step = data->list()->viewport()->height();
+                    for (int y = 0; y <= bar->maximum() + step; y += step) {
+                        bar->setValue(std::min(y, bar->maximum()));
+                        QCoreApplication::processEvents();
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        waitUntilLoaded(visibleThumbnails(data), 10000, true);
+                        peakRssKb = std::max(peakRssKb, residentKb(0));
                     }
+                    qInfo("scrolled to the end: %d pictures decoded in memory (%lld MB)",
+                          NetworkImageCache::instance()->memoryCount(),
+                          NetworkImageCache::instance()->memoryBytes() / (1024 * 1024));
                 }
                 delete m_window;
                 m_window = nullptr;
             }
         }
+        const qint64 simulatorRssKb = residentKb(simulatorPid);
+        server.terminate();
+        server.waitForFinished(5000);
         auto median = [](QList<double> values) {
             std::sort(values.begin(), values.end());
             return values[values.size() / 2];
         };
-        qInfo("cold %.1f ms, warm (disk) %.1f ms, warm (memory) %.1f ms, curl %.1f ms, peak RSS "
-              "%lld MB (baseline with the server's pictures %lld MB)",
-              median(cold), median(diskWarm), median(memoryWarm), median(curl), peakRssKb / 1024,
-              baselineRssKb / 1024);
+        qInfo("against the simulator process: cold %.1f ms, warm (disk) %.1f ms, warm (memory) "
+              "%.1f ms, curl %.1f ms (cold/curl %.2f); peak RSS %lld MB (%lld MB before the "
+              "first page; the simulator %lld MB)",
+              median(cold), median(diskWarm), median(memoryWarm), median(curl),
+              median(cold) / median(curl), peakRssKb / 1024, baselineRssKb / 1024,
+              simulatorRssKb / 1024);
+    }
+
+    static QList<MediaThumbnailWidget*> visibleThumbnails(MediaListSectionData* data)
+    {
+        QList<MediaThumbnailWidget*> shown;
+        const int top = data->list()->scrollOffset();
+        const int bottom = top + data->list()->viewport()->height();
+        for (int index : data->list()->visibleIndexes()) {
+            auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
+            const int groupTop = data->list()->itemTop(index);
+            for (MediaWidget* tile : group->tiles()) {
+                const int tileTop = groupTop + tile->geometry().top();
+                if (tileTop < bottom && tileTop + tile->height() > top) {
+                    shown.append(tile->thumbnail());
+                }
+            }
+        }
+        return shown;
+    }
+
+    // With flushDeletes, the days that leave the view go while waiting, as the application's
+    // event loop lets them go.
+    static void waitUntilLoaded(const QList<MediaThumbnailWidget*>& thumbnails, int timeoutMs,
+                                bool flushDeletes = false)
+    {
+        // A tile of a day that leaves the view while waiting goes away.
+        QList<QPointer<MediaThumbnailWidget>> shown;
+        for (MediaThumbnailWidget* thumbnail : thumbnails) {
+            shown.append(thumbnail);
+        }
+        auto allLoaded = [&shown]() {
+            for (const QPointer<MediaThumbnailWidget>& thumbnail : shown) {
+                if (thumbnail && thumbnail->state() != MediaThumbnailWidget::State::Loaded) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!allLoaded() && timer.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (flushDeletes) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+
+    // curl fetching the same thumbnails, six at a time like the application's HTTP client.
+    static double curlMs(const QList<MediaThumbnailWidget*>& shown)
+    {
+        QStringList args{QStringLiteral("-s"), QStringLiteral("--parallel"),
+                         QStringLiteral("--parallel-max"), QStringLiteral("6")};
+        for (MediaThumbnailWidget* thumbnail : shown) {
+            args << QStringLiteral("-o") << QStringLiteral("/dev/null") << thumbnail->url();
+        }
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(QStringLiteral("curl"), args);
+        while (process.state() != QProcess::NotRunning) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return timer.nsecsElapsed() / 1e6;
     }
 
 private:
-    static qint64 residentKb()
+    static void rightClick(QWidget* widget, QPointF position)
     {
-        QFile status(QStringLiteral("/proc/self/status"));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position.toPoint(),
+                                widget->mapToGlobal(position.toPoint()));
+        QApplication::sendEvent(widget, &event);
+    }
+
+    // Of this process when pid is 0.
+    static qint64 residentKb(qint64 pid)
+    {
+        QFile status(pid == 0 ? QStringLiteral("/proc/self/status")
+                              : QStringLiteral("/proc/%1/status").arg(pid));
         status.open(QIODevice::ReadOnly);
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:")) {

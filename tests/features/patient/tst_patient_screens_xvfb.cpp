@@ -14,6 +14,7 @@
 #include "src/features/home/presentation/pages/home_page.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
+#include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
 #include "src/features/patient/presentation/dialogs/delete_patient_dialog.h"
@@ -36,6 +37,7 @@
 #include "src/features/patient/presentation/widgets/patient_list_sort_menu_button.h"
 #include "src/features/patient/presentation/widgets/patient_widget.h"
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
+#include "testing/practice_server/picture_renditions.h"
 #include "tests/features/home/home_window.h"
 #include "tests/features/patient/patient_screens_test_support.h"
 
@@ -560,6 +562,41 @@ private Q_SLOTS:
         QTest::mouseClick(bar->backButton(), Qt::LeftButton);
         QVERIFY(!selection->state().isSelectionMode);
         QCOMPARE(selection->state().selectedCount(), 0);
+    }
+
+    // The page of a patient photographed on several days: each day's header over its grid,
+    // newest day first, and the calendar beside the list with the days marked.
+    void pageWithSeveralDays()
+    {
+        const QDate today = QDate::currentDate();
+        int seed = 0;
+        for (const int daysAgo : {0, 2, 9, 40}) {
+            for (int i = 0; i < 3 + daysAgo % 5; ++i) {
+                ++seed;
+                server().addMedia(kUser, QStringLiteral("p-anne"),
+                                  QStringLiteral("IMG_%1.jpg").arg(seed),
+                                  makeSampleJpeg(QSize(640, 480),
+                                                 QColor::fromHsv(seed * 37 % 360, 150, 210), seed),
+                                  QStringLiteral("image/jpeg"),
+                                  QDateTime(today.addDays(-daysAgo), QTime(9 + i, 5 * i)));
+            }
+        }
+        openHome();
+        m_window->resize(1400, 860);
+        waitLoaded();
+        QTest::mouseClick(card(QStringLiteral("p-anne")), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(topPatientPage(), kWaitMs);
+        const auto allLoaded = [this]() {
+            const QList<MediaThumbnailWidget*> thumbnails =
+                topPatientPage()->findChildren<MediaThumbnailWidget*>();
+            return !thumbnails.isEmpty() &&
+                   std::all_of(thumbnails.begin(), thumbnails.end(), [](auto* thumbnail) {
+                       return !thumbnail->isVisible() ||
+                              thumbnail->state() == MediaThumbnailWidget::State::Loaded;
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allLoaded(), kWaitMs);
+        shot(QStringLiteral("patient_page_several_days.png"));
     }
 
     void titles_data()

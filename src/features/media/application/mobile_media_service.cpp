@@ -1,6 +1,6 @@
 #include "src/features/media/application/mobile_media_service.h"
 
-#include "src/features/api_server/data/utils/async_wakeup.h"
+#include "platform/widgets/scrim_dialog.h"
 #include "src/features/media/domain/constants/media_constants.h"
 
 #include <QFile>
@@ -8,11 +8,16 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <memory>
-
 namespace orvanta {
 
-QCoro::Task<std::optional<QList<PickedFile>>> MobileMediaService::pickFiles(QWidget* parent)
+namespace {
+MobileMediaService::PathChooser& pathChooserSlot()
+{
+    static MobileMediaService::PathChooser chooser;
+    return chooser;
+}
+
+QCoro::Task<std::optional<QStringList>> choosePaths(QWidget* parent)
 {
     QStringList patterns;
     for (const QString& extension : MediaConstants::getAllowedExtensionsForFilePicker()) {
@@ -23,21 +28,30 @@ QCoro::Task<std::optional<QList<PickedFile>>> MobileMediaService::pickFiles(QWid
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) +
                           QLatin1Char(')'));
-    auto wakeup = std::make_shared<AsyncWakeup>();
-    auto chosen = std::make_shared<QStringList>();
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, wakeup, chosen](int result) {
-        if (result == QDialog::Accepted && dialog) {
-            *chosen = dialog->selectedFiles();
-        }
-        wakeup->notify();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [wakeup]() { wakeup->notify(); });
-    dialog->open();
-    co_await wakeup->wait();
-    if (dialog) {
-        dialog->deleteLater();
+    QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
+    const int result = co_await std::move(running);
+    // The dialog is deleted later: it still answers here.
+    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
     }
-    if (chosen->isEmpty()) {
+    co_return dialog->selectedFiles();
+}
+} // namespace
+
+void MobileMediaService::setPathChooserForTesting(PathChooser chooser)
+{
+    pathChooserSlot() = std::move(chooser);
+}
+
+QCoro::Task<std::optional<QList<PickedFile>>> MobileMediaService::pickFiles(QWidget* parent)
+{
+    std::optional<QStringList> chosen;
+    if (pathChooserSlot()) {
+        chosen = co_await pathChooserSlot()(parent);
+    } else {
+        chosen = co_await choosePaths(parent);
+    }
+    if (!chosen || chosen->isEmpty()) {
         co_return std::nullopt;
     }
     QList<PickedFile> files;

@@ -2,11 +2,11 @@
 
 #include "platform/state/app_scope.h"
 #include "platform/widgets/card_dialog.h"
+#include "platform/widgets/scrim_dialog.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/error_display_helper.h"
 #include "src/core/presentation/snackbar_controller.h"
 #include "src/core/services/file_system_service.h"
-#include "src/features/api_server/data/utils/async_wakeup.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 #include "src/features/media/application/media_application_service.h"
@@ -44,25 +44,14 @@ MediaController::SaveChooser& saveChooserSlot()
 
 QCoro::Task<std::optional<QString>> runFileDialog(QPointer<QFileDialog> dialog)
 {
-    auto wakeup = std::make_shared<AsyncWakeup>();
-    auto chosen = std::make_shared<QStringList>();
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, wakeup, chosen](int result) {
-        if (result == QDialog::Accepted && dialog) {
-            *chosen = dialog->selectedFiles();
-        }
-        wakeup->notify();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [wakeup]() { wakeup->notify(); });
-    dialog->open();
-    co_await wakeup->wait();
-    if (dialog) {
-        dialog->deleteLater();
-    }
-    if (chosen->isEmpty() || chosen->first().isEmpty()) {
+    QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
+    const int result = co_await std::move(running);
+    // The dialog is deleted later: it still answers here.
+    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty() ||
+        dialog->selectedFiles().constFirst().isEmpty()) {
         co_return std::nullopt;
     }
-    const QString path = chosen->first();
-    co_return path;
+    co_return dialog->selectedFiles().constFirst();
 }
 
 QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context)

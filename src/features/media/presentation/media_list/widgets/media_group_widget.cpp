@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/state/app_scope.h"
+#include "platform/widgets/long_press.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
@@ -115,6 +116,8 @@ MediaWidget::MediaWidget(MediaEntity media, PatientEntity patient, MediaTapActio
             }
         },
         true);
+    // On a touch screen the menu comes with a long press.
+    connect(new LongPress(this), &LongPress::longPressed, this, &MediaWidget::openContextMenu);
 }
 
 QString MediaWidget::timeText(const QDateTime& date)
@@ -201,6 +204,11 @@ void MediaWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void MediaWidget::contextMenuEvent(QContextMenuEvent* event)
 {
+    openContextMenu(event->globalPos());
+}
+
+void MediaWidget::openContextMenu(const QPoint& globalPos)
+{
     if (m_selectionMode) {
         return;
     }
@@ -213,7 +221,7 @@ void MediaWidget::contextMenuEvent(QContextMenuEvent* event)
             self->deleteWithConfirmation();
         }
     });
-    menu->popup(event->globalPos());
+    menu->popup(globalPos);
 }
 
 void MediaWidget::deleteWithConfirmation()

@@ -21,9 +21,9 @@ using MediaTapAction = std::function<void(const MediaEntity& media)>;
 
 // One picture tile: the thumbnail cropped to fill, the time of day along the bottom, a blue veil
 // with a check when selected. A click opens the slideshow, or in selection mode toggles the
-// picture; a right click outside selection mode offers "Supprimer". The tile can be dragged
-// (into the comparison drop zone): it carries the picture, and a 120 x 120 copy of the
-// thumbnail follows the pointer, centred on it.
+// picture; a right click or a long press outside selection mode offers "Supprimer". The tile
+// can be dragged (into the comparison drop zone): it carries the picture, and a 120 x 120 copy
+// of the thumbnail follows the pointer, centred on it.
 class MediaWidget : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +49,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void openContextMenu(const QPoint& globalPos);
     void deleteWithConfirmation();
     void startDrag();
 
