@@ -5,6 +5,7 @@
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/auth/presentation/widgets/progress_ring.h"
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
+#include "src/features/media/presentation/utils/media_addresses.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 
 #include <QHBoxLayout>
@@ -17,15 +18,6 @@ namespace orvanta {
 namespace {
 constexpr int kThumbnailPx = 150;
 
-QString thumbnailAddress(const MediaEntity& media, const PatientEntity& patient)
-{
-    try {
-        const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
-        return sl().get<GetMediaUrlUseCase>()->getThumbnailUrl(media, patient.id, userId);
-    } catch (...) {
-        return {};
-    }
-}
 } // namespace
 
 DeleteMediaDialog::DeleteMediaDialog(QWidget* context, MediaEntity media, PatientEntity patient,
@@ -38,7 +30,7 @@ DeleteMediaDialog::DeleteMediaDialog(QWidget* context, MediaEntity media, Patien
     setObjectName(QStringLiteral("DeleteMediaDialog"));
     setDismissible(false);
     addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer cette image ?"));
-    auto* thumbnail = new MediaThumbnailWidget(thumbnailAddress(m_media, m_patient), card(),
+    auto* thumbnail = new MediaThumbnailWidget(currentThumbnailAddress(m_media, m_patient), card(),
                                                MediaThumbnailWidget::Fit::Cover, 8);
     thumbnail->setFixedSize(kThumbnailPx, kThumbnailPx);
     contentLayout()->addWidget(thumbnail, 0, Qt::AlignHCenter);

@@ -8,6 +8,7 @@
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
 #include "src/features/media/presentation/comparison/pages/media_comparison_page.h"
 #include "src/features/media/presentation/comparison/providers/media_comparison_provider.h"
+#include "src/features/media/presentation/utils/media_addresses.h"
 #include "src/features/media/presentation/widgets/media_drag_data.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 
@@ -28,16 +29,6 @@ constexpr int kEmptyHeightPx = 88;
 constexpr int kBoxPaddingPx = 10;
 constexpr int kCornerRadiusPx = 8;
 constexpr int kRemoveButtonPx = 22;
-
-QString thumbnailAddress(const MediaEntity& media, const PatientEntity& patient)
-{
-    try {
-        const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
-        return sl().get<GetMediaUrlUseCase>()->getThumbnailUrl(media, patient.id, userId);
-    } catch (...) {
-        return {};
-    }
-}
 
 QWidget* numberedSlot(int number, QWidget* parent)
 {
@@ -161,7 +152,7 @@ void MediaComparisonDropZone::rebuild(const QList<MediaEntity>& medias)
         if (kind == SlotKind::Picture) {
             const MediaEntity media = medias[i];
             auto* picture =
-                new MediaThumbnailWidget(thumbnailAddress(media, m_patient), m_grid,
+                new MediaThumbnailWidget(currentThumbnailAddress(media, m_patient), m_grid,
                                          MediaThumbnailWidget::Fit::Cover, kCornerRadiusPx);
             picture->setObjectName(QStringLiteral("ComparisonPictureSlot"));
             picture->setFixedSize(kSlotEdgePx, kSlotEdgePx);

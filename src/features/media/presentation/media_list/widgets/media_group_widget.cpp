@@ -8,6 +8,7 @@
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
+#include "src/features/media/presentation/utils/media_addresses.h"
 #include "src/features/media/presentation/widgets/media_drag_data.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 
@@ -26,16 +27,6 @@ namespace orvanta {
 
 namespace {
 const QLocale kFrench(QLocale::French, QLocale::France);
-
-QString thumbnailAddress(const MediaEntity& media, const PatientEntity& patient)
-{
-    try {
-        const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
-        return sl().get<GetMediaUrlUseCase>()->getThumbnailUrl(media, patient.id, userId);
-    } catch (...) {
-        return {};
-    }
-}
 
 // What the tile stacks over its loaded picture: the veil when selected and the time bar.
 class MediaTileOverlay : public QWidget {
@@ -97,7 +88,7 @@ MediaWidget::MediaWidget(MediaEntity media, PatientEntity patient, MediaTapActio
     const QString time = timeText(m_media.lastModifiedDate);
     const bool* selected = &m_selected;
     m_thumbnail = new MediaThumbnailWidget(
-        thumbnailAddress(m_media, m_patient), this, MediaThumbnailWidget::Fit::Cover,
+        currentThumbnailAddress(m_media, m_patient), this, MediaThumbnailWidget::Fit::Cover,
         kCornerRadiusPx, [time, selected](const QImage&, QWidget* parent) -> QWidget* {
             return new MediaTileOverlay(time, selected, parent);
         });
