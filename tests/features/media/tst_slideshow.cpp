@@ -1,3 +1,4 @@
+#include "platform/widgets/hero_flight.h"
 #include "platform/widgets/lazy_item_list.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
@@ -387,7 +388,8 @@ private Q_SLOTS:
                 thumbnailsBefore);
     }
 
-    // A picture tile of the patient's list opens the slideshow on that picture.
+    // A picture tile of the patient's list opens the slideshow on that picture; the tile's
+    // picture flies to where the slideshow shows it, then goes.
     void tileOpensTheSlideshow()
     {
         m_fixture = std::make_unique<SlideshowFixture>(6);
@@ -401,13 +403,43 @@ private Q_SLOTS:
         QTRY_VERIFY((list = qobject_cast<MediaListSectionData*>(state->current())));
         MediaGroupWidget* group = nullptr;
         QTRY_VERIFY((group = qobject_cast<MediaGroupWidget*>(list->list()->itemWidget(0))));
-        QTest::mouseClick(group->tiles().at(4), Qt::LeftButton);
+        MediaWidget* tile = group->tiles().at(4);
+        QTRY_VERIFY(!tile->thumbnail()->image().isNull());
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QPointer<HeroFlight> flight = m_fixture->window()->findChild<HeroFlight*>();
+        QVERIFY(flight);
+        const QRect start = flight->geometry();
+        QTRY_VERIFY(!flight || flight->geometry().width() > start.width() * 2);
+        if (flight) {
+            QVERIFY(saveScreenshot(m_fixture->window(), QStringLiteral("slideshow_hero.png")));
+        }
         QTRY_VERIFY(m_fixture->page());
         SlideshowSectionData* data = nullptr;
         QTRY_VERIFY((data = m_fixture->section()));
         QCOMPARE(m_fixture->indexSlot()->state(), 4);
         QTRY_VERIFY(settled(data, 4));
+        QTRY_VERIFY(!flight);
         QCOMPARE(m_fixture->page()->appBar()->title()->text(), QStringLiteral("Dupont Anne"));
+    }
+
+    void heroLandsOnTheContainedPicture_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("landing");
+        QTest::newRow("wide in tall")
+            << QSize(300, 200) << QRect(0, 0, 600, 800) << QRect(0, 200, 600, 400);
+        QTest::newRow("tall in wide")
+            << QSize(200, 400) << QRect(10, 20, 800, 400) << QRect(310, 20, 200, 400);
+        QTest::newRow("no picture") << QSize() << QRect(0, 0, 50, 50) << QRect(0, 0, 50, 50);
+    }
+
+    void heroLandsOnTheContainedPicture()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, area);
+        QFETCH(QRect, landing);
+        QCOMPARE(HeroFlight::containedRect(picture, area), landing);
     }
 
     void screenshots()

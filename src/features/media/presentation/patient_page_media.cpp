@@ -6,7 +6,9 @@
 #include "src/features/media/presentation/comparison/providers/media_comparison_provider.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
+#include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
+#include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/slideshow/pages/slideshow_page.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 
@@ -35,6 +37,22 @@ QCoro::Task<bool> deleteSelected(QWidget* context, PatientEntity patient,
         context, patient, AppScope::instance(), selection, userId);
     co_return done;
 }
+// The thumbnail of the tile that shows the patient's picture at index, if it is on screen.
+MediaThumbnailWidget* tileAt(QWidget* section, const PatientEntity& patient, int index)
+{
+    const MediaListValue list =
+        AppScope::instance().read(mediaListNotifierProvider(), patient.id)->state();
+    if (!list.hasData() || index < 0 || index >= list.value().size()) {
+        return nullptr;
+    }
+    const QString id = list.value().at(index).id;
+    for (MediaWidget* tile : section->findChildren<MediaWidget*>()) {
+        if (tile->media().id == id && tile->isVisible()) {
+            return tile->thumbnail();
+        }
+    }
+    return nullptr;
+}
 } // namespace
 
 void installPatientPageMedia()
@@ -47,7 +65,9 @@ void installPatientPageMedia()
         // A picture tile opens the slideshow on it (the index slot is set already).
         QObject::connect(section, &MediaListSectionState::slideshowRequested, section,
                          [section](const PatientEntity& shownPatient, int index) {
-                             fireAndForget(SlideshowPage::open(section, shownPatient, index));
+                             fireAndForget(
+                                 SlideshowPage::open(section, shownPatient, index,
+                                                     tileAt(section, shownPatient, index)));
                          });
         return section;
     };

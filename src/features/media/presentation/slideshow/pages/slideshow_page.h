@@ -10,6 +10,7 @@
 
 namespace orvanta {
 
+class MediaThumbnailWidget;
 class SlideshowAppBar;
 class SlideshowSectionState;
 
@@ -26,8 +27,10 @@ public:
     SlideshowSectionState* body() const { return m_body; }
 
     // Pushes the slideshow of the patient on index onto the navigator that holds context,
-    // with the application's page route; completes when it is closed.
-    static QCoro::Task<> open(QWidget* context, PatientEntity patient, int index);
+    // with the application's page route; completes when it is closed. With a tile's thumbnail,
+    // its picture flies from the tile to the slideshow's page while the route runs.
+    static QCoro::Task<> open(QWidget* context, PatientEntity patient, int index,
+                              MediaThumbnailWidget* heroSource = nullptr);
 
 private:
     PatientEntity m_patient;
