@@ -12,7 +12,6 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <optional>
@@ -265,13 +264,15 @@ QCoro::Task<QString> NetworkImageCache::getSingleFile(QString url)
 
 QCoro::Task<QByteArray> NetworkImageCache::fetchShared(QString url)
 {
-    QPointer<NetworkImageFetch> running = m_inFlight.value(url);
+    // Held until this waiter has woken: the wake-up is a call queued on the state, which would
+    // be dropped with it, leaving the waiter suspended for ever.
+    std::shared_ptr<NetworkImageFetch> running = m_inFlight.value(url);
     if (!running) {
-        running = new NetworkImageFetch(this);
+        running = std::shared_ptr<NetworkImageFetch>(
+            new NetworkImageFetch(), [](NetworkImageFetch* state) { state->deleteLater(); });
         m_inFlight.insert(url, running);
         QPointer<NetworkImageCache> self(this);
-        QPointer<NetworkImageFetch> fetchState = running;
-        auto run = [](QPointer<NetworkImageCache> cache, QPointer<NetworkImageFetch> state,
+        auto run = [](QPointer<NetworkImageCache> cache, std::shared_ptr<NetworkImageFetch> state,
                       QString address) -> QCoro::Task<> {
             QByteArray bytes;
             std::exception_ptr error;
@@ -283,30 +284,17 @@ QCoro::Task<QByteArray> NetworkImageCache::fetchShared(QString url)
             if (cache && cache->m_inFlight.value(address) == state) {
                 cache->m_inFlight.remove(address);
             }
-            if (state) {
-                state->bytes = bytes;
-                state->error = error;
-                state->finish();
-                // The waiters wake through queued calls on the state, which die with it: a
-                // deferred delete handled first (a failure answered at once, while other
-                // events are pending) left them waiting for ever. The state goes after them.
-                QTimer::singleShot(0, state, [state]() {
-                    if (state) {
-                        state->deleteLater();
-                    }
-                });
-            }
+            state->bytes = bytes;
+            state->error = error;
+            state->finish();
         };
-        // The fetch keeps running when its first waiter goes away; its end is awaited below
-        // through the shared state.
-        QCoro::Task<> task = run(self, fetchState, url);
+        // The fetch keeps running when its first waiter goes away, and when the cache does; its
+        // end is awaited below through the shared state.
+        QCoro::Task<> task = run(self, running, url);
         fireAndForget(std::move(task));
     }
-    if (running && !running->done) {
-        co_await qCoro(running.data(), &NetworkImageFetch::finished);
-    }
-    if (!running) {
-        throw NetworkImageLoadException(url, QStringLiteral("the cache went away"));
+    if (!running->done) {
+        co_await qCoro(running.get(), &NetworkImageFetch::finished);
     }
     if (running->error) {
         std::rethrow_exception(running->error);
@@ -316,7 +304,8 @@ QCoro::Task<QByteArray> NetworkImageCache::fetchShared(QString url)
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> NetworkImageCache::fetch(QString url, QPointer<NetworkImageFetch> state)
+QCoro::Task<QByteArray> NetworkImageCache::fetch(QString url,
+                                                 std::shared_ptr<NetworkImageFetch> state)
 {
     QPointer<NetworkImageCache> self(this);
     ++m_fetchCount;
@@ -338,7 +327,7 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(QString url, QPointer<NetworkIm
     if (bytes.isEmpty()) {
         throw NetworkImageLoadException(url, QStringLiteral("empty answer"), response.statusCode);
     }
-    if (!self || !state || state->discard) {
+    if (!self || state->discard) {
         // Evicted while it was on its way: hand the bytes over, keep nothing.
         co_return bytes;
     }
@@ -347,7 +336,7 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(QString url, QPointer<NetworkIm
     QFuture<bool> writing =
         QtConcurrent::run([directory, path, bytes]() { return writeFile(directory, path, bytes); });
     const bool written = co_await writing;
-    if (written && (!state || state->discard)) {
+    if (written && state->discard) {
         // An eviction came while the file was being written.
         QFile::remove(path);
     }
@@ -359,7 +348,7 @@ QCoro::Task<> NetworkImageCache::removeFile(QString url)
     QPointer<NetworkImageCache> self(this);
     m_memory.remove(url);
     m_evictions[url] += 1;
-    if (NetworkImageFetch* running = m_inFlight.take(url)) {
+    if (const std::shared_ptr<NetworkImageFetch> running = m_inFlight.take(url)) {
         running->discard = true;
     }
     const QString path = filePathFor(url);
@@ -374,10 +363,8 @@ QCoro::Task<> NetworkImageCache::emptyCache()
 {
     QPointer<NetworkImageCache> self(this);
     ++m_clearings;
-    for (const QPointer<NetworkImageFetch>& running : std::as_const(m_inFlight)) {
-        if (running) {
-            running->discard = true;
-        }
+    for (const std::shared_ptr<NetworkImageFetch>& running : std::as_const(m_inFlight)) {
+        running->discard = true;
     }
     m_inFlight.clear();
     const QString directory = m_directory;

@@ -16,7 +16,9 @@ namespace orvanta {
 
 class HttpClient;
 
-// One fetch that several waiters share; it tells them once, when it has ended.
+// One fetch that several waiters share; it tells them once, when it has ended. Its signal
+// reaches each awaiting coroutine through a call queued on this object, so the fetch and every
+// waiter hold it until they are done with it: it is deleted (later) by the last of them.
 class NetworkImageFetch : public QObject {
     Q_OBJECT
 public:
@@ -109,7 +111,7 @@ Q_SIGNALS:
     void evicted(const QString& url);
 
 private:
-    QCoro::Task<QByteArray> fetch(QString url, QPointer<NetworkImageFetch> state);
+    QCoro::Task<QByteArray> fetch(QString url, std::shared_ptr<NetworkImageFetch> state);
     QCoro::Task<QByteArray> fetchShared(QString url);
     void remember(const QString& url, const QImage& image);
     // Changes whenever the address is evicted or everything is cleared.
@@ -118,7 +120,7 @@ private:
     NetworkImageCacheOptions m_options;
     QString m_directory;
     QCache<QString, QImage> m_memory;
-    QHash<QString, QPointer<NetworkImageFetch>> m_inFlight;
+    QHash<QString, std::shared_ptr<NetworkImageFetch>> m_inFlight;
     std::unique_ptr<HttpClient> m_client;
     int m_fetchCount = 0;
     QHash<QString, quint64> m_evictions;

@@ -3,11 +3,15 @@
 #include "testing/http/fake_http_server.h"
 #include "testing/practice_server/picture_renditions.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -203,6 +207,131 @@ private Q_SLOTS:
         QCOMPARE(m_cache->memoryCount(), 0);
         orvanta::waitFor(m_cache->getImage(red));
         QCOMPARE(m_server->requestCount(), 3);
+    }
+
+    // Many fetches at once and back to back, large answers among small pictures, each address
+    // asked twice at once, some askers gone before their answer, deferred deletions flushed
+    // all the while as a real event loop does: every one of them ends.
+    void everyFetchEndsUnderLoad()
+    {
+        constexpr int kLargeCount = 8;
+        constexpr int kSmallCount = 16;
+        constexpr qsizetype kLargeBytes = 6 * 1024 * 1024;
+        QList<QByteArray> large;
+        for (int i = 0; i < kLargeCount; ++i) {
+            QByteArray body(kLargeBytes, Qt::Uninitialized);
+            for (qsizetype at = 0; at < body.size(); ++at) {
+                body[at] = static_cast<char>((at * 31 + i * 7) & 0xff);
+            }
+            const QString path = QStringLiteral("/large/%1").arg(i);
+            m_server->setAnswer(QStringLiteral("GET"), path,
+                                FakeHttpAnswer::bytes(200, body, QStringLiteral("image/jpeg")));
+            large.append(body);
+        }
+        for (int i = 0; i < kSmallCount; ++i) {
+            m_server->setAnswer(
+                QStringLiteral("GET"), QStringLiteral("/small/%1").arg(i),
+                FakeHttpAnswer::bytes(200, i % 2 ? m_red : m_blue, QStringLiteral("image/jpeg")));
+        }
+        QTimer flushing;
+        connect(&flushing, &QTimer::timeout, this,
+                []() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+        flushing.start(0);
+        // The main thread also paints large pictures now and then.
+        QTimer busy;
+        connect(&busy, &QTimer::timeout, this, []() { QThread::msleep(15); });
+        busy.start(1);
+
+        int ended = 0;
+        int failed = 0;
+        auto bytesOf = [](NetworkImageCache* cache, QString address, QByteArray expected, int* done,
+                          int* failures) -> QCoro::Task<> {
+            try {
+                const QByteArray bytes = co_await cache->getBytes(address);
+                if (bytes != expected) {
+                    ++*failures;
+                }
+            } catch (...) {
+                ++*failures;
+            }
+            ++*done;
+        };
+        auto imageOf = [](NetworkImageCache* cache, QString address, int* done,
+                          int* failures) -> QCoro::Task<> {
+            try {
+                const QImage image = co_await cache->getImage(address);
+                if (image.isNull()) {
+                    ++*failures;
+                }
+            } catch (...) {
+                ++*failures;
+            }
+            ++*done;
+        };
+        constexpr int kRounds = 4;
+        for (int round = 0; round < kRounds; ++round) {
+            ended = 0;
+            failed = 0;
+            int expected = 0;
+            std::vector<QCoro::Task<>> waiting;
+            for (int i = 0; i < kLargeCount; ++i) {
+                const QString address = url(QStringLiteral("/large/%1").arg(i));
+                for (int twice = 0; twice < 2; ++twice) {
+                    waiting.push_back(bytesOf(m_cache.get(), address, large[i], &ended, &failed));
+                    ++expected;
+                }
+            }
+            for (int i = 0; i < kSmallCount; ++i) {
+                const QString address = url(QStringLiteral("/small/%1").arg(i));
+                for (int twice = 0; twice < 2; ++twice) {
+                    waiting.push_back(imageOf(m_cache.get(), address, &ended, &failed));
+                    ++expected;
+                }
+            }
+            // Half of the askers go away before their answer; their fetches run on.
+            if (round % 2 == 1) {
+                QTest::qWait(5);
+                waiting.erase(waiting.begin(), waiting.begin() + expected / 2);
+            }
+            QElapsedTimer clock;
+            clock.start();
+            QTRY_VERIFY_WITH_TIMEOUT(ended == expected, 60000);
+            qInfo("round %d: %lld ms, %d failed", round, clock.elapsed(), failed);
+            QCOMPARE(failed, 0);
+            waiting.clear();
+            orvanta::waitFor(m_cache->emptyCache());
+            m_cache->clearMemory();
+        }
+        QCOMPARE(m_server->requestCount(), kRounds * (kLargeCount + kSmallCount));
+    }
+
+    // A cache dropped while its fetches run (the process-wide one replaced) still wakes every
+    // waiter, with the answer, and stores nothing.
+    void waitersEndWhenTheCacheGoesAway()
+    {
+        FakeHttpAnswer slow = FakeHttpAnswer::bytes(200, m_red, QStringLiteral("image/jpeg"));
+        slow.delayBeforeHeadersMs = 200;
+        m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/m/slow"), slow);
+        const QString address = url(QStringLiteral("/m/slow"));
+        int ended = 0;
+        QSize size;
+        auto run = [](NetworkImageCache* cache, QString address, int* done,
+                      QSize* got) -> QCoro::Task<> {
+            try {
+                *got = (co_await cache->getImage(address)).size();
+            } catch (...) {
+            }
+            ++*done;
+        };
+        std::vector<QCoro::Task<>> waiting;
+        waiting.push_back(run(m_cache.get(), address, &ended, &size));
+        waiting.push_back(run(m_cache.get(), address, &ended, &size));
+        QTRY_COMPARE(m_server->requestCount(), 1);
+        const QString path = m_cache->filePathFor(address);
+        m_cache.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 2, 30000);
+        QCOMPARE(size, QSize(64, 48));
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     // Decoded pictures stay within the memory budget, the least recently used leaving first.
