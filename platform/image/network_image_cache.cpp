@@ -10,10 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include <cstdio>
 #include <optional>
 
 namespace orvanta {
@@ -96,12 +97,19 @@ bool writeFile(const QString& directory, const QString& path, const QByteArray& 
     if (!QFileInfo::exists(directory) && !ensurePrivateDirectory(directory)) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside its place and renamed over it, so a reader sees the whole file or none.
+    // No sync to disk: a copy cut short by a crash does not decode and is fetched again.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         return false;
     }
-    file.write(bytes);
-    return file.commit();
+    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
 }
 
 // Removes the stored files one by one, keeping the folder: a fetch that is being written at
