@@ -679,13 +679,11 @@ private:
         }
         orvanta::waitFor(
             m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id)->refresh());
-        QElapsedTimer waited;
-        waited.start();
-        while (!qobject_cast<MediaListSectionData*>(m_state->current()) &&
-               waited.elapsed() < 10000) {
-            QTest::qWait(20);
+        if (!QTest::qWaitFor(
+                [this]() { return qobject_cast<MediaListSectionData*>(m_state->current()); },
+                10000)) {
+            return nullptr;
         }
-        QTest::qWait(50);
         return qobject_cast<MediaListSectionData*>(m_state->current());
     }
 
@@ -710,27 +708,26 @@ private:
         }
         fireAndForget(MediaComparisonPage::open(context, m_patient));
         MediaComparisonDialog* dialog = nullptr;
-        QElapsedTimer waited;
-        waited.start();
-        while (!(dialog = m_window->findChild<MediaComparisonDialog*>()) &&
-               waited.elapsed() < 5000) {
-            QTest::qWait(5);
-        }
-        if (!dialog) {
+        if (!QTest::qWaitFor(
+                [&]() { return (dialog = m_window->findChild<MediaComparisonDialog*>()); }, 5000)) {
             return nullptr;
         }
-        while (waitForPreviews && waited.elapsed() < 60000) {
-            const auto images = dialog->page()->images();
-            if (std::all_of(images.begin(), images.end(), [](ComparisonImageWidget* image) {
-                    return image->previewState() == ComparisonImageWidget::PreviewState::Loaded;
-                })) {
-                break;
-            }
-            QTest::qWait(5);
+        if (waitForPreviews &&
+            !QTest::qWaitFor(
+                [dialog]() {
+                    const auto images = dialog->page()->images();
+                    return std::all_of(images.begin(), images.end(),
+                                       [](ComparisonImageWidget* image) {
+                                           return image->previewState() ==
+                                                  ComparisonImageWidget::PreviewState::Loaded;
+                                       });
+                },
+                60000)) {
+            return nullptr;
         }
         // The 300 ms fade-in.
-        while (dialog->graphicsEffect() && waited.elapsed() < 60000) {
-            QTest::qWait(5);
+        if (!QTest::qWaitFor([dialog]() { return !dialog->graphicsEffect(); }, 60000)) {
+            return nullptr;
         }
         return dialog;
     }

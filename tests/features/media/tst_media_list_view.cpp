@@ -254,8 +254,8 @@ private Q_SLOTS:
         MediaListSectionData* data = openPage();
         QVERIFY(data);
         data->calendar()->clickDay(kFirstDay.addDays(27));
-        QTest::qWait(400);
-        auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(2));
+        MediaGroupWidget* group = nullptr;
+        QTRY_VERIFY((group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(2))));
         QTRY_COMPARE(group->tiles().last()->thumbnail()->state(),
                      MediaThumbnailWidget::State::Loaded);
         QTest::qWait(300);
@@ -501,11 +501,10 @@ private:
         if (!QTest::qWaitForWindowExposed(m_window)) {
             return nullptr;
         }
-        QElapsedTimer waited;
-        waited.start();
-        while (!qobject_cast<MediaListSectionData*>(m_state->current()) &&
-               waited.elapsed() < 10000) {
-            QTest::qWait(20);
+        if (!QTest::qWaitFor(
+                [this]() { return qobject_cast<MediaListSectionData*>(m_state->current()); },
+                10000)) {
+            return nullptr;
         }
         return qobject_cast<MediaListSectionData*>(m_state->current());
     }
