@@ -70,6 +70,7 @@ void HeroFlight::step(qreal progress)
     if (!wanted.isEmpty()) {
         m_lastDestination = wanted;
     }
+    m_progress = progress;
     const QRect& to = m_lastDestination;
     setGeometry(
         QRect(QPoint(lerp(m_from.x(), to.x(), progress), lerp(m_from.y(), to.y(), progress)),
@@ -92,12 +93,7 @@ void HeroFlight::paintEvent(QPaintEvent*)
     const QSizeF drawn = source * scale;
     const QRectF target((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0,
                         drawn.width(), drawn.height());
-    const qreal travelled =
-        m_lastDestination == m_from
-            ? 0.0
-            : std::min(1.0, std::abs(static_cast<qreal>(width() - m_from.width())) /
-                                std::max(1, std::abs(m_lastDestination.width() - m_from.width())));
-    const qreal radius = kStartCornerRadiusPx * (1.0 - travelled);
+    const qreal radius = kStartCornerRadiusPx * (1.0 - m_progress);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radius, radius);
     painter.setClipPath(clip);

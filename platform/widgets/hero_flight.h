@@ -38,6 +38,7 @@ private:
     QPixmap m_picture;
     QRect m_from;
     QRect m_lastDestination;
+    qreal m_progress = 0.0;
     Destination m_destination;
 };
 
