@@ -235,7 +235,8 @@ QCoro::Task<> MediaComparisonPage::copyToClipboard()
     try {
         QCoro::Task<QByteArray> capturing = prepareAndCapture();
         const QByteArray bytes = co_await std::move(capturing);
-        sl().get<ComparisonExportService>()->copyToClipboard(bytes);
+        QCoro::Task<> copying = sl().get<ComparisonExportService>()->copyToClipboard(bytes);
+        co_await std::move(copying);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,12 +5,14 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPixmap>
 #include <QWidget>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <stdexcept>
@@ -65,6 +67,13 @@ QByteArray ComparisonExportService::resize(const QByteArray& bytes)
     return encodePng(resizeCubic(image, size));
 }
 
+QCoro::Task<QByteArray> ComparisonExportService::resizeInBackground(QByteArray bytes)
+{
+    QFuture<QByteArray> resizing = QtConcurrent::run([bytes]() { return resize(bytes); });
+    const QByteArray resized = co_await resizing;
+    co_return resized;
+}
+
 QCoro::Task<bool> ComparisonExportService::saveToFile(QWidget* context, QByteArray bytes,
                                                       QString proposedFileName)
 {
@@ -74,14 +83,18 @@ QCoro::Task<bool> ComparisonExportService::saveToFile(QWidget* context, QByteArr
     if (!path) {
         co_return false;
     }
-    MediaController::writeFile(*path, resize(bytes));
+    QCoro::Task<QByteArray> resizing = resizeInBackground(std::move(bytes));
+    const QByteArray resized = co_await std::move(resizing);
+    MediaController::writeFile(*path, resized);
     co_return true;
 }
 
-void ComparisonExportService::copyToClipboard(const QByteArray& bytes)
+QCoro::Task<> ComparisonExportService::copyToClipboard(QByteArray bytes)
 {
+    QCoro::Task<QByteArray> resizing = resizeInBackground(std::move(bytes));
+    const QByteArray resized = co_await std::move(resizing);
     auto* data = new QMimeData();
-    data->setData(QStringLiteral("image/png"), resize(bytes));
+    data->setData(QStringLiteral("image/png"), resized);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -31,12 +31,14 @@ public:
     virtual QCoro::Task<bool> saveToFile(QWidget* context, QByteArray bytes,
                                          QString proposedFileName);
     // Puts the reduced picture on the clipboard as one PNG item.
-    virtual void copyToClipboard(const QByteArray& bytes);
+    virtual QCoro::Task<> copyToClipboard(QByteArray bytes);
 
     // Bytes whose picture is larger than 1200 px on its longer side, reduced to that (each
     // side rounded to the nearest pixel) with cubic interpolation and encoded as PNG; any other
     // bytes, and bytes that do not decode, unchanged.
     static QByteArray resize(const QByteArray& bytes);
+    // resize on a worker thread: decoding, reducing and encoding a large page takes a while.
+    static QCoro::Task<QByteArray> resizeInBackground(QByteArray bytes);
     // "Comparaison Martin Léa.png" for Léa Martin. Names never make it leave the folder the
     // dialog opens in: "/" and NUL become "_".
     static QString proposedFileName(const PatientEntity& patient);
