@@ -412,6 +412,11 @@ void FakeHttpServer::readFrom(QTcpSocket* socket)
         connection->pendingKeepAlive.append(keepAlive);
         Q_EMIT requestReceived(record);
         serveNext(socket);
+        // Answering may have closed the connection (an answer that drops it, a listener that
+        // closes the server), which frees its state.
+        if (m_connections.value(socket) != connection) {
+            return;
+        }
     }
 }
 

@@ -10,6 +10,13 @@ FakeTlsServer::FakeTlsServer(QSslCertificate certificate, QSslKey key, QObject* 
     , m_key(std::move(key))
 {}
 
+FakeTlsServer::~FakeTlsServer()
+{
+    // Closing aborts the open connections, whose handlers count on this object: close while it
+    // is still whole rather than from the base class's destructor.
+    close();
+}
+
 void FakeTlsServer::setCredentials(QSslCertificate certificate, QSslKey key)
 {
     m_certificate = std::move(certificate);

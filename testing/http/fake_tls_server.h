@@ -13,6 +13,7 @@ class FakeTlsServer : public FakeHttpServer {
     Q_OBJECT
 public:
     FakeTlsServer(QSslCertificate certificate, QSslKey key, QObject* parent = nullptr);
+    ~FakeTlsServer() override;
 
     void setCredentials(QSslCertificate certificate, QSslKey key);
     QString baseUrl() const override;

@@ -228,6 +228,19 @@ FakePracticeServer::FakePracticeServer(QString dataDirectory, QObject* parent)
 FakePracticeServer::~FakePracticeServer()
 {
     closeWebSockets();
+    // A socket still connected reports "disconnected" from its own destructor, by then no
+    // longer a whole socket, to handlers here and in the connections. Cut the sockets off from
+    // their handlers and delete them while everything is still whole.
+    QList<QObject*> sockets;
+    for (QObject* child : children()) {
+        if (qobject_cast<QAbstractSocket*>(child) || qobject_cast<QWebSocket*>(child)) {
+            sockets.append(child);
+        }
+    }
+    for (QObject* socket : sockets) {
+        socket->disconnect();
+        delete socket;
+    }
 }
 
 bool FakePracticeServer::listen(const QHostAddress& address, quint16 port)
