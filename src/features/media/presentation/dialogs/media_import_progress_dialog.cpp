@@ -48,7 +48,7 @@ void MediaImportProgressDialog::showProgress(int done, int total,
     fields.currentFileName = fileName;
     auto* panel = new MediaImportProgressWidget(fields, card());
     if (m_panel) {
-        card()->layout()->replaceWidget(m_panel, panel);
+        delete card()->layout()->replaceWidget(m_panel, panel);
         m_panel->deleteLater();
     } else {
         card()->layout()->addWidget(panel);
