@@ -1,8 +1,8 @@
 #include "platform/navigation/navigator.h"
 
+#include "platform/async/wake_up.h"
 #include "platform/navigation/route_completion.h"
 
-#include <QCoroSignal>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -21,10 +21,17 @@ Navigator::Navigator(QWidget* parent)
 
 Navigator::~Navigator()
 {
-    for (auto& route : m_routes) {
+    // The pages go first, while this is still a navigator, so that their own waits for a route
+    // see them gone; then every waiter wakes at once: no event loop may run again.
+    std::vector<std::shared_ptr<Route>> routes = std::move(m_routes);
+    m_routes.clear();
+    for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+        delete (*it)->page.data();
+    }
+    for (auto& route : routes) {
         if (!route->completion->done) {
             route->completion->done = true;
-            Q_EMIT route->completion->completed();
+            Q_EMIT route->completion->abandoned();
         }
     }
 }
@@ -59,7 +66,13 @@ QCoro::Task<QVariant> Navigator::waitFor(std::shared_ptr<Route> route)
     std::shared_ptr<RouteCompletion> completion = route->completion;
     route.reset();
     if (!completion->done) {
-        co_await qCoro(completion.get(), &RouteCompletion::completed);
+        WakeUp wake;
+        QObject::connect(
+            completion.get(), &RouteCompletion::completed, wake.context(),
+            [&wake]() { wake.wake(); }, Qt::QueuedConnection);
+        QObject::connect(completion.get(), &RouteCompletion::abandoned, wake.context(),
+                         [&wake]() { wake.wake(); });
+        co_await wake;
     }
     co_return completion->result;
 }

@@ -42,6 +42,7 @@ void BackgroundSchedule::stop()
     m_stopped = true;
     disconnect(m_lifecycleConnection);
     cancelPending();
+    m_loopStop->stop();
 }
 
 void BackgroundSchedule::handleApplicationStateChanged(Qt::ApplicationState state)
@@ -87,8 +88,11 @@ QCoro::Task<> BackgroundSchedule::waitThenRun(quint64 generation, qint64 delayMs
     QPointer<BackgroundSchedule> self(this);
     // Held by the frame: the schedule may be destroyed while the clock sleeps.
     const std::shared_ptr<Clock> clock = m_clock;
-    co_await clock->sleepMs(delayMs);
-    if (!self || self->m_stopped || self->m_timerGeneration != generation) {
+    const std::shared_ptr<LoopStop> loopStop = m_loopStop;
+    QCoro::Task<> sleeping = clock->sleepMs(delayMs, loopStop);
+    co_await std::move(sleeping);
+    // A stopped schedule may be inside its destructor.
+    if (loopStop->isStopped() || !self || self->m_timerGeneration != generation) {
         co_return;
     }
     self->m_pendingRunAtMs.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/time/clock.h"
+#include "platform/time/loop_stop.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -90,6 +91,8 @@ private:
     int m_runsStarted = 0;
     int m_runsInFlight = 0;
     QMetaObject::Connection m_lifecycleConnection;
+    // Ends every pending wait when the schedule stops, cancelled ones included.
+    std::shared_ptr<LoopStop> m_loopStop = std::make_shared<LoopStop>();
 };
 
 } // namespace orvanta

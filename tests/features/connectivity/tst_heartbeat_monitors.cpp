@@ -100,6 +100,7 @@ private Q_SLOTS:
     void webSocketAndGatewaySlots();
     void olderStatusNeverReplacesNewer();
     void textAndJsonForms();
+    void aRemovedMonitorLeavesNoPauseBehind();
 
 private:
     // Lets the monitor finish its check and fall asleep, then moves time on by its pause.
@@ -422,6 +423,15 @@ void TestHeartbeatMonitors::textAndJsonForms()
     QCOMPARE(m_connectivity->getFormattedLastHeartbeat(m_clock->now().addSecs(-3600)),
              m_clock->now().addSecs(-3600).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
                  QStringLiteral(" (il y a environ une heure)"));
+}
+
+void TestHeartbeatMonitors::aRemovedMonitorLeavesNoPauseBehind()
+{
+    auto manager = std::make_unique<ApiServerSyncManager>(m_host.get(), m_clock, m_heartbeats);
+    QTRY_COMPARE_WITH_TIMEOUT(m_clock->sleeperCount(), 1, 15000);
+    manager.reset();
+    // The pause ends with its monitor, without the clock moving: no loop stays suspended.
+    QCOMPARE(m_clock->sleeperCount(), 0);
 }
 
 QTEST_MAIN(TestHeartbeatMonitors)

@@ -271,7 +271,10 @@ private Q_SLOTS:
     {
         m_script->mode = RunScript::Mode::Done;
         startSchedule();
+        QCOMPARE(m_clock->sleeperCount(), 1);
         m_schedule.reset();
+        // Its wait ends with it, without the clock moving: nothing stays suspended.
+        QCOMPARE(m_clock->sleeperCount(), 0);
         m_clock->advanceMs(kHourMs);
         QCOMPARE(m_script->calls, 0);
         foreground();

@@ -13,25 +13,34 @@ HeartbeatSyncManager::HeartbeatSyncManager(QWidget* parent, const QString& name,
 {
     setObjectName(name);
     setFixedSize(0, 0);
-    fireAndForget(startSync(this, std::move(check), clock ? std::move(clock) : Clock::system(),
+    fireAndForget(startSync(this, m_loopStop, std::move(check),
+                            clock ? std::move(clock) : Clock::system(),
                             heartbeats ? std::move(heartbeats) : heartbeatSlots(), pauseMs));
 }
 
-QCoro::Task<> HeartbeatSyncManager::startSync(QPointer<HeartbeatSyncManager> self, Check check,
+HeartbeatSyncManager::~HeartbeatSyncManager()
+{
+    m_loopStop->stop();
+}
+
+QCoro::Task<> HeartbeatSyncManager::startSync(QPointer<HeartbeatSyncManager> self,
+                                              std::shared_ptr<LoopStop> loopStop, Check check,
                                               std::shared_ptr<Clock> clock,
                                               std::shared_ptr<HeartbeatSlots> heartbeats,
                                               qint64 pauseMs)
 {
     int tick = 0;
-    while (self) {
+    // A stopped loop's manager may be inside its destructor: the stop is checked first.
+    while (!loopStop->isStopped() && self) {
         ++tick;
         QCoro::Task<> running = check(heartbeats, tick);
         co_await running;
-        if (!self) {
+        if (loopStop->isStopped() || !self) {
             break;
         }
         ++self->m_checksDone;
-        co_await clock->sleepMs(pauseMs);
+        QCoro::Task<> pausing = clock->sleepMs(pauseMs, loopStop);
+        co_await std::move(pausing);
     }
 }
 

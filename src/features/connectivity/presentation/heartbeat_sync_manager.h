@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/time/clock.h"
+#include "platform/time/loop_stop.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -27,15 +28,18 @@ public:
     HeartbeatSyncManager(QWidget* parent, const QString& name, Check check,
                          std::shared_ptr<Clock> clock, std::shared_ptr<HeartbeatSlots> heartbeats,
                          qint64 pauseMs);
+    ~HeartbeatSyncManager() override;
 
     int checksDone() const { return m_checksDone; }
 
 private:
-    static QCoro::Task<> startSync(QPointer<HeartbeatSyncManager> self, Check check,
+    static QCoro::Task<> startSync(QPointer<HeartbeatSyncManager> self,
+                                   std::shared_ptr<LoopStop> loopStop, Check check,
                                    std::shared_ptr<Clock> clock,
                                    std::shared_ptr<HeartbeatSlots> heartbeats, qint64 pauseMs);
 
     int m_checksDone = 0;
+    std::shared_ptr<LoopStop> m_loopStop = std::make_shared<LoopStop>();
 };
 
 } // namespace orvanta

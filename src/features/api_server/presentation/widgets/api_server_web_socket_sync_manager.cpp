@@ -3,6 +3,7 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/state/app_scope.h"
 #include "platform/time/clock.h"
+#include "platform/time/loop_stop.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/api_server/application/api_server_web_socket_check_heartbeat_service.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
@@ -12,20 +13,21 @@ namespace orvanta {
 
 namespace {
 QCoro::Task<> heartbeatLoop(QPointer<ApiServerWebSocketSyncManager> owner,
-                            std::shared_ptr<bool> active, std::shared_ptr<Clock> clock,
+                            std::shared_ptr<LoopStop> loopStop, std::shared_ptr<Clock> clock,
                             AppScope* scope, int pauseMs)
 {
-    while (*active && owner) {
+    while (!loopStop->isStopped() && owner) {
         try {
             const auto heartbeat = sl().get<ApiServerWebSocketCheckHeartbeatService>();
             co_await heartbeat->execute(*scope);
         } catch (...) {
             // A run's failure only leaves the heartbeat status as it was.
         }
-        if (!*active || !owner) {
+        if (loopStop->isStopped() || !owner) {
             co_return;
         }
-        co_await clock->sleepMs(pauseMs);
+        QCoro::Task<> pausing = clock->sleepMs(pauseMs, loopStop);
+        co_await std::move(pausing);
     }
 }
 } // namespace
@@ -38,7 +40,7 @@ ApiServerWebSocketSyncManager::ApiServerWebSocketSyncManager(QWidget* parent, Ap
     , m_scope(scope ? scope : &AppScope::instance())
     , m_clock(clock ? std::move(clock) : Clock::system())
     , m_heartbeatPauseMs(heartbeatPauseMs)
-    , m_active(std::make_shared<bool>(true))
+    , m_loopStop(std::make_shared<LoopStop>())
 {
     setObjectName(QStringLiteral("ApiServerWebSocketSyncManager"));
     setFixedSize(0, 0);
@@ -52,7 +54,7 @@ ApiServerWebSocketSyncManager::ApiServerWebSocketSyncManager(QWidget* parent, Ap
 
 ApiServerWebSocketSyncManager::~ApiServerWebSocketSyncManager()
 {
-    *m_active = false;
+    m_loopStop->stop();
 }
 
 void ApiServerWebSocketSyncManager::checkAndReconnectWebSocketOnServerChange()
@@ -71,7 +73,7 @@ void ApiServerWebSocketSyncManager::checkAndReconnectWebSocketOnServerChange()
 
 void ApiServerWebSocketSyncManager::startHeartbeatLoop()
 {
-    fireAndForget(heartbeatLoop(this, m_active, m_clock, m_scope, m_heartbeatPauseMs));
+    fireAndForget(heartbeatLoop(this, m_loopStop, m_clock, m_scope, m_heartbeatPauseMs));
 }
 
 } // namespace orvanta

@@ -12,6 +12,7 @@ namespace orvanta {
 
 class AppScope;
 class Clock;
+class LoopStop;
 
 // Keeps the WebSocket channel up for the life of the root view (it draws nothing): every
 // checkIntervalMs (and once after the first frame) it connects when the server address changed
@@ -42,7 +43,8 @@ private:
     QTimer m_checkTimer;
     int m_heartbeatPauseMs = kHeartbeatPauseMs;
     std::optional<QString> m_lastServerIp;
-    std::shared_ptr<bool> m_active;
+    // Stopped on destruction; it also ends the heartbeat loop's pause.
+    std::shared_ptr<LoopStop> m_loopStop;
 };
 
 } // namespace orvanta

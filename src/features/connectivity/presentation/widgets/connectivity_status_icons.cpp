@@ -130,18 +130,26 @@ void ConnectivityStatusIcons::showEvent(QShowEvent* event)
     render();
     if (!m_refreshing) {
         m_refreshing = true;
-        fireAndForget(refreshWhileShown(this, m_service));
+        fireAndForget(refreshWhileShown(this, m_loopStop, m_service));
     }
+}
+
+ConnectivityStatusIcons::~ConnectivityStatusIcons()
+{
+    m_loopStop->stop();
 }
 
 QCoro::Task<>
 ConnectivityStatusIcons::refreshWhileShown(QPointer<ConnectivityStatusIcons> self,
+                                           std::shared_ptr<LoopStop> loopStop,
                                            std::shared_ptr<ConnectivityService> service)
 {
     const std::shared_ptr<Clock> clock = service->clock();
     while (self) {
-        co_await clock->sleepMs(kRefreshMs);
-        if (!self) {
+        QCoro::Task<> pausing = clock->sleepMs(kRefreshMs, loopStop);
+        co_await std::move(pausing);
+        // A stopped row may be inside its destructor.
+        if (loopStop->isStopped() || !self) {
             co_return;
         }
         if (!self->isVisible()) {

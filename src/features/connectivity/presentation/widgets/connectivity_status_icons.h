@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/state/state_notifier.h"
+#include "platform/time/loop_stop.h"
 #include "src/features/connectivity/presentation/services/connectivity_display_info.h"
 
 #include <QCoroTask>
@@ -50,6 +51,7 @@ public:
 
     ConnectivityStatusIcons(std::shared_ptr<ConnectivityService> service, QWidget* parent,
                             std::shared_ptr<HeartbeatSlots> heartbeats = {});
+    ~ConnectivityStatusIcons() override;
 
     ConnectivityStatusIcon* icon(Peer peer) const { return m_icons[peer]; }
     int renderCount() const { return m_renderCount; }
@@ -61,6 +63,7 @@ protected:
 
 private:
     static QCoro::Task<> refreshWhileShown(QPointer<ConnectivityStatusIcons> self,
+                                           std::shared_ptr<LoopStop> loopStop,
                                            std::shared_ptr<ConnectivityService> service);
 
     std::shared_ptr<ConnectivityService> m_service;
@@ -69,6 +72,7 @@ private:
     std::array<StateSubscription, 4> m_subscriptions;
     bool m_refreshing = false;
     int m_renderCount = 0;
+    std::shared_ptr<LoopStop> m_loopStop = std::make_shared<LoopStop>();
 };
 
 } // namespace orvanta
