@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace orvanta {
 
@@ -27,18 +26,22 @@ constexpr int kMaxRecognizedSidePx = 4096;
 
 // Each worker of the plug-in's pool reads one picture at a time. The engine's own OpenMP teams
 // would compete with the other workers (and spin between sections), which makes every call
-// several times slower; they are switched off for the process. Looked up at run time, so a
-// build of the engine without OpenMP needs nothing.
-void runEngineSectionsSerially()
+// several times slower. OpenMP keeps these settings for each thread apart, and a new thread
+// starts from the process's defaults rather than from the thread that made it, so every thread
+// that makes an engine turns the teams off for itself: no active parallel level (the engine
+// asks for its team sizes in the code), and a team of one. Looked up at run time, so a build of
+// the engine without OpenMP needs nothing.
+void runEngineSectionsSeriallyOnThisThread()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using SetMaxActiveLevels = void (*)(int);
-        void* symbol = dlsym(RTLD_DEFAULT, "omp_set_max_active_levels");
-        if (symbol) {
-            reinterpret_cast<SetMaxActiveLevels>(symbol)(0);
-        }
-    });
+    using SetCount = void (*)(int);
+    static void* const setMaxActiveLevels = dlsym(RTLD_DEFAULT, "omp_set_max_active_levels");
+    static void* const setNumThreads = dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    if (setMaxActiveLevels) {
+        reinterpret_cast<SetCount>(setMaxActiveLevels)(0);
+    }
+    if (setNumThreads) {
+        reinterpret_cast<SetCount>(setNumThreads)(1);
+    }
 }
 
 // This thread's engine. A failed start is remembered so that every later call on the thread
@@ -52,7 +55,7 @@ tesseract::TessBaseAPI* threadEngine()
 {
     thread_local ThreadEngine engine;
     if (!engine.api && !engine.failed) {
-        runEngineSectionsSerially();
+        runEngineSectionsSeriallyOnThisThread();
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         if (api->Init(TextRecognizer::kDataPath, TextRecognizer::kLanguages) == 0) {
             // Keeps the engine's diagnostics ("Estimating resolution as ...") off stderr.

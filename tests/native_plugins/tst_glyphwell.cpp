@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace orvanta;
 
 namespace {
@@ -52,6 +54,13 @@ QImage renderLines(const QStringList& lines, int pixelSize, QSize size)
         painter.drawText(pixelSize, baseline, lines.at(index));
     }
     return image;
+}
+
+qsizetype processThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
 }
 
 QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumedOn)
@@ -97,6 +106,28 @@ private Q_SLOTS:
         QImage blank(400, 300, QImage::Format_RGB32);
         blank.fill(Qt::white);
         m_blankPath = save(QStringLiteral("blank.png"), blank, "PNG");
+    }
+
+    // Runs first, while the plug-in's workers are fresh. The engine's OpenMP teams would be
+    // threads of their own beside every worker (they stay after their section ends); with the
+    // teams off, a batch adds no more threads than the plug-in's pool holds.
+    void aBatchOnEveryWorkerStartsNoEngineThreads()
+    {
+        QStringList paths;
+        const QImage picture = renderLines({kName}, 64, QSize(900, 200));
+        for (int index = 0; index < 2 * QThread::idealThreadCount(); ++index) {
+            paths.append(save(QStringLiteral("team/%1.png").arg(index), picture, "PNG"));
+        }
+        const qsizetype threadsBefore = processThreadCount();
+        const QVariantList answers =
+            call(QStringLiteral("ocrBatch"), batchArguments(paths)).toList();
+        QCOMPARE(answers.size(), paths.size());
+        const qsizetype threadsAfter = processThreadCount();
+        const int workersAtMost = std::max(1, QThread::idealThreadCount() / 2);
+        QVERIFY2(threadsAfter <= threadsBefore + workersAtMost,
+                 qPrintable(QStringLiteral("%1 threads before the batch, %2 after")
+                                .arg(threadsBefore)
+                                .arg(threadsAfter)));
     }
 
     void readsARenderedName()
