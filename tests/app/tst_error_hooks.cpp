@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace orvanta;
@@ -81,6 +82,36 @@ QString mainLog()
     }
     return QString::fromUtf8(file.readAll());
 }
+
+// The console's warnings while it is installed.
+class ConsoleWarnings {
+public:
+    ConsoleWarnings() { m_previous = qInstallMessageHandler(&ConsoleWarnings::record); }
+    ~ConsoleWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        recorded().clear();
+    }
+    bool contain(const QString& text) const
+    {
+        return std::any_of(recorded().cbegin(), recorded().cend(),
+                           [&text](const QString& line) { return line.contains(text); });
+    }
+
+private:
+    static QStringList& recorded()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg) {
+            recorded().append(message);
+        }
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 void answerUpdaterCalls(bool answer)
 {
@@ -192,11 +223,13 @@ private Q_SLOTS:
         } else {
             host.version.clear();
         }
+        ConsoleWarnings warnings;
         start(host);
         if (logged) {
             QTRY_VERIFY(mainLog().contains(QStringLiteral("│ Unhandled error\n")));
         } else {
-            QTest::qWait(300);
+            // The failure still reaches the guarded zone, which can only tell the console.
+            QTRY_VERIFY(warnings.contain(QStringLiteral("Unhandled error:")));
             QVERIFY(!mainLog().contains(QStringLiteral("Unhandled error")));
         }
         QVERIFY(!host.rootView);

@@ -314,8 +314,10 @@ private Q_SLOTS:
             "agenda.7 details=null")));
         QVERIFY(area->rectangle());
         QVERIFY(dialog->saveButton()->isEnabled());
+        QCOMPARE(dialog->applicationPicker()->currentIndex(), 1);
 
-        dialog->applicationPicker()->setCurrentIndex(0);
+        // Saved as it stands: the application chosen last, with the picture and the
+        // rectangle of the capture that worked.
         const int loadsBefore = loaded.count();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<ExternalSourceCaptureConfigDialog*>(),
@@ -323,7 +325,8 @@ private Q_SLOTS:
         const std::optional<TargetAppEntity> target =
             orvanta::waitFor(m_repository->loadTargetApp());
         QVERIFY(target);
-        QCOMPARE(target->id, QStringLiteral("dossier.42"));
+        QCOMPARE(target->id, QStringLiteral("agenda.7"));
+        QCOMPARE(target->displayName, QStringLiteral("Agenda"));
         const std::optional<CaptureAreaEntity> stored =
             orvanta::waitFor(m_repository->loadCaptureArea());
         QVERIFY(stored);
@@ -339,7 +342,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > loadsBefore, kWaitMs);
         auto* name = card->body()->findChild<QLabel*>(QStringLiteral("CaptureTargetName"));
         QVERIFY(name);
-        QCOMPARE(name->toolTip(), QStringLiteral("dossier.42"));
+        QCOMPARE(name->toolTip(), QStringLiteral("agenda.7"));
         auto* preview = card->body()->findChild<SavedPreviewWithOverlay*>(
             QStringLiteral("SavedPreviewWithOverlay"));
         QVERIFY(preview);

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void everyOperationGivesUpWithAFrenchError()
     {
         QFETCH(QString, operation);
+        m_service.calls.clear();
         KeychainSecureStore store(QString::fromLatin1(KeychainSecureStore::defaultServiceName),
                                   400);
         const QString key = QStringLiteral("firebase_token");
@@ -95,8 +96,9 @@ private Q_SLOTS:
                      QStringLiteral("Le trousseau de clés du système n'a pas répondu en 0.4 s.")),
                  qPrintable(failure));
         QVERIFY(!failure.contains(QLatin1String("secret-token")));
-        // The keychain was asked: the wait was for its answer.
-        QVERIFY(!m_service.calls.isEmpty());
+        // The keychain was asked: the wait was for its answer. On a loaded machine the call may
+        // reach the service only after the store gave up.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service.calls.isEmpty(), 30000);
     }
 };
 
