@@ -5,6 +5,15 @@
 # (or a private Xvfb with XVFB) and, with KEYRING, a private unlocked Secret Service.
 set(ORVANTA_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/run_isolated.sh)
 
+# The sanitizer build's tests stop at the first finding, leaks included; the only leaks let
+# through are those inside system libraries, listed with their reasons in the suppressions file.
+# The programs a test starts (the application, the simulator) inherit the same settings.
+set(ORVANTA_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan_suppressions.txt)
+set(ORVANTA_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${ORVANTA_SANITIZER_SUPPRESSIONS}:print_suppressions=0")
+
 function(orvanta_add_test)
     cmake_parse_arguments(T "XVFB;KEYRING" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -27,6 +36,12 @@ function(orvanta_add_test)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "ORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVANTA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    set(environment
+        "ORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVANTA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    if(ORVANTA_SANITIZE)
+        # Instrumented code runs several times slower: the same hang limits, scaled.
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+        list(APPEND environment ${ORVANTA_SANITIZER_ENVIRONMENT})
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
