@@ -473,6 +473,31 @@ private Q_SLOTS:
         }
     }
 
+    // At the end of the program the plugin goes with its checks in flight and no event loop
+    // runs again: they end at once, as interrupted, instead of waiting for ever.
+    void aCheckInFlightEndsWithItsPlugin()
+    {
+        FeedServer server;
+        server.silent = true;
+        auto plugin = std::make_unique<AutoUpdaterPlugin>(fastOptions());
+        plugin->setFeedUrl(server.url());
+        QCoro::Task<UpdateCheckResult> first =
+            plugin->check(AutoUpdaterPlugin::CheckMode::Background);
+        QCoro::Task<UpdateCheckResult> joined =
+            plugin->check(AutoUpdaterPlugin::CheckMode::Background);
+        QTRY_COMPARE(server.requests.size(), 1);
+        QVERIFY(!first.isReady() && !joined.isReady());
+        plugin.reset();
+        QVERIFY(first.isReady());
+        QVERIFY(joined.isReady());
+        for (QCoro::Task<UpdateCheckResult>* check : {&first, &joined}) {
+            const UpdateCheckResult result = orvanta::waitFor(std::move(*check));
+            QCOMPARE(int(result.outcome), int(UpdateCheckResult::Outcome::Failed));
+            QCOMPARE(result.reason, QStringLiteral("La vérification a été interrompue."));
+        }
+        QCOMPARE(visibleWindows(), 0);
+    }
+
     void theScheduleChecksByItself()
     {
         FeedServer server;

@@ -4,9 +4,9 @@
 #include "engine/plugin_registry.h"
 #include "linux/runner/auto_updater/update_windows.h"
 #include "linux/runner/auto_updater/version_comparator.h"
+#include "platform/async/wake_up.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -53,6 +53,14 @@ void runDetached(QCoro::Task<> task)
     }(std::move(task));
 }
 
+// The outcome of a check whose plugin went away before it ended.
+UpdateCheckResult interrupted()
+{
+    return failure(QCoreApplication::applicationVersion(),
+                   QStringLiteral("La vérification a été interrompue."),
+                   QStringLiteral("The update framework went away during the check"));
+}
+
 QCoro::Task<> checkIgnoringResult(QPointer<AutoUpdaterPlugin> plugin,
                                   AutoUpdaterPlugin::CheckMode mode)
 {
@@ -82,7 +90,16 @@ AutoUpdaterPlugin::AutoUpdaterPlugin(Options options, QObject* parent)
             [this]() { startCheck(CheckMode::Background); });
 }
 
-AutoUpdaterPlugin::~AutoUpdaterPlugin() = default;
+AutoUpdaterPlugin::~AutoUpdaterPlugin()
+{
+    // A check in flight ends now, as interrupted: its reply goes with this plugin, and at the
+    // end of the program no event loop would run again to wake it.
+    *m_gone = true;
+    const std::vector<WakeUp*> waits = std::exchange(m_waits, {});
+    for (WakeUp* wait : waits) {
+        wait->wake();
+    }
+}
 
 void AutoUpdaterPlugin::registerWithRegistrar(PluginRegistrar* registrar)
 {
@@ -150,11 +167,24 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::check(CheckMode mode)
         if (mode == CheckMode::Foreground) {
             m_showEveryOutcome = true;
         }
-        const UpdateCheckResult joined = co_await qCoro(this, &AutoUpdaterPlugin::checkFinished);
+        UpdateCheckResult joined;
+        WakeUp wake;
+        connect(
+            this, &AutoUpdaterPlugin::checkFinished, wake.context(),
+            [&joined, &wake](const UpdateCheckResult& result) {
+                joined = result;
+                wake.wake();
+            },
+            Qt::QueuedConnection);
+        QCoro::Task<bool> waiting = waitUnlessGone(wake);
+        if (!co_await std::move(waiting)) {
+            co_return interrupted();
+        }
         co_return joined;
     }
     m_checking = true;
     m_showEveryOutcome = mode == CheckMode::Foreground;
+    const std::shared_ptr<bool> gone = m_gone;
     UpdateCheckResult result;
     try {
         result = co_await fetchAndCompare();
@@ -163,7 +193,8 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::check(CheckMode mode)
                          QStringLiteral("Une erreur inattendue s'est produite."),
                          QString::fromUtf8(error.what()));
     }
-    if (!self) {
+    // A plugin that is going may be inside its destructor.
+    if (*gone || !self) {
         co_return result;
     }
     m_checking = false;
@@ -174,6 +205,18 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::check(CheckMode mode)
     present(result, m_showEveryOutcome);
     Q_EMIT checkFinished(result);
     co_return result;
+}
+
+QCoro::Task<bool> AutoUpdaterPlugin::waitUnlessGone(WakeUp& wake)
+{
+    const std::shared_ptr<bool> gone = m_gone;
+    m_waits.push_back(&wake);
+    co_await wake;
+    if (*gone) {
+        co_return false;
+    }
+    std::erase(m_waits, &wake);
+    co_return true;
 }
 
 QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare()
@@ -221,11 +264,17 @@ QCoro::Task<UpdateCheckResult> AutoUpdaterPlugin::fetchAndCompare()
     deadline->start(m_options.requestTimeoutMs);
 
     if (!reply->isFinished()) {
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
+        WakeUp wake;
+        connect(
+            reply.data(), &QNetworkReply::finished, wake.context(), [&wake]() { wake.wake(); },
+            Qt::QueuedConnection);
+        QCoro::Task<bool> waiting = waitUnlessGone(wake);
+        if (!co_await std::move(waiting)) {
+            co_return interrupted();
+        }
     }
     if (!self || !reply) {
-        co_return failure(currentVersion, QStringLiteral("La vérification a été interrompue."),
-                          QStringLiteral("The update framework went away during the check"));
+        co_return interrupted();
     }
     reply->deleteLater();
     deadline->stop();

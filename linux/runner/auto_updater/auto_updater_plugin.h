@@ -10,12 +10,16 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QTimer;
 
 namespace orvanta {
+
+class WakeUp;
 
 class PluginRegistrar;
 
@@ -91,6 +95,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<UpdateCheckResult> fetchAndCompare();
+    // Waits until `wake` is woken, which the destructor also does; false when the plugin went
+    // (it must not be touched then).
+    QCoro::Task<bool> waitUnlessGone(WakeUp& wake);
     void present(const UpdateCheckResult& result, bool showEveryOutcome);
 
     Options m_options;
@@ -102,6 +109,10 @@ private:
     bool m_showEveryOutcome = false;
     int m_completedChecks = 0;
     QPointer<UpdateAvailableDialog> m_updateWindow;
+    // Set when the plugin goes: a check then ends at once, as interrupted, without touching it.
+    std::shared_ptr<bool> m_gone = std::make_shared<bool>(false);
+    // The waits of the checks in flight, woken by the destructor.
+    std::vector<WakeUp*> m_waits;
 };
 
 } // namespace orvanta
