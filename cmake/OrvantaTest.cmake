@@ -41,7 +41,7 @@ function(orvanta_add_test)
     if(ORVANTA_SANITIZE)
         # Instrumented code runs several times slower: the same hang limits, scaled.
         math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
-        list(APPEND environment ${ORVANTA_SANITIZER_ENVIRONMENT})
+        list(APPEND environment ${ORVANTA_SANITIZER_ENVIRONMENT} "QTEST_FUNCTION_TIMEOUT=360000")
     endif()
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
