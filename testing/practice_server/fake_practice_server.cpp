@@ -231,13 +231,12 @@ FakePracticeServer::~FakePracticeServer()
     // A socket still connected reports "disconnected" from its own destructor, by then no
     // longer a whole socket, to handlers here and in the connections. Cut the sockets off from
     // their handlers and delete them while everything is still whole.
-    QList<QObject*> sockets;
-    for (QObject* child : children()) {
-        if (qobject_cast<QAbstractSocket*>(child) || qobject_cast<QWebSocket*>(child)) {
-            sockets.append(child);
-        }
+    // The WebSockets first: each may still use the connection it was upgraded from.
+    for (QWebSocket* socket : findChildren<QWebSocket*>(Qt::FindDirectChildrenOnly)) {
+        disconnect(socket, nullptr, this, nullptr);
+        delete socket;
     }
-    for (QObject* socket : sockets) {
+    for (QAbstractSocket* socket : findChildren<QAbstractSocket*>(Qt::FindDirectChildrenOnly)) {
         socket->disconnect();
         delete socket;
     }
