@@ -13,9 +13,40 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+
 namespace orvanta::testing {
 
 namespace {
+
+// Where a file name's base name ends: before its last dot, unless that dot starts the name.
+qsizetype baseNameEnd(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : fileName.size();
+}
+
+// The name the server stores an upload under: "IMG_7.JPG" with the number 3 is "IMG_7_3.JPG".
+QString numberedName(const QString& sentName, int number)
+{
+    const qsizetype cut = baseNameEnd(sentName);
+    return sentName.left(cut) + QLatin1Char('_') + QString::number(number) + sentName.mid(cut);
+}
+
+// Whether storedName is sentName with a number added by numberedName.
+bool isNumberedName(const QString& storedName, const QString& sentName)
+{
+    const qsizetype cut = baseNameEnd(sentName);
+    const QString prefix = sentName.left(cut) + QLatin1Char('_');
+    const QString extension = sentName.mid(cut);
+    if (!storedName.startsWith(prefix) || !storedName.endsWith(extension) ||
+        storedName.size() <= prefix.size() + extension.size()) {
+        return false;
+    }
+    const QString number =
+        storedName.mid(prefix.size(), storedName.size() - prefix.size() - extension.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+}
 
 QString decodeSegment(const QByteArray& raw)
 {
@@ -699,15 +730,25 @@ FakePracticeServer::Answer FakePracticeServer::handleMatched(PracticeReceivedReq
         const PictureRenditions renditions = PictureRenditions::make(file->content);
         if (route == routeUploadMedia()) {
             QString newMediaId = *file->fileName;
-            if (m_suffixUploadNames && !newMediaId.isEmpty()) {
-                const qsizetype dot = newMediaId.lastIndexOf(QLatin1Char('.'));
-                const qsizetype cut = dot > 0 ? dot : newMediaId.size();
-                newMediaId = newMediaId.left(cut) + QLatin1Char('_') +
-                             QString::number(++m_uploadCount) + newMediaId.mid(cut);
-            }
             if (newMediaId.isEmpty()) {
                 return error(400, QStringLiteral("INVALID_REQUEST"),
                              QStringLiteral("The file name is empty"));
+            }
+            if (m_suffixUploadNames) {
+                // The same bytes sent again under the same name are a duplicate.
+                const QString sentName = newMediaId;
+                const auto duplicate = std::find_if(
+                    patient->medias.begin(), patient->medias.end(), [&](const PracticeMedia& m) {
+                        return m.raw == file->content && isNumberedName(m.id, sentName);
+                    });
+                if (duplicate != patient->medias.end()) {
+                    return error(409, QStringLiteral("MEDIA_ALREADY_EXISTS"),
+                                 QStringLiteral("Media ") + duplicate->id +
+                                     QStringLiteral(" already exists"));
+                }
+                do {
+                    newMediaId = numberedName(sentName, ++m_uploadCount);
+                } while (patient->media(newMediaId));
             }
             if (patient->media(newMediaId)) {
                 return error(409, QStringLiteral("MEDIA_ALREADY_EXISTS"),

@@ -170,7 +170,9 @@ public:
 
     // When on, an upload is stored under its base name, "_", a number counted from 1 by the
     // server and its extension ("IMG_7.JPG" becomes "IMG_7_1.JPG"), as the practice's server
-    // names new pictures. Off at start: the picture keeps the name it was sent under.
+    // names new pictures; the same bytes sent again under the same name are refused with 409
+    // "MEDIA_ALREADY_EXISTS". Off at start (the simulator turns it on): the picture keeps the
+    // name it was sent under, and a name already taken is the duplicate.
     void setSuffixUploadNames(bool suffix);
 
     void scriptRoute(const QString& route, PracticeRouteScript script);

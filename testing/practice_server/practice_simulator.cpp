@@ -11,6 +11,8 @@ PracticeSimulator::PracticeSimulator(PracticeSimulatorOptions options)
     , m_server(std::make_unique<FakePracticeServer>(m_options.dataDirectory))
 {
     m_server->setNewUserSeeder(&PracticeSimulator::addSamplePatients);
+    // Uploads are named as the practice's server names them.
+    m_server->setSuffixUploadNames(true);
 }
 
 PracticeSimulator::~PracticeSimulator() = default;

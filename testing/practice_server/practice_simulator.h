@@ -17,7 +17,8 @@ struct PracticeSimulatorOptions {
 };
 
 // The local practice simulator: the fake practice server on loopback, where every user it meets
-// for the first time gets a few sample patients with pictures drawn at start.
+// for the first time gets a few sample patients with pictures drawn at start, and which stores
+// uploads under the numbered names the practice's server gives them.
 class PracticeSimulator {
 public:
     explicit PracticeSimulator(PracticeSimulatorOptions options = {});

@@ -47,10 +47,18 @@ constexpr int kStartWaitMs = 15000;
 // Generous for a loaded machine; the time each picture took is printed.
 constexpr int kPictureWaitMs = 15000;
 
+// The simulator stores an upload as the practice's server does: "a.jpg" becomes "a_<n>.jpg".
+bool isStoredAs(const QString& mediaId, const QString& sentName)
+{
+    const QString base = sentName.section(QLatin1Char('.'), 0, -2);
+    const QString extension = sentName.mid(base.size());
+    return mediaId.startsWith(base + QLatin1Char('_')) && mediaId.endsWith(extension);
+}
+
 MediaWidget* shownTile(QWidget* page, const QString& name)
 {
     for (MediaWidget* tile : page->findChildren<MediaWidget*>()) {
-        if (tile->media().id == name && tile->isVisible()) {
+        if (isStoredAs(tile->media().id, name) && tile->isVisible()) {
             return tile;
         }
     }
@@ -59,8 +67,9 @@ MediaWidget* shownTile(QWidget* page, const QString& name)
 
 int countNamed(const QList<MediaEntity>& pictures, const QString& name)
 {
-    return static_cast<int>(std::count_if(pictures.begin(), pictures.end(),
-                                          [&](const MediaEntity& m) { return m.id == name; }));
+    return static_cast<int>(
+        std::count_if(pictures.begin(), pictures.end(),
+                      [&](const MediaEntity& m) { return isStoredAs(m.id, name); }));
 }
 } // namespace
 

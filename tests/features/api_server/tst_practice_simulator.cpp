@@ -180,6 +180,7 @@ private Q_SLOTS:
         const QString dataDir = m_dir->filePath(QStringLiteral("practice"));
         const QByteArray jpeg = makeSampleJpeg(QSize(200, 100), Qt::darkGreen, 3);
         QString patientId;
+        QString storedId;
         {
             PracticeSimulatorOptions options;
             options.dataDirectory = dataDir;
@@ -188,7 +189,10 @@ private Q_SLOTS:
             patientId = awaitTask(m_client->createPatient(QStringLiteral("Paul"),
                                                           QStringLiteral("Girard"), kUser))
                             .id;
-            awaitTask(m_client->uploadMedia(jpeg, QStringLiteral("a/b.jpg"), patientId, kUser));
+            // Stored under the server's name for it, "a/b_1.jpg".
+            storedId =
+                awaitTask(m_client->uploadMedia(jpeg, QStringLiteral("a/b.jpg"), patientId, kUser))
+                    .id;
         }
         PracticeSimulatorOptions options;
         options.dataDirectory = dataDir;
@@ -196,7 +200,8 @@ private Q_SLOTS:
         QVERIFY(simulator.start());
         const QList<PatientModel> patients = awaitTask(m_client->getPatients(kUser));
         QCOMPARE(patients.size(), 4);
-        QCOMPARE(awaitTask(m_client->getRaw(QStringLiteral("a/b.jpg"), patientId, kUser)), jpeg);
+        QCOMPARE(storedId, QStringLiteral("a/b_1.jpg"));
+        QCOMPARE(awaitTask(m_client->getRaw(storedId, patientId, kUser)), jpeg);
         // Stored pictures are named after their content, never after an id.
         const QStringList stored = QDir(dataDir + QStringLiteral("/blobs")).entryList(QDir::Files);
         QVERIFY(!stored.isEmpty());

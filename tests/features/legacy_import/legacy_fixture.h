@@ -6,9 +6,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,6 +65,51 @@ public:
     }
 
     QByteArray databaseHash() const { return fileHash(databasePath()); }
+
+    // Turns the database to WAL mode, as a previous version left open by another program may be.
+    void setWalMode() const
+    {
+        const QString connection = QStringLiteral("legacy_fixture_wal");
+        {
+            QSqlDatabase database =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            database.setDatabaseName(databasePath());
+            if (!database.open()) {
+                throw std::runtime_error("cannot open the fixture database");
+            }
+            QSqlQuery query(database);
+            if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next() ||
+                query.value(0).toString() != QLatin1String("wal")) {
+                throw std::runtime_error("cannot turn the fixture database to WAL mode");
+            }
+            query.finish();
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    // Every entry under the root, folders included, each with the SHA-256 of its content (a
+    // link by its target's text).
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> entries;
+        QDirIterator it(m_rootPath,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            const QString relative = QDir(m_rootPath).relativeFilePath(path);
+            if (info.isSymLink()) {
+                entries.insert(relative, "link:" + QFile::encodeName(info.symLinkTarget()));
+            } else if (info.isDir()) {
+                entries.insert(relative, "folder");
+            } else {
+                entries.insert(relative, fileHash(path));
+            }
+        }
+        return entries;
+    }
 
     static QByteArray fileHash(const QString& path)
     {

@@ -70,6 +70,41 @@ private Q_SLOTS:
                           << timesMs.at(timesMs.size() / 2) << "ms, runs" << timesMs;
     }
 
+    // Two old patients whose names are 50 MB long beside one ordinary patient: both are left
+    // out, and the analysis stays short.
+    void analysisWithTwoHugeNames()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANTA_BENCHMARK")) {
+            QSKIP("set ORVANTA_BENCHMARK=1 to run the benchmark");
+        }
+        QTemporaryDir dir;
+        LegacyImportEnvironment env(dir.filePath("prefs.ini"));
+        LegacyFixture fixture(dir.filePath("practice"));
+        const QString huge(50 * 1024 * 1024, 'x');
+        fixture.writeDatabase({{1, huge, "a"}, {2, "b", huge}, {3, "marie", "curie"}});
+        const QDateTime when(QDate(2021, 5, 1), QTime(12, 0));
+        for (int p = 1; p <= 3; ++p) {
+            fixture.addFile(folderName(p), "IMG_1.jpg", LegacyFixture::jpegBytes(p), when);
+        }
+        const LegacyImportPeriod period{QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                                        QDateTime::currentDateTime()};
+        QList<qint64> timesMs;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const LegacyAnalysisOutcome outcome =
+                orvanta::waitFor(LegacyImportWorkflow::prepareSummary(
+                    fixture.rootPath(), period, LegacyImportPorts::fromServiceLocator(), {}));
+            timesMs.append(timer.elapsed());
+            QVERIFY2(outcome.summary, qPrintable(outcome.statusMessage));
+            QCOMPARE(outcome.summary->ignoredPatients.size(), 2);
+            QCOMPARE(outcome.summary->patients.size(), 1);
+        }
+        std::sort(timesMs.begin(), timesMs.end());
+        qInfo().noquote() << "legacy analysis, two 50 MB names: median"
+                          << timesMs.at(timesMs.size() / 2) << "ms, runs" << timesMs;
+    }
+
 private:
     static QString folderName(int id) { return QString::number(id).rightJustified(5, '0'); }
 };

@@ -308,6 +308,75 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->databaseHash(), hash);
     }
 
+    // An old database imported twice, its namesakes into one server patient, then cleaned up:
+    // the confirmation offers only the picture that no old patient holds, and what was imported
+    // stays on the server.
+    void importedTwiceThenCleanedKeepsWhatWasImported()
+    {
+        m_fixture->writeDatabase({{1, "jean", "dupont"},
+                                  {2, "Jean", "DUPONT"},
+                                  {3, "marie", "curie"},
+                                  {"x7", "a", "b"}});
+        m_fixture->addJpeg("00001", "A1.jpg", at(2021, 5, 1), 1);
+        m_fixture->addJpeg("00002", "B1.jpg", at(2021, 5, 1), 2);
+        m_fixture->addJpeg("00003", "C1.jpg", at(2021, 5, 1), 3);
+        m_fixture->addJpeg("00003", "C2.jpg", at(2021, 5, 1), 4);
+        openPage();
+        for (int round = 0; round < 2; ++round) {
+            chooseFolder();
+            QVERIFY2(visibleTexts(m_page).contains("Patients ignorés : 1"),
+                     qPrintable(visibleTexts(m_page).join(" | ")));
+            m_page->importButton()->click();
+            QTRY_COMPARE_WITH_TIMEOUT(m_page->face(), LegacyImportRootPage::Face::result, kWaitMs);
+            QCOMPARE(m_page->importResult()->importedFiles, round == 0 ? 4 : 0);
+            m_page->backButton()->click();
+        }
+        const QList<PracticeReceivedRequest> uploads =
+            m_env->server().requestsFor(FakePracticeServer::routeUploadMedia());
+        QCOMPARE(uploads.size(), 4);
+
+        // A picture that only the server holds, for the one server patient of the namesakes.
+        QString jeanId;
+        for (const PatientEntity& patient : m_page->summary()->serverPatients) {
+            if (patient.firstName == "Jean") {
+                jeanId = patient.id;
+            }
+        }
+        QVERIFY(!jeanId.isEmpty());
+        m_env->server().addMedia(kLegacyUserId, jeanId, "SERVER_1.jpg", LegacyFixture::jpegBytes(7),
+                                 "image/jpeg", at(2021, 6, 1));
+        chooseFolder();
+        QCOMPARE(m_page->summary()->remoteOnlyFileCount, 1);
+        m_page->cleanButton()->click();
+        QPointer<LegacyImportDialog> confirmation = openDialog();
+        QVERIFY(confirmation);
+        QVERIFY(
+            confirmation->findChild<QLabel*>("DeletionCount")->text().startsWith("1 fichier(s)"));
+        auto* list = confirmation->findChild<QListWidget*>();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), "jean dupont : SERVER_1.jpg");
+        shoot("legacy_clean_confirmation_after_two_imports");
+        dialogButton(confirmation, "Supprimer")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->face() == LegacyImportRootPage::Face::summary &&
+                                     m_page->summary() &&
+                                     m_page->summary()->remoteOnlyFileCount == 0,
+                                 kWaitMs);
+        QCOMPARE(m_env->server().requestsFor(FakePracticeServer::routeDeleteMedia()).size(), 1);
+        QCOMPARE(m_page->summary()->existingFiles, 4);
+
+        m_page->detailsButton()->click();
+        QPointer<LegacyImportDialog> details = openDialog();
+        QVERIFY(details);
+        auto* tree = details->findChild<QTreeWidget*>();
+        QTreeWidgetItem* ignored = tree->topLevelItem(tree->topLevelItemCount() - 1);
+        QCOMPARE(ignored->text(0), "Patients ignorés : 1");
+        QCOMPARE(ignored->child(0)->text(0), "a b (Id x7) : Identifiant non numérique");
+        tree->expandAll();
+        shoot("legacy_details_ignored");
+        dialogButton(details, "Fermer")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!details, kWaitMs);
+    }
+
     void failedAnalysisShowsItsLine()
     {
         openPage();

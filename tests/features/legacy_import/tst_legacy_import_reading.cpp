@@ -162,7 +162,9 @@ private Q_SLOTS:
         fixture.addJpeg("00042/sub", "deep.jpg", when);
         LegacyFixture::setModified(fixture.folder("00042") + "/IMG_1.jpg", when, 7);
 
-        const QList<LegacyLocalFile> files = LegacyPictureFolder::listFiles(dir.path(), "42");
+        const LegacyFolderListing listing = LegacyPictureFolder::listFiles(dir.path(), "42");
+        QVERIFY(listing.skipped.isEmpty());
+        const QList<LegacyLocalFile>& files = listing.files;
         const QStringList found = names(files);
         QCOMPARE(QSet<QString>(found.begin(), found.end()),
                  QSet<QString>(kept.begin(), kept.end()));
@@ -171,7 +173,7 @@ private Q_SLOTS:
             QCOMPARE(file.sizeBytes, QFileInfo(file.path).size());
             QCOMPARE(file.modifiedUs, us(when) + (file.name == "IMG_1.jpg" ? 7 : 0));
         }
-        QVERIFY(LegacyPictureFolder::listFiles(dir.path(), "43").isEmpty());
+        QVERIFY(LegacyPictureFolder::listFiles(dir.path(), "43").files.isEmpty());
     }
 
     // An id that is not made of digits never names a folder, even one that exists.
@@ -181,8 +183,8 @@ private Q_SLOTS:
         LegacyFixture fixture(dir.path());
         fixture.addJpeg("../outside", "a.jpg", at(2021, 1, 1));
         fixture.addJpeg("abc", "a.jpg", at(2021, 1, 1));
-        QVERIFY(LegacyPictureFolder::listFiles(dir.path(), "../outside").isEmpty());
-        QVERIFY(LegacyPictureFolder::listFiles(dir.path(), "abc").isEmpty());
+        QVERIFY(LegacyPictureFolder::listFiles(dir.path(), "../outside").files.isEmpty());
+        QVERIFY(LegacyPictureFolder::listFiles(dir.path(), "abc").files.isEmpty());
     }
 
     // Only JPEG pictures count, and the period holds both of its bounds to the microsecond.

@@ -1,10 +1,17 @@
+#include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/legacy_import/application/legacy_import_workflow.h"
+#include "src/features/legacy_import/domain/counterpart_rule.h"
+#include "testing/practice_server/practice_simulator.h"
 #include "tests/features/legacy_import/legacy_fixture.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
 
+#include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -241,6 +248,244 @@ private Q_SLOTS:
         const ImportSummary result = summary();
         QCOMPARE(result.patients.size(), 1);
         QCOMPARE(result.patients.at(0).legacyPatient.id, "00042");
+        // Listed and counted, not dropped without a word.
+        QCOMPARE(result.ignoredPatients.size(), 1);
+        QCOMPARE(result.ignoredPatients.at(0).legacyPatient.id, "../escape");
+        QCOMPARE(result.ignoredPatients.at(0).reason, "Identifiant non numérique");
+    }
+
+    // A name too long to send is never sent: that old patient is listed with the reason and
+    // the others are analysed and imported.
+    void namesTooLongAreNotSent_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("lastName");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("200 characters") << QString(200, 'a') << "b"
+                                        << "";
+        QTest::newRow("201 characters") << QString(201, 'a') << "b"
+                                        << "Prénom de plus de 200 caractères";
+        QTest::newRow("50 MB last name")
+            << "a" << QString(50 * 1024 * 1024, 'z') << "Nom de plus de 200 caractères";
+    }
+
+    void namesTooLongAreNotSent()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(QString, lastName);
+        QFETCH(QString, reason);
+        m_fixture->writeDatabase({{1, firstName, lastName}, {2, "marie", "curie"}});
+        m_fixture->addJpeg("00001", "a.jpg", at(2021, 1, 1), 1);
+        m_fixture->addJpeg("00002", "b.jpg", at(2021, 1, 1), 2);
+        firstName.clear();
+        lastName.clear();
+        QList<QString> lines;
+        LegacyImportObserver observer;
+        observer.onProgress = [&lines](double, const QString& text) {
+            lines.append(text);
+        };
+        const LegacyAnalysisOutcome outcome = orvanta::waitFor(LegacyImportWorkflow::prepareSummary(
+            m_fixture->rootPath(), kPeriod, LegacyImportPorts::fromServiceLocator(), observer));
+        QVERIFY2(outcome.summary, qPrintable(outcome.statusMessage));
+        for (const QString& line : lines) {
+            QVERIFY(line.size() < 300);
+        }
+        const ImportSummary& before = *outcome.summary;
+        const bool refused = !reason.isEmpty();
+        QCOMPARE(before.ignoredPatients.size(), refused ? 1 : 0);
+        QCOMPARE(before.patients.size(), refused ? 1 : 2);
+        if (refused) {
+            QCOMPARE(before.ignoredPatients.at(0).legacyPatient.id, "1");
+            QCOMPARE(before.ignoredPatients.at(0).reason, reason);
+        }
+        const LegacyImportRunOutcome run = orvanta::waitFor(LegacyImportWorkflow::performImport(
+            before, LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY(run.result);
+        const QList<PracticeReceivedRequest> created =
+            m_env->server().requestsFor(FakePracticeServer::routeCreatePatient());
+        QCOMPARE(created.size(), refused ? 1 : 2);
+        for (const PracticeReceivedRequest& request : created) {
+            QVERIFY(request.body.size() < 1000);
+        }
+    }
+
+    // Two old namesakes imported into one server patient: neither one's analysis offers the
+    // other's pictures for deletion, and the clean-up deletes nothing of theirs.
+    void namesakesImportedThenCleanedKeepTheirPictures()
+    {
+        m_fixture->writeDatabase({{1, "jean", "dupont"}, {2, "Jean", "DUPONT"}});
+        m_fixture->addJpeg("00001", "a.jpg", at(2021, 1, 1), 1);
+        m_fixture->addJpeg("00002", "b.jpg", at(2021, 1, 1), 2);
+        const LegacyImportRunOutcome run = orvanta::waitFor(LegacyImportWorkflow::performImport(
+            summary(), LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY(run.result);
+        QCOMPARE(run.result->importedFiles, 2);
+        QCOMPARE(uploadsOf(m_env->server()).size(), 2);
+
+        const ImportSummary after = summary();
+        QCOMPARE(countsOf(after), (Counts{0, 0, 2, 2, 0}));
+        QVERIFY(LegacyImportWorkflow::picturesToDelete(after, kPeriod).isEmpty());
+        // A picture of that server patient that no namesake holds is still offered, once.
+        const QString jeanId = run.serverPatients.last().id;
+        m_env->server().addMedia(kLegacyUserId, jeanId, "other_1.jpg", LegacyFixture::jpegBytes(9),
+                                 "image/jpeg", at(2021, 2, 1));
+        const ImportSummary withOther = summary();
+        QCOMPARE(withOther.remoteOnlyFileCount, 1);
+        const QList<LegacyImportWorkflow::PictureToDelete> pictures =
+            LegacyImportWorkflow::picturesToDelete(withOther, kPeriod);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures.at(0).remoteFile.name, "other_1.jpg");
+    }
+
+    // A picture retouched on the server (same name with the server's suffix, another size) is
+    // not offered for deletion; the size still decides that the local file is imported.
+    void aRetouchedServerPictureIsNotOffered()
+    {
+        m_fixture->writeDatabase({{1, "jean", "dupont"}});
+        m_fixture->addJpeg("00001", "IMG_1.jpg", at(2021, 1, 1), 1);
+        const QString dupontId = m_env->server().addPatient(kLegacyUserId, "Jean", "Dupont").id;
+        m_env->server().addMedia(kLegacyUserId, dupontId, "IMG_1_7.jpg",
+                                 LegacyFixture::jpegBytes(1, 321), "image/jpeg", at(2021, 1, 2));
+        const ImportSummary result = summary();
+        QCOMPARE(countsOf(result), (Counts{0, 1, 1, 0, 0}));
+        QVERIFY(LegacyImportWorkflow::picturesToDelete(result, kPeriod).isEmpty());
+    }
+
+    // A deletion list holding a picture twice deletes it once; a picture already gone (404)
+    // neither stops the run nor counts.
+    void aDeletionListWithARepeatDeletesEachOnce()
+    {
+        buildPractice();
+        const QString extraId = "IMG_10_5.jpg";
+        m_env->server().addMedia(kLegacyUserId, m_dupontId, extraId, LegacyFixture::jpegBytes(14),
+                                 "image/jpeg", at(2021, 7, 2));
+        QList<LegacyImportWorkflow::PictureToDelete> pictures =
+            LegacyImportWorkflow::picturesToDelete(summary(), kPeriod);
+        QCOMPARE(pictures.size(), 2);
+        pictures.append(pictures.first());
+        pictures.append(pictures.at(1));
+        PracticeRouteScript gone;
+        gone.statusCode = 404;
+        gone.body = R"({"error":{"code":"MEDIA_NOT_FOUND","message":"gone"}})";
+        gone.times = 1;
+        m_env->server().scriptRoute(FakePracticeServer::routeDeleteMedia(), gone);
+        const LegacyCleanUpOutcome outcome =
+            orvanta::waitFor(LegacyImportWorkflow::cleanRemoteFiles(
+                pictures, LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY2(outcome.succeeded, qPrintable(outcome.statusMessage));
+        QCOMPARE(outcome.deletedCount, 1);
+        QCOMPARE(deletionsOf(m_env->server()),
+                 QStringList({m_dupontId + "/IMG_9_2.jpg", m_dupontId + "/" + extraId}));
+    }
+
+    // Entries of a patient folder that must not be read are listed with their reason and never
+    // sent: a link to a file outside the picture folders, a link loop, a pipe; the other files
+    // of that folder and the other folders are analysed and imported. A link changed after the
+    // analysis to point outside is refused when the import reads it.
+    void hostileEntriesAreListedAndNeverSent()
+    {
+        m_fixture->writeDatabase({{1, "a", "b"}, {2, "c", "d"}});
+        const QDateTime when = at(2021, 1, 1);
+        m_fixture->addJpeg("00001", "a.jpg", when, 1);
+        m_fixture->addJpeg("00002", "c.jpg", when, 2);
+        const QString folder = m_fixture->folder("00001");
+        LegacyFixture outside(m_dir.filePath("outside" + QString::number(m_counter)));
+        const QString secret = outside.addFile(".", "secret.jpg", "not for the server", when);
+        QVERIFY(QFile::link(secret, folder + "/secret.jpg"));
+        QVERIFY(QFile::link(m_fixture->folder("00002") + "/c.jpg", folder + "/shared.jpg"));
+        QVERIFY(QFile::link(folder + "/loop2.jpg", folder + "/loop1.jpg"));
+        QVERIFY(QFile::link(folder + "/loop1.jpg", folder + "/loop2.jpg"));
+        QVERIFY(QFile::link(folder + "/missing.jpg", folder + "/dangling.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe.jpg").constData(), 0600), 0);
+
+        const ImportSummary before = summary();
+        QMap<QString, QString> ignored;
+        for (const IgnoredFileInfo& entry : before.ignoredFiles) {
+            QCOMPARE(entry.legacyPatient.id, "1");
+            ignored.insert(entry.name, entry.reason);
+        }
+        QCOMPARE(ignored, (QMap<QString, QString>{
+                              {"secret.jpg", "Lien vers un fichier hors des dossiers d'images"},
+                              {"loop1.jpg", "Boucle de liens symboliques"},
+                              {"loop2.jpg", "Boucle de liens symboliques"},
+                              {"dangling.jpg", "Lien vers un fichier absent"},
+                              {"pipe.jpg", "Type de fichier non supporté"}}));
+        QCOMPARE(before.patients.size(), 2);
+        QStringList names;
+        for (const FileImportInfo& file : before.patients.at(0).files) {
+            names.append(file.name);
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({"a.jpg", "shared.jpg"}));
+
+        QFile::remove(folder + "/shared.jpg");
+        QVERIFY(QFile::link(secret, folder + "/shared.jpg"));
+        const LegacyImportRunOutcome run = orvanta::waitFor(LegacyImportWorkflow::performImport(
+            before, LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY(run.result);
+        QCOMPARE(run.result->importedFiles, 2);
+        QCOMPARE(run.result->errors,
+                 QStringList({"Fichier shared.jpg (a b) : Lien vers un fichier hors des dossiers "
+                              "d'images"}));
+        for (const PracticeReceivedRequest& request :
+             m_env->server().requestsFor(FakePracticeServer::routeUploadMedia())) {
+            QVERIFY(!request.body.contains("not for the server"));
+        }
+    }
+
+    // A read that gives fewer bytes than the file's size fails that file: it is never sent.
+    void aShortReadFailsThatFile()
+    {
+        m_fixture->writeDatabase({{1, "a", "b"}});
+        m_fixture->addJpeg("00001", "cut.jpg", at(2021, 1, 1), 1);
+        m_fixture->addJpeg("00001", "whole.jpg", at(2021, 1, 1), 2);
+        const ImportSummary before = summary();
+        LegacyImportPorts ports = LegacyImportPorts::fromServiceLocator();
+        ports.readFile = [](const QString& path) {
+            RegularFileRead read = readRegularFile(path);
+            if (path.endsWith("cut.jpg")) {
+                read.bytes.chop(10);
+                read.failure = RegularFileRead::Failure::ShortRead;
+            }
+            return read;
+        };
+        const LegacyImportRunOutcome run =
+            orvanta::waitFor(LegacyImportWorkflow::performImport(before, ports, {}));
+        QVERIFY(run.result);
+        QCOMPARE(run.result->importedFiles, 1);
+        QCOMPARE(run.result->existingFiles, 1);
+        QCOMPARE(run.result->errors.size(), 1);
+        QVERIFY2(run.result->errors.at(0).startsWith("Fichier cut.jpg (a b) : Lecture incomplète"),
+                 qPrintable(run.result->errors.at(0)));
+        const QStringList uploads = uploadsOf(m_env->server());
+        QCOMPARE(uploads.size(), 1);
+        QVERIFY(uploads.at(0).endsWith("/whole.jpg"));
+    }
+
+    // An old database in WAL mode, in a folder that is read-only: analysis and import leave
+    // the folder's listing and every file's content as they were.
+    void aWalDatabaseInAReadOnlyFolderIsLeftAsItWas()
+    {
+        m_fixture->writeDatabase({{1, "a", "b"}, {2, "c", "d"}});
+        m_fixture->setWalMode();
+        m_fixture->addJpeg("00001", "a.jpg", at(2021, 1, 1), 1);
+        m_fixture->addJpeg("00002", "c.jpg", at(2021, 1, 1), 2);
+        const QMap<QString, QByteArray> before = m_fixture->snapshot();
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+        QVERIFY(QFile::setPermissions(m_fixture->rootPath(), readOnly));
+        const auto restore = qScopeGuard([this]() {
+            QFile::setPermissions(m_fixture->rootPath(), QFileDevice::ReadOwner |
+                                                             QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner);
+        });
+        const ImportSummary analysed = summary();
+        QCOMPARE(countsOf(analysed), (Counts{2, 2, 0, 0, 0}));
+        const LegacyImportRunOutcome run = orvanta::waitFor(LegacyImportWorkflow::performImport(
+            analysed, LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY(run.result);
+        QCOMPARE(run.result->importedFiles, 2);
+        QCOMPARE(m_fixture->snapshot(), before);
     }
 
     // Exactly the new JPEG pictures go up, under their names, to the right patients; a second
@@ -409,6 +654,40 @@ private Q_SLOTS:
         QVERIFY(outcome.abandoned);
         QVERIFY(!outcome.result);
         QCOMPARE(uploadsOf(m_env->server()).size(), 1);
+    }
+
+    // The simulator names an upload as the practice's server does, with a numbered suffix, and
+    // still refuses the same bytes sent again under the same name.
+    void theSimulatorNamesUploadsAndRefusesDuplicates()
+    {
+        // Beside the test's own server, on another loopback address.
+        PracticeSimulatorOptions options;
+        options.address = QHostAddress(QStringLiteral("127.0.0.2"));
+        PracticeSimulator simulator(options);
+        QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+        sl().get<ApiServerConfig>()->setServerIp(QStringLiteral("127.0.0.2"));
+        const QString patientId = simulator.server().addPatient(kLegacyUserId, "Jean", "Dupont").id;
+        const LegacyImportPorts ports = LegacyImportPorts::fromServiceLocator();
+        const auto upload = [&](const QByteArray& bytes) {
+            return orvanta::waitFor(
+                ports.uploadMedia(bytes, "IMG_7.JPG", patientId, kLegacyUserId));
+        };
+        const MediaEntity first = upload(LegacyFixture::jpegBytes(1));
+        QVERIFY2(CounterpartRule::areCounterparts("IMG_7.JPG", LegacyFixture::jpegBytes(1).size(),
+                                                  CounterpartRule::remoteFileName(first.id),
+                                                  first.size),
+                 qPrintable(first.id));
+        try {
+            upload(LegacyFixture::jpegBytes(1));
+            QFAIL("a duplicate was stored");
+        } catch (const ApiServerException& error) {
+            QCOMPARE(error.statusCode(), 409);
+            QCOMPARE(error.code(), "MEDIA_ALREADY_EXISTS");
+        }
+        const MediaEntity retouched = upload(LegacyFixture::jpegBytes(1, 50));
+        QVERIFY(retouched.id != first.id);
+        QVERIFY(CounterpartRule::namesMatch("IMG_7.JPG",
+                                            CounterpartRule::remoteFileName(retouched.id)));
     }
 
     void capitalisesAndSortsAsTheServerExpects()

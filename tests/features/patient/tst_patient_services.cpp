@@ -303,35 +303,42 @@ private Q_SLOTS:
         QCOMPARE(list->latestPatients().size(), 3);
     }
 
-    void aRecordThatDoesNotReadFailsTheWholeLoad_data()
+    // A record whose date does not read is logged and left out; the other patients show.
+    void aRecordWithADateThatDoesNotReadIsLeftOut()
     {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QStringList>("logLines");
-        QTest::newRow("date that is no date")
-            << patientsBody({record("p1", "Anne", "2024-03-05T10:00:00Z"),
-                             record("p2", "Bea", "yesterday"),
-                             record("p3", "Cleo", "2024-03-06T10:00:00Z")})
-            << QStringList({"Error mapping patient p2"});
-        QTest::newRow("first name of another type")
-            << patientsBody({record("p1", "Anne", "2024-03-05T10:00:00Z"),
-                             record("p2", 12, "2024-03-05T10:00:00Z")})
-            << QStringList({"Error in getPatients for userId=dr.martin@example.com",
-                            "Error loading patients for userId=dr.martin@example.com"});
-    }
-
-    void aRecordThatDoesNotReadFailsTheWholeLoad()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(QStringList, logLines);
         PracticeRouteScript answer;
         answer.statusCode = 200;
-        answer.body = body;
+        answer.body = patientsBody({record("p1", "Anne", "2024-03-05T10:00:00Z"),
+                                    record("p2", "Bea", "yesterday"),
+                                    record("p3", "Cleo", "2024-03-06T10:00:00Z")});
+        m_fixture->server().scriptRoute(FakePracticeServer::routeGetPatients(), answer);
+        const auto list = loadedList();
+        QVERIFY(list);
+        QVERIFY(list->state().hasData());
+        QStringList shown;
+        for (const PatientEntity& patient : list->state().value()) {
+            shown.append(patient.id);
+        }
+        QCOMPARE(shown, QStringList({"p1", "p3"}));
+        QCOMPARE(m_fixture->log().messages(), QStringList({"Error mapping patient p2"}));
+        QVERIFY(m_fixture->log().entries().constLast().error);
+    }
+
+    // A record that does not read as a patient at all fails the whole load.
+    void aRecordOfTheWrongShapeFailsTheWholeLoad()
+    {
+        PracticeRouteScript answer;
+        answer.statusCode = 200;
+        answer.body = patientsBody({record("p1", "Anne", "2024-03-05T10:00:00Z"),
+                                    record("p2", 12, "2024-03-05T10:00:00Z")});
         m_fixture->server().scriptRoute(FakePracticeServer::routeGetPatients(), answer);
         const auto list = loadedList();
         QVERIFY(list);
         QVERIFY(list->state().hasError());
         QVERIFY(!ErrorDisplayHelper::getErrorMessage(list->state().errorPtr()).isEmpty());
-        QCOMPARE(m_fixture->log().messages(), logLines);
+        QCOMPARE(m_fixture->log().messages(),
+                 QStringList({"Error in getPatients for userId=dr.martin@example.com",
+                              "Error loading patients for userId=dr.martin@example.com"}));
         QVERIFY(m_fixture->log().entries().constLast().error);
 
         // Once the server answers properly, "Réessayer" loads the list.

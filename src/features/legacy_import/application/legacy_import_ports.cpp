@@ -66,6 +66,9 @@ LegacyImportPorts LegacyImportPorts::fromServiceLocator()
     ports.createPatient = createOnServer;
     ports.uploadMedia = uploadToServer;
     ports.deleteMedia = deleteFromServer;
+    ports.readFile = [](const QString& path) {
+        return readRegularFile(path);
+    };
     return ports;
 }
 

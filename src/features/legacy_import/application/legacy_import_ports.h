@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/storage/regular_file.h"
 #include "src/features/media/domain/entities/media_entity.h"
 #include "src/features/patient/domain/entities/patient_entity.h"
 
@@ -25,6 +26,8 @@ struct LegacyImportPorts {
                                            QString userId)>
         uploadMedia;
     std::function<QCoro::Task<>(MediaEntity media, QString patientId, QString userId)> deleteMedia;
+    // Reads a picture whole just before its upload (readRegularFile).
+    std::function<RegularFileRead(const QString& path)> readFile;
 
     // The use cases registered in the service locator.
     static LegacyImportPorts fromServiceLocator();

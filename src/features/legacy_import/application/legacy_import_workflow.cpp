@@ -1,13 +1,15 @@
 #include "src/features/legacy_import/application/legacy_import_workflow.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/legacy_import/data/legacy_database_reader.h"
 #include "src/features/legacy_import/data/legacy_picture_folder.h"
 #include "src/features/legacy_import/domain/counterpart_rule.h"
 #include "src/features/legacy_import/domain/legacy_data_exception.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -35,28 +37,60 @@ double fraction(double done, int total)
     return total > 0 ? done / total : 1.0;
 }
 
-QByteArray readWholeFile(const QString& path)
+QString readFailureText(RegularFileRead::Failure failure)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw LegacyDataException(QStringLiteral("Impossible de lire le fichier ") + path +
-                                  QStringLiteral(" : ") + file.errorString());
+    switch (failure) {
+    case RegularFileRead::Failure::Missing:
+        return QStringLiteral("Fichier introuvable");
+    case RegularFileRead::Failure::NotRegular:
+        return LegacyPictureFolder::kUnsupportedTypeReason;
+    case RegularFileRead::Failure::ShortRead:
+        return QStringLiteral("Lecture incomplète : le fichier a changé pendant sa lecture");
+    case RegularFileRead::Failure::TooLarge:
+        return QStringLiteral("Fichier trop volumineux");
+    case RegularFileRead::Failure::Unreadable:
+    case RegularFileRead::Failure::None:
+        break;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw LegacyDataException(QStringLiteral("Impossible de lire le fichier ") + path +
-                                  QStringLiteral(" : ") + file.errorString());
-    }
-    return bytes;
+    return QStringLiteral("Fichier illisible");
 }
 
-bool existsLocally(const QList<LegacyLocalFile>& localFiles, const QString& remoteFileName,
-                   qint64 remoteSizeBytes)
+// The whole file, read just before its upload: only a regular file that still lies inside the
+// picture library (a link may have been changed since the analysis), and only whole.
+QByteArray readPicture(const LegacyImportPorts& ports, const QString& path)
+{
+    if (!LegacyPictureFolder::staysInsideLibrary(path)) {
+        throw LegacyDataException(LegacyPictureFolder::kOutsideLinkReason);
+    }
+    RegularFileRead read = ports.readFile(path);
+    if (!read.ok()) {
+        throw LegacyDataException(readFailureText(read.failure));
+    }
+    return std::move(read.bytes);
+}
+
+bool nameMatchesLocally(const QList<LegacyLocalFile>& localFiles, const QString& remoteFileName)
 {
     return std::any_of(localFiles.begin(), localFiles.end(), [&](const LegacyLocalFile& file) {
-        return CounterpartRule::areCounterparts(file.name, file.sizeBytes, remoteFileName,
-                                                remoteSizeBytes);
+        return CounterpartRule::namesMatch(file.name, remoteFileName);
     });
+}
+
+// Each server picture once, at its first place: the same picture listed again would be asked
+// for deletion twice.
+QList<LegacyImportWorkflow::PictureToDelete>
+withoutRepeats(QList<LegacyImportWorkflow::PictureToDelete> pictures)
+{
+    QSet<QPair<QString, QString>> seen;
+    QList<LegacyImportWorkflow::PictureToDelete> kept;
+    for (LegacyImportWorkflow::PictureToDelete& picture : pictures) {
+        const QPair<QString, QString> key{picture.patientId, picture.remoteFile.media.id};
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            kept.append(std::move(picture));
+        }
+    }
+    return kept;
 }
 
 int detailsGroup(const PatientImportInfo& info)
@@ -116,6 +150,33 @@ int LegacyImportWorkflow::patientInfoSort(const PatientImportInfo& a, const Pati
                             Qt::CaseSensitive);
 }
 
+std::optional<QString> LegacyImportWorkflow::refusalReason(const LegacyPatient& legacyPatient)
+{
+    if (!LegacyPictureFolder::isAcceptedId(legacyPatient.id)) {
+        return QStringLiteral("Identifiant non numérique");
+    }
+    if (capitalized(legacyPatient.firstName).size() > LegacyPatient::kMaxNameLength) {
+        return QStringLiteral("Prénom de plus de %1 caractères").arg(LegacyPatient::kMaxNameLength);
+    }
+    if (capitalized(legacyPatient.lastName).size() > LegacyPatient::kMaxNameLength) {
+        return QStringLiteral("Nom de plus de %1 caractères").arg(LegacyPatient::kMaxNameLength);
+    }
+    return std::nullopt;
+}
+
+QString LegacyImportWorkflow::shownText(const QString& text)
+{
+    if (text.size() <= kShownTextLength) {
+        return text;
+    }
+    return text.left(kShownTextLength) + QChar(0x2026);
+}
+
+QString LegacyImportWorkflow::shownName(const LegacyPatient& legacyPatient)
+{
+    return spaced(shownText(legacyPatient.firstName), shownText(legacyPatient.lastName));
+}
+
 QCoro::Task<LegacyAnalysisOutcome>
 LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period,
                                      LegacyImportPorts ports, LegacyImportObserver observer)
@@ -133,8 +194,7 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
         observer.report(0, QStringLiteral("Récupération des patients"));
         const QList<LegacyPatient> legacyPatients = LegacyDatabaseReader::readPatients(
             databasePath, [&observer](int row, int rowCount, const LegacyPatient& patient) {
-                observer.report(fraction(row, rowCount),
-                                spaced(patient.firstName, patient.lastName));
+                observer.report(fraction(row, rowCount), shownName(patient));
             });
 
         observer.report(0, QStringLiteral("Récupération des patients existants"));
@@ -150,32 +210,62 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
         observer.report(0, QStringLiteral("Analyse des données"));
         const qint64 startUs = microseconds(period.start);
         const qint64 endUs = microseconds(period.end);
-        const int patientCount = static_cast<int>(legacyPatients.size());
-        for (int i = 0; i < patientCount; ++i) {
-            const LegacyPatient& legacyPatient = legacyPatients.at(i);
-            observer.report(fraction(i + 1, patientCount),
-                            QStringLiteral("Analyse ") +
-                                spaced(legacyPatient.firstName, legacyPatient.lastName));
-            const QList<LegacyLocalFile> allFiles =
+
+        // First every folder is listed, so that a server patient's pictures are compared with
+        // the files of every old patient matched to it: two old namesakes imported into one
+        // server patient each protect the other's pictures.
+        struct Scan {
+            LegacyPatient legacyPatient;
+            QList<LegacyLocalFile> allFiles;
+            QList<LegacyLocalFile> periodFiles;
+            std::optional<PatientEntity> serverPatient;
+        };
+        QList<Scan> scans;
+        QHash<QString, QList<LegacyLocalFile>> localFilesOfServerPatient;
+        for (const LegacyPatient& legacyPatient : legacyPatients) {
+            if (const std::optional<QString> reason = refusalReason(legacyPatient)) {
+                summary.ignoredPatients.append(IgnoredPatientInfo{legacyPatient, *reason});
+                continue;
+            }
+            const LegacyFolderListing listing =
                 LegacyPictureFolder::listFiles(rootPath, legacyPatient.id);
-            const QList<LegacyLocalFile> periodFiles =
-                LegacyPictureFolder::picturesInPeriod(allFiles, startUs, endUs);
-            if (periodFiles.isEmpty()) {
+            for (const LegacySkippedEntry& entry : listing.skipped) {
+                summary.ignoredFiles.append(
+                    IgnoredFileInfo{legacyPatient, entry.name, entry.path, entry.reason});
+            }
+            Scan scan;
+            scan.legacyPatient = legacyPatient;
+            scan.allFiles = listing.files;
+            scan.periodFiles = LegacyPictureFolder::picturesInPeriod(listing.files, startUs, endUs);
+            scan.serverPatient = findExistingPatient(summary.serverPatients, legacyPatient);
+            if (scan.serverPatient) {
+                localFilesOfServerPatient[scan.serverPatient->id] += scan.allFiles;
+            }
+            scans.append(scan);
+        }
+
+        // Each server patient's pictures are listed once, and its server-only pictures are
+        // given to the first old patient matched to it, so that none is listed twice.
+        QSet<QString> listedServerPatients;
+        const int scanCount = static_cast<int>(scans.size());
+        for (int i = 0; i < scanCount; ++i) {
+            const Scan& scan = scans.at(i);
+            observer.report(fraction(i + 1, scanCount),
+                            QStringLiteral("Analyse ") + shownName(scan.legacyPatient));
+            if (scan.periodFiles.isEmpty()) {
                 continue;
             }
             PatientImportInfo info;
-            info.legacyPatient = legacyPatient;
-            info.localId = LegacyPictureFolder::paddedId(legacyPatient.id);
+            info.legacyPatient = scan.legacyPatient;
+            info.localId = LegacyPictureFolder::paddedId(scan.legacyPatient.id);
 
-            const std::optional<PatientEntity> serverPatient =
-                findExistingPatient(summary.serverPatients, legacyPatient);
             QList<MediaEntity> medias;
-            if (serverPatient) {
+            if (scan.serverPatient) {
                 info.existsOnServer = true;
-                info.remoteId = serverPatient->id;
+                info.remoteId = scan.serverPatient->id;
                 try {
                     QCoro::Task<QList<MediaEntity>> loadingMedias =
-                        ports.getMedias(serverPatient->id, userId);
+                        ports.getMedias(scan.serverPatient->id, userId);
                     medias = co_await std::move(loadingMedias);
                 } catch (...) {
                     // Analysed as a patient without server pictures.
@@ -187,12 +277,12 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
                 }
             }
 
-            for (const LegacyLocalFile& file : periodFiles) {
+            for (const LegacyLocalFile& file : scan.periodFiles) {
                 FileImportInfo fileInfo;
                 fileInfo.name = file.name;
                 fileInfo.path = file.path;
-                fileInfo.existsRemotely =
-                    serverPatient.has_value() && existsRemotely(medias, file.name, file.sizeBytes);
+                fileInfo.existsRemotely = scan.serverPatient.has_value() &&
+                                          existsRemotely(medias, file.name, file.sizeBytes);
                 info.files.append(fileInfo);
                 if (fileInfo.existsRemotely) {
                     ++info.existingFileCount;
@@ -201,14 +291,20 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
                 }
             }
             // A server picture is offered for deletion only when it is dated inside the period
-            // and no file of the patient's folder, whatever its date, is its counterpart.
-            for (const MediaEntity& media : medias) {
-                if (!period.contains(media.lastModifiedDate)) {
-                    continue;
-                }
-                const QString name = CounterpartRule::remoteFileName(media.id);
-                if (!existsLocally(allFiles, name, media.size)) {
-                    info.remoteOnlyFiles.append(RemoteFileInfo{name, media});
+            // and its name matches no file, whatever its date and size, of any old patient
+            // matched to its server patient: a picture retouched on the server has another size.
+            if (scan.serverPatient && !listedServerPatients.contains(scan.serverPatient->id)) {
+                listedServerPatients.insert(scan.serverPatient->id);
+                const QList<LegacyLocalFile>& localFiles =
+                    localFilesOfServerPatient.value(scan.serverPatient->id);
+                for (const MediaEntity& media : medias) {
+                    if (!period.contains(media.lastModifiedDate)) {
+                        continue;
+                    }
+                    const QString name = CounterpartRule::remoteFileName(media.id);
+                    if (!nameMatchesLocally(localFiles, name)) {
+                        info.remoteOnlyFiles.append(RemoteFileInfo{name, media});
+                    }
                 }
             }
             info.remoteOnlyCount = static_cast<int>(info.remoteOnlyFiles.size());
@@ -305,7 +401,7 @@ LegacyImportWorkflow::performImport(ImportSummary summary, LegacyImportPorts por
                     QString uploadFailure;
                     bool uploaded = false;
                     try {
-                        QByteArray bytes = readWholeFile(file.path);
+                        QByteArray bytes = readPicture(ports, file.path);
                         QCoro::Task<MediaEntity> uploading = ports.uploadMedia(
                             std::move(bytes), file.name, serverPatient->id, userId);
                         co_await std::move(uploading);
@@ -360,7 +456,7 @@ LegacyImportWorkflow::picturesToDelete(const ImportSummary& summary,
             }
         }
     }
-    return pictures;
+    return withoutRepeats(std::move(pictures));
 }
 
 QCoro::Task<LegacyCleanUpOutcome>
@@ -368,24 +464,36 @@ LegacyImportWorkflow::cleanRemoteFiles(QList<PictureToDelete> pictures, LegacyIm
                                        LegacyImportObserver observer)
 {
     LegacyCleanUpOutcome outcome;
+    pictures = withoutRepeats(std::move(pictures));
     try {
         const QString userId = ports.currentUserId();
         const int total = static_cast<int>(pictures.size());
+        int done = 0;
         for (const PictureToDelete& picture : pictures) {
             if (observer.abandoned()) {
                 outcome.abandoned = true;
                 co_return outcome;
             }
-            QCoro::Task<> deleting =
-                ports.deleteMedia(picture.remoteFile.media, picture.patientId, userId);
-            co_await std::move(deleting);
-            ++outcome.deletedCount;
-            observer.report(
-                fraction(outcome.deletedCount, total),
-                QStringLiteral("Suppression ") +
-                    spaced(picture.legacyPatient.firstName, picture.legacyPatient.lastName) +
-                    QStringLiteral(" - ") + QString::number(outcome.deletedCount) +
-                    QLatin1Char('/') + QString::number(total));
+            bool alreadyGone = false;
+            try {
+                QCoro::Task<> deleting =
+                    ports.deleteMedia(picture.remoteFile.media, picture.patientId, userId);
+                co_await std::move(deleting);
+            } catch (const ApiServerException& error) {
+                // Deleted meanwhile (from another workstation): what the clean-up wanted.
+                if (error.statusCode() != 404) {
+                    throw;
+                }
+                alreadyGone = true;
+            }
+            ++done;
+            if (!alreadyGone) {
+                ++outcome.deletedCount;
+            }
+            observer.report(fraction(done, total),
+                            QStringLiteral("Suppression ") + shownName(picture.legacyPatient) +
+                                QStringLiteral(" - ") + QString::number(done) + QLatin1Char('/') +
+                                QString::number(total));
         }
         outcome.succeeded = true;
         outcome.statusMessage = QStringLiteral("Suppression terminée");

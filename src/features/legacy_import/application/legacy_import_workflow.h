@@ -82,11 +82,13 @@ public:
         QString patientId;
         RemoteFileInfo remoteFile;
     };
-    // The summary's server-only pictures dated inside the period, in the summary's order.
+    // The summary's server-only pictures dated inside the period, in the summary's order, each
+    // once.
     static QList<PictureToDelete> picturesToDelete(const ImportSummary& summary,
                                                    const LegacyImportPeriod& period);
-    // Deletes them, in order, and stops at the first failure. The caller has asked the user
-    // first.
+    // Deletes them, in order, each once, and stops at the first failure. A picture already gone
+    // from the server (answered 404) is passed over: it neither stops the run nor counts as
+    // deleted. The caller has asked the user first.
     static QCoro::Task<LegacyCleanUpOutcome> cleanRemoteFiles(QList<PictureToDelete> pictures,
                                                               LegacyImportPorts ports,
                                                               LegacyImportObserver observer);
@@ -99,6 +101,16 @@ public:
                                qint64 localSizeBytes);
     // The name as the server receives it: its first character upper-cased.
     static QString capitalized(const QString& name);
+    // Why an old patient is left out of the analysis: an id that is not made of digits (it
+    // names no folder), or a first or last name longer than LegacyPatient::kMaxNameLength once
+    // capitalised. None for a patient that is analysed.
+    static std::optional<QString> refusalReason(const LegacyPatient& legacyPatient);
+    // A text from the old data as a line of the page shows it: cut after kShownTextLength
+    // characters, with an ellipsis.
+    static constexpr int kShownTextLength = 80;
+    static QString shownText(const QString& text);
+    // The first and last names, each cut as shownText does.
+    static QString shownName(const LegacyPatient& legacyPatient);
     // The order of the details: new patients, then existing ones with new files, then the
     // others; within each by last name, then first name, by character codes.
     static int patientInfoSort(const PatientImportInfo& a, const PatientImportInfo& b);

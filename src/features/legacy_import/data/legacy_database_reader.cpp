@@ -1,13 +1,17 @@
 #include "src/features/legacy_import/data/legacy_database_reader.h"
 
+#include "platform/storage/regular_file.h"
 #include "src/features/legacy_import/domain/legacy_data_exception.h"
 
 #include <QAtomicInteger>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QVariant>
 
 namespace orvanta {
@@ -28,15 +32,51 @@ QString driverText(const QSqlError& error)
 
 QString nameText(const QVariant& value)
 {
-    return value.isNull() ? QString() : value.toString();
+    if (value.isNull()) {
+        return QString();
+    }
+    QString text = value.toString();
+    if (text.size() > LegacyPatient::kReadNameLength) {
+        text.truncate(LegacyPatient::kReadNameLength);
+        text.squeeze();
+    }
+    return text;
+}
+
+// The old database is read from a private copy: SQLite writes nothing beside the original, not
+// even the "-wal", "-shm" or journal files that a database in WAL mode, or one left with a
+// transaction open, asks for, and the original's folder may be read-only. The companions are
+// copied too, so that the copy holds every committed row.
+QString privateCopy(const QString& databasePath, const QTemporaryDir& folder)
+{
+    if (!folder.isValid()) {
+        throw LegacyDataException(QStringLiteral("Impossible de créer un dossier temporaire"));
+    }
+    if (!isRegularFile(databasePath)) {
+        throw LegacyDataException((QFileInfo::exists(databasePath)
+                                       ? QStringLiteral("Type de fichier non supporté : ")
+                                       : QStringLiteral("Fichier introuvable : ")) +
+                                  databasePath);
+    }
+    const QString copyPath = folder.filePath(LegacyDatabaseReader::kDatabaseFileName);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        const QString source = databasePath + suffix;
+        if (!suffix.isEmpty() && !isRegularFile(source)) {
+            continue;
+        }
+        QFile original(source);
+        if (!original.copy(copyPath + suffix)) {
+            throw LegacyDataException(QStringLiteral("Impossible de lire le fichier ") + source);
+        }
+        QFile::setPermissions(copyPath + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return copyPath;
 }
 
 QList<LegacyPatient> readFrom(QSqlDatabase& database, const QString& databasePath,
                               const LegacyDatabaseReader::RowCallback& onRow)
 {
     database.setDatabaseName(databasePath);
-    // Read-only: the old data must never change, and a missing file is not created.
-    database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!database.open()) {
         throw LegacyDataException(driverText(database.lastError()));
     }
@@ -96,13 +136,15 @@ QList<LegacyPatient> LegacyDatabaseReader::readPatients(const QString& databaseP
                                                         const RowCallback& onRow)
 {
     const QString connectionName = nextConnectionName();
+    // Outlives the connection, which is closed before the copy goes.
+    const QTemporaryDir copyFolder;
     QList<LegacyPatient> patients;
     std::exception_ptr failure;
     {
         QSqlDatabase database =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         try {
-            patients = readFrom(database, databasePath, onRow);
+            patients = readFrom(database, privateCopy(databasePath, copyFolder), onRow);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -9,8 +9,9 @@
 
 namespace orvanta {
 
-// Reads the patients of the previous version's database. The file is opened read-only, so that
-// nothing in it can change, and only "SELECT Id, FirstName, LastName FROM Patient" is run.
+// Reads the patients of the previous version's database. A private copy is opened, so that
+// nothing in the old folder changes or appears beside the file, and only
+// "SELECT Id, FirstName, LastName FROM Patient" is run.
 class LegacyDatabaseReader {
 public:
     static inline const QString kDatabaseFileName = QStringLiteral("brisklens.db");
@@ -19,8 +20,9 @@ public:
     using RowCallback =
         std::function<void(int rowNumber, int rowCount, const LegacyPatient& patient)>;
 
-    // The rows in the order SQLite returns them. Throws LegacyDataException with the driver's text
-    // when the file cannot be opened or the query fails. The connection is closed on every
+    // The rows in the order SQLite returns them; a name longer than LegacyPatient::kReadNameLength
+    // characters is cut there (it is refused anyway). Throws LegacyDataException with the driver's
+    // text when the file cannot be opened or the query fails. The connection is closed on every
     // outcome.
     static QList<LegacyPatient> readPatients(const QString& databasePath,
                                              const RowCallback& onRow = {});

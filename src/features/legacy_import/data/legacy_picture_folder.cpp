@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -47,6 +47,18 @@ private:
     DIR* m_dir = nullptr;
 };
 
+// The path with every link resolved, none when it cannot be (errno tells why).
+std::optional<QString> resolvedPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    const QString text = QFile::decodeName(resolved);
+    std::free(resolved);
+    return text;
+}
+
 } // namespace
 
 bool LegacyPictureFolder::isAcceptedId(const QString& id)
@@ -75,38 +87,74 @@ std::optional<QString> LegacyPictureFolder::folderPath(const QString& rootPath, 
     return rootPath + QLatin1Char('/') + kLibraryFolderName + QLatin1Char('/') + paddedId(id);
 }
 
-QList<LegacyLocalFile> LegacyPictureFolder::listFiles(const QString& rootPath, const QString& id)
+LegacyFolderListing LegacyPictureFolder::listFiles(const QString& rootPath, const QString& id)
 {
+    LegacyFolderListing listing;
     const std::optional<QString> folder = folderPath(rootPath, id);
-    if (!folder || !QFileInfo(*folder).isDir()) {
-        return {};
+    if (!folder) {
+        return listing;
+    }
+    const QByteArray encodedFolder = QFile::encodeName(*folder);
+    struct stat folderStatus {};
+    if (::lstat(encodedFolder.constData(), &folderStatus) != 0) {
+        return listing;
+    }
+    if (::stat(encodedFolder.constData(), &folderStatus) != 0) {
+        // A link loop or a dangling link in place of the folder.
+        listing.skipped.append({paddedId(id), *folder, systemErrorText(errno)});
+        return listing;
+    }
+    if (!S_ISDIR(folderStatus.st_mode)) {
+        return listing;
     }
     // The raw listing keeps the file system's order and gives the times to the microsecond.
-    const QByteArray encodedFolder = QFile::encodeName(*folder);
     DirectoryStream stream(encodedFolder);
     if (!stream.get()) {
         throw LegacyDataException(QStringLiteral("Impossible de lire le dossier ") + *folder +
-                                  QStringLiteral(" : ") +
-                                  QString::fromLocal8Bit(std::strerror(errno)));
+                                  QStringLiteral(" : ") + systemErrorText(errno));
     }
-    QList<LegacyLocalFile> files;
+    const std::optional<QString> library =
+        resolvedPath(rootPath + QLatin1Char('/') + kLibraryFolderName);
     while (const struct dirent* entry = ::readdir(stream.get())) {
         const QString name = QFile::decodeName(entry->d_name);
         if (name == QLatin1String(".") || name == QLatin1String("..") || isSkippedName(name)) {
             continue;
         }
         const QString path = *folder + QLatin1Char('/') + name;
+        const QByteArray encodedPath = QFile::encodeName(path);
         struct stat status {};
-        // Links are followed, as for any file of the folder.
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-            if (errno == ENOENT) {
+        if (::lstat(encodedPath.constData(), &status) != 0) {
+            listing.skipped.append({name, path,
+                                    errno == ENOENT ? QStringLiteral("Fichier disparu pendant "
+                                                                     "l'analyse")
+                                                    : systemErrorText(errno)});
+            continue;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            // A link is followed only to a file of the picture library: never to a system file.
+            errno = 0;
+            const std::optional<QString> target = resolvedPath(path);
+            if (!target) {
+                listing.skipped.append({name, path,
+                                        errno == ENOENT
+                                            ? QStringLiteral("Lien vers un fichier absent")
+                                            : systemErrorText(errno)});
                 continue;
             }
-            throw LegacyDataException(QStringLiteral("Impossible de lire le fichier ") + path +
-                                      QStringLiteral(" : ") +
-                                      QString::fromLocal8Bit(std::strerror(errno)));
+            if (!library || !target->startsWith(*library + QLatin1Char('/'))) {
+                listing.skipped.append({name, path, kOutsideLinkReason});
+                continue;
+            }
+            if (::stat(encodedPath.constData(), &status) != 0) {
+                listing.skipped.append({name, path, systemErrorText(errno)});
+                continue;
+            }
+        }
+        if (S_ISDIR(status.st_mode)) {
+            continue;
         }
         if (!S_ISREG(status.st_mode)) {
+            listing.skipped.append({name, path, kUnsupportedTypeReason});
             continue;
         }
         LegacyLocalFile file;
@@ -114,9 +162,42 @@ QList<LegacyLocalFile> LegacyPictureFolder::listFiles(const QString& rootPath, c
         file.path = path;
         file.sizeBytes = static_cast<qint64>(status.st_size);
         file.modifiedUs = microseconds(status.st_mtim);
-        files.append(file);
+        listing.files.append(file);
     }
-    return files;
+    return listing;
+}
+
+bool LegacyPictureFolder::staysInsideLibrary(const QString& filePath)
+{
+    const std::optional<QString> library = resolvedPath(filePath.section(QLatin1Char('/'), 0, -3));
+    const std::optional<QString> target = resolvedPath(filePath);
+    return library && target && target->startsWith(*library + QLatin1Char('/'));
+}
+
+QString LegacyPictureFolder::systemErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+        return QStringLiteral("Fichier ou dossier introuvable");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Accès refusé");
+    case ELOOP:
+        return QStringLiteral("Boucle de liens symboliques");
+    case ENOTDIR:
+        return QStringLiteral("Un élément du chemin n'est pas un dossier");
+    case ENAMETOOLONG:
+        return QStringLiteral("Chemin trop long");
+    case EIO:
+        return QStringLiteral("Erreur d'entrée-sortie");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Trop de fichiers ouverts");
+    case ENOMEM:
+        return QStringLiteral("Mémoire insuffisante");
+    default:
+        return QStringLiteral("Erreur système ") + QString::number(errorNumber);
+    }
 }
 
 bool LegacyPictureFolder::isImportablePicture(const QString& fileName)

@@ -23,11 +23,28 @@ struct FileImportInfo {
     bool operator==(const FileImportInfo&) const = default;
 };
 
-// One server picture, dated inside the period, that no local file of the patient matches.
+// One server picture, dated inside the period, whose name matches no local file of any old
+// patient matched to its server patient.
 struct RemoteFileInfo {
     // The last path segment of the picture's id.
     QString name;
     MediaEntity media;
+};
+
+// An old patient that the analysis leaves out (an id that names no folder, a name too long to
+// send), with the reason shown to the user.
+struct IgnoredPatientInfo {
+    LegacyPatient legacyPatient;
+    QString reason;
+};
+
+// An entry of an old patient's picture folder that is not read, with the reason shown to the
+// user.
+struct IgnoredFileInfo {
+    LegacyPatient legacyPatient;
+    QString name;
+    QString path;
+    QString reason;
 };
 
 // The analysis of one old patient.
@@ -58,6 +75,10 @@ struct ImportSummary {
     int filesToImport = 0;
     int existingFiles = 0;
     int remoteOnlyFileCount = 0;
+    // In row order; never created, uploaded or compared.
+    QList<IgnoredPatientInfo> ignoredPatients;
+    // In row order, then in the order of each folder's listing.
+    QList<IgnoredFileInfo> ignoredFiles;
 };
 
 // The outcome of one import run.

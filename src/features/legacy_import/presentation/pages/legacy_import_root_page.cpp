@@ -31,6 +31,9 @@ constexpr int kHomeMaxWidthPx = 500;
 constexpr int kHeaderIconPx = 72;
 constexpr int kDialogContentWidthPx = 400;
 constexpr int kCompactIconPx = 16;
+// The summary's counts that show even at 0; the ignored patients and files show only when
+// there are some.
+constexpr int kAlwaysShownCounts = 5;
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 const QColor kRemoteOnlyColor = QColor::fromRgba(0xFFD32F2F);
 
@@ -84,7 +87,7 @@ QCoro::Task<std::optional<QDate>> pickDateWithDialog(QWidget* context, QDate fir
 
 QString fullName(const LegacyPatient& patient)
 {
-    return patient.firstName + QLatin1Char(' ') + patient.lastName;
+    return LegacyImportWorkflow::shownName(patient);
 }
 
 QCoro::Task<bool> confirmDeletionWithDialog(QWidget* context,
@@ -370,7 +373,8 @@ QWidget* LegacyImportRootPage::buildSummaryFace(QWidget* parent)
     m_countsBox = new QWidget(face);
     auto* countsLayout = new QVBoxLayout(m_countsBox);
     countsLayout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 5; ++i) {
+    // The five counts, then the ignored patients and files when there are any.
+    for (int i = 0; i < 7; ++i) {
         QLabel* label = centredLabel(QString(), m_countsBox);
         label->setObjectName(QStringLiteral("SummaryCount%1").arg(i));
         m_countLabels.append(label);
@@ -484,10 +488,15 @@ void LegacyImportRootPage::refresh()
                 {QStringLiteral("Fichiers existants : "), summary.existingFiles},
                 {QStringLiteral("Fichiers uniquement sur le remote : "),
                  summary.remoteOnlyFileCount},
+                {QStringLiteral("Patients ignorés : "),
+                 static_cast<int>(summary.ignoredPatients.size())},
+                {QStringLiteral("Fichiers ignorés : "),
+                 static_cast<int>(summary.ignoredFiles.size())},
             };
             for (int i = 0; i < counts.size(); ++i) {
                 m_countLabels.at(i)->setText(counts.at(i).first +
                                              QString::number(counts.at(i).second));
+                m_countLabels.at(i)->setVisible(i < kAlwaysShownCounts || counts.at(i).second > 0);
             }
             m_cleanButton->setVisible(summary.remoteOnlyFileCount > 0);
         }
@@ -778,6 +787,40 @@ LegacyImportDialog* LegacyImportRootPage::detailsDialog(QWidget* window,
             child->setText(0, file.name);
         }
     }
+    // What the analysis left out, each with its reason, the path as a tooltip.
+    const QIcon ignoredIcon =
+        MaterialIcons::icon(QStringLiteral("block"), kCompactIconPx, AppThemeData::outline());
+    const auto addIgnoredGroup = [&](const QString& title,
+                                     const QList<QPair<QString, QString>>& rows) {
+        if (rows.isEmpty()) {
+            return;
+        }
+        auto* group = new QTreeWidgetItem(tree);
+        group->setText(0, title + QString::number(rows.size()));
+        for (const auto& [text, path] : rows) {
+            auto* child = new QTreeWidgetItem(group);
+            child->setIcon(0, ignoredIcon);
+            child->setText(0, text);
+            child->setToolTip(0, path);
+        }
+    };
+    QList<QPair<QString, QString>> ignoredPatients;
+    for (const IgnoredPatientInfo& ignored : summary.ignoredPatients) {
+        ignoredPatients.append({LegacyImportWorkflow::shownName(ignored.legacyPatient) +
+                                    QStringLiteral(" (Id ") +
+                                    LegacyImportWorkflow::shownText(ignored.legacyPatient.id) +
+                                    QStringLiteral(") : ") + ignored.reason,
+                                QString()});
+    }
+    addIgnoredGroup(QStringLiteral("Patients ignorés : "), ignoredPatients);
+    QList<QPair<QString, QString>> ignoredFiles;
+    for (const IgnoredFileInfo& ignored : summary.ignoredFiles) {
+        ignoredFiles.append({LegacyImportWorkflow::shownText(ignored.name) + QStringLiteral(" (") +
+                                 LegacyImportWorkflow::shownName(ignored.legacyPatient) +
+                                 QStringLiteral(") : ") + ignored.reason,
+                             ignored.path});
+    }
+    addIgnoredGroup(QStringLiteral("Fichiers ignorés : "), ignoredFiles);
     dialog->setContent(tree);
     dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted);
     return dialog;

@@ -33,12 +33,12 @@ QCoro::Task<QList<PatientEntity>> GetPatientsUseCase::forUserId(QString userId)
     QList<PatientEntity> patients;
     patients.reserve(models.size());
     for (const PatientModel& model : models) {
+        // One record whose date does not read is left out; the others still show.
         try {
             patients.append(PatientModelToEntityMapper::map(model));
         } catch (...) {
             log->logError(QStringLiteral("Error mapping patient ") + model.id,
                           std::current_exception());
-            throw;
         }
     }
     PatientUtility::sortAlphabetically(patients);

@@ -13,9 +13,8 @@ namespace orvanta {
 class IApiServerRepository;
 class ILogRepository;
 
-// The signed-in user's patients, in alphabetical order. A record whose date does not read
-// fails the whole load (logged with that record's id): a list is never shown with patients
-// missing from it.
+// The signed-in user's patients, in alphabetical order. A record whose date does not read is
+// logged with its id and left out, so that one bad record never hides the other patients.
 class GetPatientsUseCase {
 public:
     GetPatientsUseCase(std::shared_ptr<IApiServerRepository> repository,
