@@ -1,5 +1,8 @@
 #include "outside_plugins/glyphwell/text_recognizer.h"
 
+#include "platform/image/picture_limits.h"
+#include "platform/storage/regular_file.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -77,9 +80,13 @@ QSize recognizedSize(QSize size)
     return size;
 }
 
-// The picture as 8-bit grey, upright, transparent parts on white.
+// The picture as 8-bit grey, upright, transparent parts on white. Anything but a regular file,
+// and a picture whose header declares more pixels than any picture is decoded at, gives none.
 QImage loadGreyPicture(const QString& path)
 {
+    if (!isRegularFile(path)) {
+        return {};
+    }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -87,6 +94,9 @@ QImage loadGreyPicture(const QString& path)
     // The stored size, before the orientation tag turns the picture; halving both sides does
     // not depend on it.
     const QSize stored = reader.size();
+    if (stored.isValid() && exceedsPictureLimit(stored)) {
+        return {};
+    }
     if (stored.isValid() && recognizedSize(stored) != stored) {
         reader.setScaledSize(recognizedSize(stored));
     }

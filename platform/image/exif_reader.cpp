@@ -4,6 +4,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <mutex>
+
 namespace orvanta {
 
 namespace {
@@ -23,6 +25,12 @@ std::optional<int> firstInteger(const Exiv2::ExifData& data, const char* key)
     return static_cast<int>(it->toLong(0));
 }
 } // namespace
+
+void ExifReader::initializeForThreads()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(); });
+}
 
 std::optional<ExifTags> ExifReader::read(const QString& filePath)
 {

@@ -19,6 +19,10 @@ struct ExifTags {
 
 class ExifReader {
 public:
+    // Readies the EXIF library for reading on several threads at once. Call it on the main
+    // thread before any worker reads; later calls do nothing.
+    static void initializeForThreads();
+
     // The tags of a file; none when the file cannot be read or holds no EXIF block.
     static std::optional<ExifTags> read(const QString& filePath);
 

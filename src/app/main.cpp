@@ -4,6 +4,7 @@
 #include "engine/binary_messenger.h"
 #include "platform/async/fire_and_forget.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/image/exif_reader.h"
 #include "platform/storage/app_config.h"
 #include "src/app/main_app.h"
 #include "src/core/di/injection_container.h"
@@ -36,6 +37,8 @@ void main(AppHost* host)
         logThroughDefaultLogger(QStringLiteral("Unhandled error"), error, stack);
     });
     PackageInfo::set(PackageInfo{host->versionName(), host->buildNumber()});
+    // Picture tiles read EXIF tags on worker threads.
+    ExifReader::initializeForThreads();
     fireAndForget(runStartUp(host));
 }
 

@@ -447,12 +447,17 @@ private Q_SLOTS:
         if (!mark.isEmpty()) {
             QVERIFY(card->findChild<QLabel*>(mark));
         }
+        // One chip per flag, in this order, each showing whether its flag is set.
+        QStringList chipTexts;
+        QList<bool> chipsSet;
         for (QLabel* chip : card->findChildren<QLabel*>(QStringLiteral("AnalysisChip"))) {
-            const bool set = chip->text() == QStringLiteral("Dark")     ? result.mostlyDark
-                             : chip->text() == QStringLiteral("Bright") ? result.mostlyBright
-                                                                        : result.veryUniform;
-            QCOMPARE(chip->property("flagSet").toBool(), set);
+            chipTexts.append(chip->text());
+            chipsSet.append(chip->property("flagSet").toBool());
         }
+        QCOMPARE(chipTexts, (QStringList{QStringLiteral("Dark"), QStringLiteral("Bright"),
+                                         QStringLiteral("Uniform")}));
+        QCOMPARE(chipsSet,
+                 (QList<bool>{result.mostlyDark, result.mostlyBright, result.veryUniform}));
     }
 
     void aRunFolderIsPrivateAndGoesAway()

@@ -3,6 +3,7 @@
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
 #include "platform/async/wait_for.h"
+#include "testing/pictures/oversized_jpeg.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -184,6 +185,10 @@ private Q_SLOTS:
         text.close();
         QTest::newRow("text file") << text.fileName();
         QTest::newRow("empty path") << QString();
+        // Refused by its header, before anything is decoded.
+        const QString huge = m_dir.filePath(QStringLiteral("huge.jpg"));
+        QVERIFY(orvanta::testing::writeJpegDeclaringSize(huge, 23000, 23000));
+        QTest::newRow("JPEG declaring 23000 x 23000") << huge;
     }
 
     void unreadablePicturesAreChannelErrors()

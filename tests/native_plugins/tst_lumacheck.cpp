@@ -3,6 +3,7 @@
 #include "engine/plugin_registry.h"
 #include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
 #include "platform/async/wait_for.h"
+#include "testing/pictures/oversized_jpeg.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -358,6 +359,9 @@ private Q_SLOTS:
             << writeBytes("garbage.jpg", QByteArray("\xff\xd8\xff\x00garbage", 12));
         QTest::newRow("folder") << m_dir.path();
         QTest::newRow("empty path") << QString();
+        // Refused by its header, before anything is decoded.
+        QTest::newRow("JPEG declaring 23000 x 23000")
+            << writeBytes("huge.jpg", orvanta::testing::jpegDeclaringSize(23000, 23000));
     }
 
     void unreadablePicturesGiveTheZeroAnswer()

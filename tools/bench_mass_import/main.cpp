@@ -1,11 +1,14 @@
 // Times the grouping of a folder of generated 24-megapixel JPEG files, analysis and text
-// recognition included, against a plain reduced-size decode of the same files on all cores.
+// recognition included, against its floor: a plain reduced-size decode (libjpeg-turbo at an
+// eighth) of the same files on all cores, measured in the same run.
 //
-//   bench_mass_import [pictures=200] [runs=3] [folder] [size=6000x4000]
+//   bench_mass_import [pictures=300] [runs=5] [folder] [size=6000x4000]
 //
 // Without a folder (or with "-") the pictures are written into a temporary one (and removed at
-// the end).
-// Prints the median of each measure over the runs, in pictures a second.
+// the end); a folder that already holds enough IMG_*.jpg files (camera-like pictures, say) is
+// used as it is.
+// Prints the median of each measure over the runs, in pictures a second, each as a ratio to
+// the floor, with the machine's load.
 
 #include "engine/plugin_registry.h"
 #include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
@@ -26,16 +29,21 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 using namespace orvanta;
 
@@ -53,17 +61,57 @@ double median(QList<double> values)
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
+// The machine's load over the last minute, as uptime shows it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("?");
+    }
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// One file read and decoded by libjpeg-turbo at an eighth of its size.
+bool decodeAtAnEighth(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    tjhandle handle = tjInitDecompress();
+    if (!handle) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourSpace = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    bool decoded =
+        tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colourSpace) == 0;
+    if (decoded) {
+        const int scaledWidth = (width + 7) / 8;
+        const int scaledHeight = (height + 7) / 8;
+        std::vector<unsigned char> pixels(static_cast<size_t>(scaledWidth) * scaledHeight * 4);
+        decoded = tjDecompress2(handle, data, size, pixels.data(), scaledWidth, 0, scaledHeight,
+                                TJPF_BGRX, 0) == 0;
+    }
+    tjDestroy(handle);
+    return decoded;
+}
+
 // Every picture decoded at an eighth of its size, on every core: the floor of any analysis
 // that has to decode the files.
 double decodeOnAllCores(const QStringList& paths)
 {
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
     QElapsedTimer timer;
     timer.start();
-    QtConcurrent::blockingMap(paths, [](const QString& path) {
-        QImageReader reader(path);
-        const QSize stored = reader.size();
-        reader.setScaledSize(QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8));
-        if (reader.read().isNull()) {
+    QtConcurrent::blockingMap(&pool, paths, [](const QString& path) {
+        if (!decodeAtAnEighth(path)) {
             qWarning() << "could not decode" << path;
         }
     });
@@ -128,8 +176,8 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const int pictureCount = arguments.size() > 1 ? arguments.at(1).toInt() : 200;
-    const int runs = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 3;
+    const int pictureCount = arguments.size() > 1 ? arguments.at(1).toInt() : 300;
+    const int runs = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 5;
     QTemporaryDir temporary;
     const QString folder = arguments.size() > 3 && arguments.at(3) != QLatin1String("-")
                                ? arguments.at(3)
@@ -204,6 +252,8 @@ int main(int argc, char** argv)
     QList<double> inAppRates;
     const int inFlight = QThread::idealThreadCount();
     QList<double> groupingRates;
+    QList<double> groupingRatios;
+    QStringList loads;
     int groupCount = 0;
     int namedGroups = 0;
     const QStringList inAppSample = paths.mid(0, std::min<qsizetype>(20, paths.size()));
@@ -214,10 +264,12 @@ int main(int argc, char** argv)
         inAppRates.append(orvanta::waitFor(analyseOneByOne(inAppOnly, inAppSample)));
         groupingRates.append(
             orvanta::waitFor(groupAll(loadAndGroup, paths, &groupCount, &namedGroups)));
-        out << "run " << run + 1 << ": decode " << decodeRates.last() << ", analysis "
-            << analysisRates.last() << ", " << inFlight << " in flight " << sideBySideRates.last()
-            << ", in-app analysis " << inAppRates.last() << ", grouping " << groupingRates.last()
-            << " pictures/s\n";
+        groupingRatios.append(groupingRates.last() / decodeRates.last());
+        loads.append(loadAverage());
+        out << "run " << run + 1 << " (load " << loads.last() << "): decode " << decodeRates.last()
+            << ", analysis " << analysisRates.last() << ", " << inFlight << " in flight "
+            << sideBySideRates.last() << ", in-app analysis " << inAppRates.last() << ", grouping "
+            << groupingRates.last() << " pictures/s\n";
         out.flush();
     }
     out << "\nmedians over " << runs << " runs (pictures a second)\n"
@@ -229,6 +281,9 @@ int main(int argc, char** argv)
         << "  in-app analysis (first " << inAppSample.size() << "):        " << median(inAppRates)
         << "\n"
         << "  whole grouping with recognition:    " << median(groupingRates) << "  (" << groupCount
-        << " groups, " << namedGroups << " named)\n";
+        << " groups, " << namedGroups << " named)\n"
+        << "  grouping / floor, median of the runs' ratios: " << median(groupingRatios)
+        << "  (the aim is 0.8 or more; load per run: " << loads.join(QStringLiteral(" | "))
+        << ")\n";
     return 0;
 }

@@ -4,8 +4,10 @@
 #include "native_plugins/lumacheck/linux/luminance_analysis.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvanta {
@@ -53,6 +55,17 @@ bool readArguments(const QVariant& argument, QString* path, LuminanceThresholds*
 
 } // namespace
 
+LumacheckPlugin::LumacheckPlugin()
+    : m_pool(std::make_unique<QThreadPool>())
+{
+    m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+LumacheckPlugin::~LumacheckPlugin()
+{
+    m_pool->waitForDone();
+}
+
 void LumacheckPlugin::registerWithRegistrar(PluginRegistrar* registrar)
 {
     MethodChannel channel(QString::fromLatin1(kChannelName), registrar->messenger());
@@ -73,9 +86,9 @@ void LumacheckPlugin::handleMethodCall(const MethodCall& call, const MethodResul
         result.error(QStringLiteral("INVALID_ARGUMENTS"), QStringLiteral("Invalid arguments"));
         return;
     }
-    // Decoding a large photo takes a quarter of a second: do it on a worker, never on the thread
+    // Decoding a large photo takes a tenth of a second: do it on a worker, never on the thread
     // that draws the windows, and answer from the main thread once it is done.
-    QtConcurrent::run(&analyzeLuminance, path, thresholds)
+    QtConcurrent::run(m_pool.get(), &analyzeLuminance, path, thresholds)
         .then(QCoreApplication::instance(),
               [result](const LuminanceAnalysis& analysis) { result.success(analysis.toMap()); });
 }

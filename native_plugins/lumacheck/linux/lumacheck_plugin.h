@@ -4,7 +4,10 @@
 #include "engine/method_call.h"
 #include "native_plugins/lumacheck/linux/lumacheck_export.h"
 
+#include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace orvanta {
 
@@ -12,10 +15,14 @@ class PluginRegistrar;
 
 // Serves "orvanta/image_analysis": "analyzeImage" measures how dark, how bright and how
 // uniform one picture file is. Arguments are checked at once; the picture is decoded and
-// measured on a worker and the answer comes later, on the main thread.
+// measured on a worker of the plug-in's own pool, as many at once as there are cores, and the
+// answer comes later, on the main thread.
 class LUMACHECK_EXPORT LumacheckPlugin : public MethodCallDelegate {
 public:
     static constexpr const char* kChannelName = "orvanta/image_analysis";
+
+    LumacheckPlugin();
+    ~LumacheckPlugin() override;
 
     static void registerWithRegistrar(PluginRegistrar* registrar);
 
@@ -23,6 +30,9 @@ public:
 
 private:
     std::optional<MethodChannel> m_channel;
+    // Not Qt's shared pool, which the window capture uses. Waits for running analyses when the
+    // plug-in goes away.
+    std::unique_ptr<QThreadPool> m_pool;
 };
 
 } // namespace orvanta

@@ -1,5 +1,8 @@
 #include "native_plugins/lumacheck/linux/luminance_analysis.h"
 
+#include "platform/image/picture_limits.h"
+#include "platform/storage/regular_file.h"
+
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
@@ -41,14 +44,21 @@ QSize measuredSize(const QSize& stored)
 
 // Decodes the picture already reduced to its measured size. JPEG files are decoded at a
 // reduced DCT scale, other formats are decoded and then scaled. The stored orientation is
-// kept: the orientation tag is not applied.
+// kept: the orientation tag is not applied. Anything but a regular file, and a picture whose
+// header declares more pixels than any picture is decoded at, gives no picture.
 QImage loadMeasuredPicture(const QString& path)
 {
+    if (!isRegularFile(path)) {
+        return {};
+    }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize stored = reader.size();
+    if (stored.isValid() && exceedsPictureLimit(stored)) {
+        return {};
+    }
     if (stored.isValid() && !stored.isEmpty()) {
         const QSize target = measuredSize(stored);
         if (target != stored) {

@@ -11,6 +11,7 @@
 #include "src/features/image_processing/analysis/data/repositories/image_analysis_repository_impl.h"
 #include "src/features/image_processing/analysis/domain/usecases/analyze_image_for_split_use_case.h"
 #include "testing/logging/recording_log_repository.h"
+#include "testing/pictures/oversized_jpeg.h"
 
 #include <QFile>
 #include <QImage>
@@ -208,6 +209,9 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << true;
         QTest::newRow("text file") << QByteArray("DUPONT Jean\n") << true;
         QTest::newRow("truncated JPEG") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10) << true;
+        // Refused by its header, before anything is decoded.
+        QTest::newRow("JPEG declaring 23000 x 23000")
+            << orvanta::testing::jpegDeclaringSize(23000, 23000) << true;
     }
 
     void inAppGivesTheZeroAnswerForWhatItCannotRead()

@@ -1,12 +1,14 @@
 // Timing of the mass import page on a generated camera folder, once with the analysis the
 // application registers (the brightness plug-in over the messenger, the in-app analysis as its
-// fallback) and once with the in-app analysis alone. Skipped unless ORVANTA_BENCHMARK is set;
+// fallback) and once with the in-app analysis alone; and of the page opening and scrolling ten
+// thousand groups, against the same page with a hundred. Skipped unless ORVANTA_BENCHMARK is set;
 // prints medians, asserts no timing. Three runs take several minutes: run the binary itself
 // (QTEST_FUNCTION_TIMEOUT raised) rather than through ctest, whose limits are those of a test.
 #include "engine/plugin_registry.h"
 #include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
 #include "platform/async/wait_for.h"
 #include "platform/state/app_scope.h"
+#include "platform/widgets/lazy_item_list.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/image_processing/analysis/data/datasources/fallback_image_analysis_router_impl.h"
@@ -27,9 +29,12 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_media_widget.h"
 #include "testing/pictures/mass_import_folder.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
+#include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -56,6 +61,23 @@ public:
     }
 };
 
+// The page loads and regroups through this grouping.
+void useGrouping(const std::shared_ptr<IMediaGroupingService>& grouping)
+{
+    sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
+        std::make_shared<LoadAndGroupLocalMediaUseCase>(
+            std::make_shared<MassImportMediaRepositoryImpl>(), grouping));
+    sl().registerSingleton<RegroupAnalyzedMediaUseCase>(
+        std::make_shared<RegroupAnalyzedMediaUseCase>(grouping));
+    AppThemeData::apply(qApp);
+}
+
+int benchmarkRuns(int fallback)
+{
+    const int asked = qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS");
+    return asked > 0 ? asked : fallback;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -77,6 +99,15 @@ private Q_SLOTS:
             QSKIP("set ORVANTA_BENCHMARK to run the timing");
         }
         QVERIFY(m_dir.isValid());
+        LumacheckPlugin::registerWithRegistrar(
+            m_registry.registrarForPlugin(QStringLiteral("LumacheckPlugin")).get());
+    }
+
+    void writeCameraFolder()
+    {
+        if (!m_paths.isEmpty()) {
+            return;
+        }
         QList<MassImportSection> sections;
         for (int i = 0; i < 40; ++i) {
             sections.append(MassImportSection{QString(), true, 24});
@@ -85,8 +116,108 @@ private Q_SLOTS:
             writeMassImportFolder(m_dir.filePath("camera"), sections, QSize(2400, 1600),
                                   QDateTime(QDate(2024, 5, 6), QTime(8, 0)).toMSecsSinceEpoch());
         QCOMPARE(m_paths.size(), 1000);
-        LumacheckPlugin::registerWithRegistrar(
-            m_registry.registrarForPlugin(QStringLiteral("LumacheckPlugin")).get());
+    }
+
+    // `count` small pictures a minute apart, each one a split picture: as many groups.
+    QStringList writeSplitFolder(const QString& name, int count, ScriptedGroupingService* grouping)
+    {
+        QDir folder(m_dir.path());
+        folder.mkpath(name);
+        folder.cd(name);
+        QByteArray jpeg;
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(QColor(90, 140, 200));
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        const QDateTime start(QDate(2024, 5, 6), QTime(8, 0));
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString file =
+                QStringLiteral("IMG_%1.jpg").arg(start.addSecs(i * 60).toMSecsSinceEpoch());
+            QFile out(folder.filePath(file));
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(jpeg);
+            }
+            grouping->splits.insert(file);
+            paths.append(out.fileName());
+        }
+        return paths;
+    }
+
+    void opensAndScrollsTenThousandGroups()
+    {
+        const int runs = benchmarkRuns(5);
+        LegacyImportEnvironment env(m_dir.filePath("prefs-many.ini"));
+        auto grouping = std::make_shared<ScriptedGroupingService>();
+        useGrouping(grouping);
+        const QStringList many = writeSplitFolder("many", 10000, grouping.get());
+        const QStringList few = writeSplitFolder("few", 100, grouping.get());
+
+        // From the page's creation to its cards painted, the load included.
+        const auto open = [](const QStringList& paths, QList<double>* frameMs) {
+            AppScope::instance().clear();
+            QWidget window;
+            window.resize(1200, 800);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window)) {
+                return -1.0;
+            }
+            QElapsedTimer clock;
+            clock.start();
+            auto* page = new MassImportPage(paths, AppScope::instance(), &window);
+            layout->addWidget(page);
+            if (!QTest::qWaitFor([page]() { return page->dataController()->state().ready(); },
+                                 60000)) {
+                return -1.0;
+            }
+            window.repaint();
+            const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            if (frameMs) {
+                // Some three hundred frames spread over the whole list, as a long fling does.
+                QScrollBar* bar = page->cardList()->verticalScrollBar();
+                const int step = std::max(120, bar->maximum() / 300);
+                for (int value = 0; value <= bar->maximum(); value += step) {
+                    QElapsedTimer frame;
+                    frame.start();
+                    bar->setValue(value);
+                    window.repaint();
+                    frameMs->append(static_cast<double>(frame.nsecsElapsed()) / 1e6);
+                    QCoreApplication::processEvents();
+                }
+            }
+            delete page;
+            return openMs;
+        };
+        QList<double> manyMs;
+        QList<double> fewMs;
+        QList<double> ratios;
+        QList<double> frameMs;
+        for (int run = 0; run < runs; ++run) {
+            fewMs.append(open(few, nullptr));
+            manyMs.append(open(many, &frameMs));
+            QVERIFY(fewMs.last() > 0 && manyMs.last() > 0);
+            ratios.append(manyMs.last() / fewMs.last());
+        }
+        QFile loadFile(QStringLiteral("/proc/loadavg"));
+        const QString load = loadFile.open(QIODevice::ReadOnly)
+                                 ? QString::fromLatin1(loadFile.readAll()).section(' ', 0, 2)
+                                 : QStringLiteral("?");
+        qInfo().noquote() << QStringLiteral(
+                                 "10000 groups: page open in %1 ms (median of %2 runs; 100 groups "
+                                 "%3 ms; ratio %4); scrolling: median frame %5 ms, worst %6 ms "
+                                 "over %7 frames; load %8")
+                                 .arg(median(manyMs), 0, 'f', 1)
+                                 .arg(runs)
+                                 .arg(median(fewMs), 0, 'f', 1)
+                                 .arg(median(ratios), 0, 'f', 2)
+                                 .arg(median(frameMs), 0, 'f', 2)
+                                 .arg(*std::max_element(frameMs.cbegin(), frameMs.cend()), 0, 'f',
+                                      2)
+                                 .arg(frameMs.size())
+                                 .arg(load);
     }
 
     void groupsAndScrollsAThousandPictures_data()
@@ -98,9 +229,8 @@ private Q_SLOTS:
     void groupsAndScrollsAThousandPictures()
     {
         QFETCH(bool, registeredBackEnd);
-        const int runs = qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS") > 0
-                             ? qEnvironmentVariableIntValue("ORVANTA_BENCHMARK_RUNS")
-                             : 3;
+        writeCameraFolder();
+        const int runs = benchmarkRuns(3);
         LegacyImportEnvironment env(m_dir.filePath("prefs.ini"));
         std::shared_ptr<IImageAnalysisDataSource> analysis =
             PortableImageAnalysisDataSourceImpl::shared();
@@ -114,12 +244,7 @@ private Q_SLOTS:
                 std::make_shared<ImageAnalysisRepositoryImpl>(analysis)),
             std::make_shared<CleanOcrTextForPatientNameUseCase>(
                 std::make_shared<SilentOcrRepository>()));
-        sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
-            std::make_shared<LoadAndGroupLocalMediaUseCase>(
-                std::make_shared<MassImportMediaRepositoryImpl>(), grouping));
-        sl().registerSingleton<RegroupAnalyzedMediaUseCase>(
-            std::make_shared<RegroupAnalyzedMediaUseCase>(grouping));
-        AppThemeData::apply(qApp);
+        useGrouping(grouping);
 
         QList<double> untilGroupsMs;
         QList<double> loadMs;
@@ -150,10 +275,9 @@ private Q_SLOTS:
             untilGroupsMs.append(static_cast<double>(clock.elapsed()));
             loadMs.append(readyMs);
             page->dataController()->removeListener(listener);
-            QCOMPARE(page->cards().size(), 40);
+            QCOMPARE(page->cardList()->count(), 40);
 
-            auto* scroll = page->findChild<QScrollArea*>("MassImportCards");
-            QScrollBar* bar = scroll->verticalScrollBar();
+            QScrollBar* bar = page->cardList()->verticalScrollBar();
             for (int value = 0; value <= bar->maximum(); value += 120) {
                 QElapsedTimer frame;
                 frame.start();

@@ -6,11 +6,14 @@
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/regroup_analyzed_media_use_case.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -46,12 +49,21 @@ QList<int> groupSizes(const QList<MassMediaGroupEntity>& groups)
     return sizes;
 }
 
-// Answers each path's analysis from a table; a path marked "fail" fails.
+// Answers each path's analysis from a table; a path marked "fail" fails. A path with a delay
+// answers after it, so analyses run at once finish in the order of their delays. Records what
+// began and what ended, with the readings of the OCR repository, in one log.
 class ScriptedAnalysisRepository : public IImageAnalysisRepository {
 public:
     QCoro::Task<ImageSplitAnalysisResult> analyzeImage(QString path, ImageSplitThresholds) override
     {
         analysed.append(path);
+        ++running;
+        highestRunning = std::max(highestRunning, running);
+        if (const int delayMs = delaysMs.value(path); delayMs > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        }
+        --running;
+        events->append(QStringLiteral("analysed ") + path);
         const QString kind = kinds.value(path);
         if (kind == QLatin1String("fail")) {
             throw std::runtime_error("analysis failed");
@@ -63,7 +75,11 @@ public:
         co_return result;
     }
     QHash<QString, QString> kinds;
+    QHash<QString, int> delaysMs;
     QStringList analysed;
+    int running = 0;
+    int highestRunning = 0;
+    std::shared_ptr<QStringList> events = std::make_shared<QStringList>();
 };
 
 // Answers raw texts from a table; records every batch.
@@ -76,6 +92,9 @@ public:
     QCoro::Task<QList<OcrResultEntity>> getRawOcrTextForImages(QStringList paths) override
     {
         batches.append(paths);
+        if (events) {
+            events->append(QStringLiteral("read ") + paths.join(QLatin1Char(',')));
+        }
         if (fail) {
             throw std::runtime_error("batch failed");
         }
@@ -88,6 +107,7 @@ public:
     QHash<QString, std::optional<QString>> texts;
     QList<QStringList> batches;
     bool fail = false;
+    std::shared_ptr<QStringList> events;
 };
 
 class CountingGroupingService : public IMediaGroupingService {
@@ -151,9 +171,34 @@ private Q_SLOTS:
     {
         m_analysis = std::make_shared<ScriptedAnalysisRepository>();
         m_ocr = std::make_shared<ScriptedOcrRepository>();
-        m_service = std::make_shared<MediaGroupingServiceImpl>(
+        m_ocr->events = m_analysis->events;
+        m_service = serviceWith(4);
+    }
+
+    std::shared_ptr<MediaGroupingServiceImpl> serviceWith(int concurrentAnalyses)
+    {
+        return std::make_shared<MediaGroupingServiceImpl>(
             std::make_shared<AnalyzeImageForSplitUseCase>(m_analysis),
-            std::make_shared<CleanOcrTextForPatientNameUseCase>(m_ocr));
+            std::make_shared<CleanOcrTextForPatientNameUseCase>(m_ocr), concurrentAnalyses);
+    }
+
+    // Twelve pictures in three groups' worth of split pictures, some failing.
+    QList<MassMediaEntity> scriptedFolder()
+    {
+        QList<MassMediaEntity> media;
+        const QStringList kinds{"bright",  "", "",       "dark", "",     "fail",
+                                "uniform", "", "bright", "",     "fail", ""};
+        m_analysis->kinds.clear();
+        m_ocr->texts.clear();
+        for (int index = 0; index < kinds.size(); ++index) {
+            const QString name = QStringLiteral("p%1").arg(index);
+            // Given newest first, so the service's sorting matters too.
+            media.prepend(picture(name, at(10, index)));
+            m_analysis->kinds.insert(QStringLiteral("/photos/") + name, kinds.at(index));
+            m_ocr->texts.insert(QStringLiteral("/photos/") + name,
+                                QStringLiteral("DUPONT Patient%1").arg(QChar(u'A' + index)));
+        }
+        return media;
     }
 
     void keepsOnlyExistingJpegFiles()
@@ -397,8 +442,11 @@ private Q_SLOTS:
         const QList<MassMediaGroupEntity> groups = orvanta::waitFor(m_service->groupMedia(media));
 
         QCOMPARE(m_analysis->analysed.size(), 7);
-        QCOMPARE(m_ocr->batches, (QList<QStringList>{{QStringLiteral("/photos/bright"),
-                                                      QStringLiteral("/photos/uniform")}}));
+        // Each split picture is read as soon as its analysis is known, on its own.
+        QList<QStringList> batches = m_ocr->batches;
+        std::sort(batches.begin(), batches.end());
+        QCOMPARE(batches, (QList<QStringList>{{QStringLiteral("/photos/bright")},
+                                              {QStringLiteral("/photos/uniform")}}));
         QCOMPARE(groupSizes(groups), (QList<int>{2, 2, 3}));
         QCOMPARE(groups.at(0).mediaList.at(0).ocrPatientNameHint,
                  std::optional<QString>(QStringLiteral("Patient DUPONT Jean")));
@@ -421,7 +469,74 @@ private Q_SLOTS:
         QCOMPARE(regrouped.at(0).mediaList.at(0).ocrPatientNameHint,
                  std::optional<QString>(QStringLiteral("Patient DUPONT Jean")));
         QCOMPARE(m_analysis->analysed.size(), 7);
-        QCOMPARE(m_ocr->batches.size(), 1);
+        QCOMPARE(m_ocr->batches.size(), 2);
+    }
+
+    void analysesFinishingOutOfOrderGroupAsInOrder()
+    {
+        // One after another, without delays.
+        const QList<MassMediaGroupEntity> inOrder =
+            orvanta::waitFor(serviceWith(1)->groupMedia(scriptedFolder()));
+        QCOMPARE(m_analysis->highestRunning, 1);
+        QCOMPARE(groupSizes(inOrder), (QList<int>{3, 3, 2, 4}));
+
+        // Four at once, each later picture answering sooner than the one before.
+        m_analysis->analysed.clear();
+        m_analysis->events->clear();
+        m_ocr->batches.clear();
+        const QList<MassMediaEntity> folder = scriptedFolder();
+        for (int index = 0; index < 12; ++index) {
+            m_analysis->delaysMs.insert(QStringLiteral("/photos/p%1").arg(index),
+                                        10 + 15 * (12 - index));
+        }
+        const QList<MassMediaGroupEntity> atOnce = orvanta::waitFor(m_service->groupMedia(folder));
+        QCOMPARE(m_analysis->highestRunning, 4);
+        QStringList finished = m_analysis->events->filter(QStringLiteral("analysed "));
+        QCOMPARE(finished.size(), 12);
+        QVERIFY2(finished.first() != QStringLiteral("analysed /photos/p0"),
+                 qPrintable(finished.join(QLatin1Char(' '))));
+        QCOMPARE(atOnce, inOrder);
+        QCOMPARE(atOnce.at(0).dominantOcrPatientNameHint,
+                 std::optional<QString>(QStringLiteral("dupont patienta")));
+        QCOMPARE(atOnce.at(2).dominantOcrPatientNameHint,
+                 std::optional<QString>(QStringLiteral("dupont patientg")));
+    }
+
+    void readsASplitPictureWhileOthersAreStillAnalysed()
+    {
+        const QList<MassMediaEntity> folder = scriptedFolder();
+        for (int index = 1; index < 12; ++index) {
+            m_analysis->delaysMs.insert(QStringLiteral("/photos/p%1").arg(index), 60);
+        }
+        const QList<MassMediaGroupEntity> groups =
+            orvanta::waitFor(serviceWith(2)->groupMedia(folder));
+        QCOMPARE(groupSizes(groups), (QList<int>{3, 3, 2, 4}));
+        const QStringList& events = *m_analysis->events;
+        const qsizetype read = events.indexOf(QStringLiteral("read /photos/p0"));
+        const qsizetype lastAnalysed = events.indexOf(QStringLiteral("analysed /photos/p11"));
+        QVERIFY2(read >= 0 && read < lastAnalysed, qPrintable(events.join(QLatin1Char(' '))));
+    }
+
+    void aNewerLoadStopsTheAnalysesOfAnOlderOne()
+    {
+        QList<MassMediaEntity> older;
+        for (int index = 0; index < 10; ++index) {
+            older.append(picture(QStringLiteral("old%1").arg(index), at(9, index)));
+            m_analysis->delaysMs.insert(QStringLiteral("/photos/old%1").arg(index), 80);
+        }
+        auto service = serviceWith(2);
+        QCoro::Task<QList<MassMediaGroupEntity>> olderLoad = service->groupMedia(older);
+        QTRY_COMPARE(m_analysis->analysed.size(), 2);
+
+        m_analysis->kinds.insert(QStringLiteral("/photos/s"), QStringLiteral("dark"));
+        const QList<MassMediaGroupEntity> newer = orvanta::waitFor(service->groupMedia(
+            {picture("a", at(10, 0)), picture("s", at(10, 1)), picture("b", at(10, 2))}));
+        QCOMPARE(groupSizes(newer), (QList<int>{1, 2}));
+        const QList<MassMediaGroupEntity> olderGroups = orvanta::waitFor(std::move(olderLoad));
+        // The two analyses under way ended; none of the other eight began.
+        QCOMPARE(olderGroups, QList<MassMediaGroupEntity>());
+        QCOMPARE(m_analysis->analysed.filter(QStringLiteral("/photos/old")).size(), 2);
+        QCOMPARE(m_analysis->analysed.size(), 5);
     }
 
     void groupsWithoutNamesWhenTheBatchFails()

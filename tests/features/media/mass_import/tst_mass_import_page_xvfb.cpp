@@ -1,6 +1,8 @@
+#include "platform/image/exif_reader.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/card_dialog.h"
+#include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/toast_host.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
@@ -19,10 +21,12 @@
 #include "src/features/media/presentation/widgets/media_image_error_widget.h"
 #include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
+#include "testing/pictures/oversized_jpeg.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,11 +37,71 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 using namespace orvanta;
 using namespace orvanta::testing;
 
 namespace {
 const QDateTime kStart(QDate(2024, 5, 6), QTime(9, 0));
+
+// An upright portrait picture in four coloured quarters: green, red / blue, yellow.
+const QList<QColor> kQuarters{Qt::green, Qt::red, Qt::blue, Qt::yellow};
+
+QImage uprightPortrait()
+{
+    QImage upright(60, 90, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y) {
+        for (int x = 0; x < upright.width(); ++x) {
+            const int quarter =
+                (y < upright.height() / 2 ? 0 : 2) + (x < upright.width() / 2 ? 0 : 1);
+            upright.setPixelColor(x, y, kQuarters.at(quarter));
+        }
+    }
+    return upright;
+}
+
+// What a camera stores for that picture under an EXIF orientation: stored pixel (x, y) is the
+// upright pixel the tag places it at (row 0 and column 0 of the stored picture are the sides
+// the tag names).
+QImage storedFor(const QImage& upright, int orientation)
+{
+    const bool swapped = orientation >= 5;
+    const int storedWidth = swapped ? upright.height() : upright.width();
+    const int storedHeight = swapped ? upright.width() : upright.height();
+    QImage stored(storedWidth, storedHeight, QImage::Format_RGB32);
+    for (int y = 0; y < storedHeight; ++y) {
+        for (int x = 0; x < storedWidth; ++x) {
+            const int rx = storedWidth - 1 - x;
+            const int by = storedHeight - 1 - y;
+            const QList<QPoint> shown{{x, y}, {rx, y}, {rx, by}, {x, by},
+                                      {y, x}, {by, x}, {by, rx}, {y, rx}};
+            stored.setPixel(x, y, upright.pixel(shown.at(orientation - 1)));
+        }
+    }
+    return stored;
+}
+
+// The quarter colour a grabbed tile shows around a point, as the nearest of the four.
+int quarterAt(const QImage& shown, QPointF at)
+{
+    const QColor colour = shown.pixelColor(static_cast<int>(at.x() * shown.width()),
+                                           static_cast<int>(at.y() * shown.height()));
+    int nearest = -1;
+    int best = std::numeric_limits<int>::max();
+    for (int i = 0; i < kQuarters.size(); ++i) {
+        const QColor& q = kQuarters.at(i);
+        const int distance = std::abs(q.red() - colour.red()) +
+                             std::abs(q.green() - colour.green()) +
+                             std::abs(q.blue() - colour.blue());
+        if (distance < best) {
+            best = distance;
+            nearest = i;
+        }
+    }
+    return best < 120 ? nearest : -1;
+}
 
 template <typename T> T* findVisible(const QString& name = {})
 {
@@ -510,6 +574,168 @@ private Q_SLOTS:
         QTRY_VERIFY(page->cards().at(0)->tiles().at(2)->isSelected());
         QVERIFY(!findVisible<CardDialog>("MediaImageErrorDetailsDialog"));
         shoot("21-error-selected");
+    }
+
+    void tilesShowPicturesUpright_data()
+    {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<int>("orientation");
+        for (const QString& make : {QStringLiteral("Canon"), QStringLiteral("Apple")}) {
+            for (int orientation = 1; orientation <= 8; ++orientation) {
+                QTest::addRow("%s %d", qPrintable(make), orientation) << make << orientation;
+            }
+        }
+    }
+    void tilesShowPicturesUpright()
+    {
+        QFETCH(QString, make);
+        QFETCH(int, orientation);
+        QDir folder(m_dir.path());
+        QVERIFY(folder.mkpath("upright") && folder.cd("upright"));
+        const QString path =
+            folder.filePath(QStringLiteral("%1_%2.jpg").arg(make).arg(orientation));
+        QVERIFY(storedFor(uprightPortrait(), orientation).save(path, "JPEG", 95));
+        ExifTags tags;
+        tags.make = make;
+        tags.orientation = orientation;
+        QVERIFY(ExifReader::write(path, tags));
+
+        auto* tile = new MassMediaImageWidget(path, m_window);
+        tile->setGeometry(0, 0, 120, 120);
+        tile->show();
+        tile->raise();
+        QTRY_VERIFY(tile->isLoaded());
+        QCOMPARE(tile->orientation(), orientation);
+        const QImage shown = tile->grab().toImage();
+        const QList<int> quarters{quarterAt(shown, {0.25, 0.25}), quarterAt(shown, {0.75, 0.25}),
+                                  quarterAt(shown, {0.25, 0.75}), quarterAt(shown, {0.75, 0.75})};
+        QCOMPARE(quarters, (QList<int>{0, 1, 2, 3}));
+        if (orientation == 6) {
+            shoot(QStringLiteral("30-upright-%1-6").arg(make));
+        }
+        delete tile;
+    }
+
+    void aPictureTooLargeShowsTheErrorTile()
+    {
+        QDir folder(m_dir.path());
+        QVERIFY(folder.mkpath("huge") && folder.cd("huge"));
+        writeGroup(folder, kStart, 1);
+        const QString huge = folder.filePath(
+            QStringLiteral("IMG_%1.jpg").arg(kStart.addSecs(60).toMSecsSinceEpoch()));
+        QVERIFY(writeJpegDeclaringSize(huge, 23000, 23000));
+
+        QPointer<MassImportRootPage> root;
+        MassImportPage* page = openFolder(folder.path(), &root);
+        QVERIFY(page);
+        QCOMPARE(page->cards().size(), 1);
+        MassMediaWidget* tile = page->cards().at(0)->tiles().at(1);
+        QCOMPARE(tile->media().path, huge);
+        QTRY_VERIFY(tile->imageWidget()->error());
+        QCOMPARE(*tile->imageWidget()->error(),
+                 QStringLiteral("Image trop grande (23000 x 23000)"));
+        QVERIFY(tile->imageWidget()->errorWidget() &&
+                tile->imageWidget()->errorWidget()->isVisible());
+        QCOMPARE(tile->imageWidget()->errorWidget()->failureText(),
+                 QStringLiteral("Image trop grande (23000 x 23000)"));
+    }
+
+    void tenThousandGroupsBuildOnlyTheCardsInView()
+    {
+        QDir folder(m_dir.path());
+        QVERIFY(folder.mkpath("many") && folder.cd("many"));
+        QByteArray jpeg;
+        {
+            QImage image(24, 16, QImage::Format_RGB32);
+            image.fill(QColor(90, 140, 200));
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG"));
+        }
+        constexpr int kGroups = 10000;
+        for (int i = 0; i < kGroups; ++i) {
+            const QString name =
+                QStringLiteral("IMG_%1.jpg").arg(kStart.addSecs(i * 60).toMSecsSinceEpoch());
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+            m_grouping->splits.insert(name);
+        }
+
+        QPointer<MassImportRootPage> root;
+        MassImportPage* page = openFolder(folder.path(), &root);
+        QVERIFY(page);
+        LazyItemList* list = page->cardList();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), kGroups);
+        const auto builtFew = [&]() {
+            const QList<int> built = list->builtIndexes();
+            const QList<int> visible = list->visibleIndexes();
+            return !visible.isEmpty() && built.size() < 40 &&
+                   std::all_of(visible.cbegin(), visible.cend(),
+                               [&built](int index) { return built.contains(index); });
+        };
+        QVERIFY(builtFew());
+        QCOMPARE(page->cards().size(), list->builtIndexes().size());
+        QCOMPARE(list->builtIndexes().first(), 0);
+        shoot("40-ten-thousand-groups");
+
+        // Far down, the cards there are built and those at the top are gone.
+        list->scrollToIndex(7500);
+        QTRY_VERIFY(list->visibleIndexes().contains(7500));
+        QVERIFY(builtFew());
+        QVERIFY(!list->builtIndexes().contains(0));
+        auto* card = qobject_cast<MassImportGroupCard*>(list->itemWidget(7500));
+        QVERIFY(card);
+        QCOMPARE(card->context().group.mediaList.first().lastModifiedDate,
+                 kStart.addSecs(7500 * 60));
+        QCOMPARE(card->tiles().size(), 1);
+
+        // A card built now shows the selection made meanwhile.
+        QTest::mouseClick(card->selectionBox(), Qt::LeftButton);
+        QTRY_COMPARE(page->countsLabel()->text(), "0 sélectionné(s) · 0 groupe(s) · 0 patient(s)");
+        QTRY_COMPARE(card->selectionBox()->property("selectionState").toString(), "all");
+        list->scrollToIndex(0);
+        list->scrollToIndex(7500);
+        QTRY_VERIFY(list->visibleIndexes().contains(7500));
+        card = qobject_cast<MassImportGroupCard*>(list->itemWidget(7500));
+        QVERIFY(card);
+        QCOMPARE(card->selectionBox()->property("selectionState").toString(), "all");
+    }
+
+    void leavingThePageStopsItsTransfer()
+    {
+        m_env->server().addPatient(kLegacyUserId, "Jean", "Dupont");
+        auto patients = AppScope::instance().read(patientListNotifierProvider());
+        QTRY_VERIFY(patients->state().hasData());
+        QDir folder(m_dir.path());
+        QVERIFY(folder.mkpath("leaving") && folder.cd("leaving"));
+        const QStringList paths = writeGroup(folder, kStart, 6);
+        m_grouping->hints.insert(QFileInfo(paths.first()).fileName(), "dupont jean");
+        PracticeRouteScript slow;
+        slow.delayMs = 300;
+        m_env->server().scriptRoute(FakePracticeServer::routeUploadMedia(), slow);
+        const auto uploads = [this]() {
+            return m_env->server().requestsFor(FakePracticeServer::routeUploadMedia());
+        };
+
+        QPointer<MassImportRootPage> root;
+        QPointer<MassImportPage> page = openFolder(folder.path(), &root);
+        QVERIFY(page);
+        QTest::mouseClick(page->cards().at(0)->selectionBox(), Qt::LeftButton);
+        QTRY_COMPARE(page->countsLabel()->text(), "5 sélectionné(s) · 1 groupe(s) · 1 patient(s)");
+        QTest::mouseClick(page->transferButton(), Qt::LeftButton);
+        QTRY_VERIFY(!uploads().isEmpty());
+
+        // The import view goes away under its progress dialog: its controllers go with it.
+        root->backButton()->click();
+        QTRY_VERIFY(!page);
+        QVERIFY(!AppScope::instance().peek(massImportTransferControllerProvider()));
+        // The upload under way is answered; no other one starts after it.
+        QTRY_VERIFY(uploads().first().answeredStatus == 200);
+        QVERIFY(!QTest::qWaitFor([&]() { return uploads().size() > 1; }, 2 * slow.delayMs + 500));
+        QCOMPARE(uploads().size(), 1);
+        for (const QString& path : paths) {
+            QVERIFY(QFile::exists(path));
+        }
     }
 };
 

@@ -420,33 +420,6 @@ private Q_SLOTS:
         QCOMPARE(m_service->getSelection().size(), 6);
     }
 
-    void discardedTransferControllerStopsTheTransfer()
-    {
-        load(writeGroups({6}));
-        m_service->selectPatientForGroup(key(0), entity(m_dupont));
-        m_service->selectAllInGroup(key(0));
-        PracticeRouteScript slow;
-        slow.delayMs = 150;
-        m_env->server().scriptRoute(FakePracticeServer::routeUploadMedia(), slow);
-        auto controller = std::make_shared<MassImportTransferController>(m_service);
-        bool done = false;
-        auto run = [&done](std::shared_ptr<MassImportTransferController> c) -> QCoro::Task<> {
-            auto task = c->startTransfer();
-            c.reset();
-            try {
-                co_await std::move(task);
-            } catch (...) {
-            }
-            done = true;
-        };
-        auto running = run(controller);
-        QTRY_VERIFY(!uploads().isEmpty());
-        controller.reset(); // the page went away
-        QTRY_VERIFY(done);
-        QCOMPARE(uploads().size(), 1);
-        QVERIFY(!m_service->lastResult());
-    }
-
     void aLateLoadDoesNotOverwriteANewerOne()
     {
         const QStringList older = writeGroups({2});

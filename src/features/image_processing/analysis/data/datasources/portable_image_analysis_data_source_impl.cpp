@@ -3,9 +3,21 @@
 #include "src/features/image_processing/analysis/data/datasources/portable_image_analysis_worker.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvanta {
+
+PortableImageAnalysisDataSourceImpl::PortableImageAnalysisDataSourceImpl()
+    : m_worker(std::make_unique<QThreadPool>())
+{
+    m_worker->setMaxThreadCount(1);
+}
+
+PortableImageAnalysisDataSourceImpl::~PortableImageAnalysisDataSourceImpl()
+{
+    m_worker->waitForDone();
+}
 
 std::shared_ptr<PortableImageAnalysisDataSourceImpl> PortableImageAnalysisDataSourceImpl::shared()
 {
@@ -17,7 +29,8 @@ QCoro::Task<ImageSplitAnalysisResult>
 PortableImageAnalysisDataSourceImpl::analyze(QString path, ImageSplitThresholds thresholds)
 {
     const QVariantMap arguments = thresholds.toArguments(path);
-    QFuture<QVariantMap> running = QtConcurrent::run(&runPortableImageAnalysis, arguments);
+    QFuture<QVariantMap> running =
+        QtConcurrent::run(m_worker.get(), &runPortableImageAnalysis, arguments);
     const QVariantMap answer = co_await running;
     co_return ImageSplitAnalysisResult::fromMap(answer);
 }

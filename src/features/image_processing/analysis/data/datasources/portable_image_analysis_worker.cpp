@@ -1,10 +1,12 @@
 #include "src/features/image_processing/analysis/data/datasources/portable_image_analysis_worker.h"
 
+#include "platform/image/picture_limits.h"
+#include "platform/storage/regular_file.h"
+
 #include "src/features/image_processing/analysis/domain/entities/image_split_analysis_result.h"
 #include "src/features/image_processing/analysis/domain/entities/image_split_thresholds.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -25,15 +27,19 @@ QVariantMap zeroAnswer()
     return ImageSplitAnalysisResult::zero().toMap();
 }
 
+// Nothing for anything but a whole regular file, nor for a picture whose header declares more
+// pixels than any picture is decoded at.
 QImage decodeWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFileRead read = readRegularFile(path);
+    if (!read.ok()) {
         return {};
     }
-    QByteArray bytes = file.readAll();
-    file.close();
-    QBuffer buffer(&bytes);
+    const std::optional<QSize> declared = declaredPictureSize(read.bytes);
+    if (declared && exceedsPictureLimit(*declared)) {
+        return {};
+    }
+    QBuffer buffer(&read.bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);

@@ -5,17 +5,16 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 #include <exception>
 
 namespace orvanta {
 
 namespace {
-
-struct PreprocessedMedia {
-    MassMediaEntity media;
-    ImageSplitAnalysisResult analysis;
-};
 
 QList<MassMediaEntity> sortedByDate(QList<MassMediaEntity> media)
 {
@@ -35,11 +34,83 @@ MassMediaGroupEntity closeGroup(const QList<MassMediaEntity>& media)
 
 } // namespace
 
+// One call of groupMedia: the pictures in time order and what has been learnt of each, by
+// position. Every coroutine of the run holds it, so it outlives the service if need be.
+struct MediaGroupingServiceImpl::GroupingRun {
+    QList<MassMediaEntity> sorted;
+    QList<ImageSplitAnalysisResult> analyses;
+    QList<std::optional<QString>> hints;
+    std::shared_ptr<AnalyzeImageForSplitUseCase> analyzeImage;
+    std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText;
+    std::shared_ptr<quint64> latestRun;
+    quint64 number = 0;
+    qsizetype next = 0;
+    // The name readings under way, each started as soon as its picture's analysis asked for it.
+    std::vector<QCoro::Task<>> readings;
+
+    bool replaced() const { return *latestRun != number; }
+};
+
+namespace {
+
+using GroupingRun = MediaGroupingServiceImpl::GroupingRun;
+
+QCoro::Task<> readName(std::shared_ptr<GroupingRun> run, qsizetype index)
+{
+    const QString path = run->sorted.at(index).path;
+    QList<OcrResultEntity> results;
+    try {
+        auto cleanOcrText = run->cleanOcrText;
+        QCoro::Task<QList<OcrResultEntity>> reading = cleanOcrText->executeBatch({path});
+        results = co_await std::move(reading);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Failed OCR batch processing: ") +
+                                  describeException(std::current_exception());
+    }
+    for (const OcrResultEntity& result : results) {
+        if (result.path == path) {
+            run->hints[index] = result.text;
+            break;
+        }
+    }
+}
+
+// Takes the next picture not yet analysed until none is left or a newer run took over.
+QCoro::Task<> analyseInTurn(std::shared_ptr<GroupingRun> run)
+{
+    while (run->next < run->sorted.size() && !run->replaced()) {
+        const qsizetype index = run->next++;
+        ImageSplitAnalysisResult analysis = ImageSplitAnalysisResult::neutral();
+        try {
+            auto analyzeImage = run->analyzeImage;
+            QCoro::Task<ImageSplitAnalysisResult> analysing =
+                analyzeImage->execute(run->sorted.at(index).path);
+            analysis = co_await std::move(analysing);
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Image analysis failed: ") +
+                                      describeException(std::current_exception());
+        }
+        run->analyses[index] = analysis;
+        // Names are read only on bright or uniform split pictures.
+        if ((analysis.mostlyBright || analysis.veryUniform) && !run->replaced()) {
+            run->readings.push_back(readName(run, index));
+        }
+    }
+}
+
+} // namespace
+
+int MediaGroupingServiceImpl::defaultConcurrentAnalyses()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
 MediaGroupingServiceImpl::MediaGroupingServiceImpl(
     std::shared_ptr<AnalyzeImageForSplitUseCase> analyzeImage,
-    std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText)
+    std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText, int concurrentAnalyses)
     : m_analyzeImage(std::move(analyzeImage))
     , m_cleanOcrText(std::move(cleanOcrText))
+    , m_concurrentAnalyses(std::max(1, concurrentAnalyses))
 {}
 
 QCoro::Task<QList<MassMediaGroupEntity>>
@@ -48,50 +119,38 @@ MediaGroupingServiceImpl::groupMedia(QList<MassMediaEntity> media)
     if (media.isEmpty()) {
         co_return QList<MassMediaGroupEntity>();
     }
-    const QList<MassMediaEntity> sorted = sortedByDate(media);
+    auto run = std::make_shared<GroupingRun>();
+    run->sorted = sortedByDate(media);
+    run->analyses =
+        QList<ImageSplitAnalysisResult>(run->sorted.size(), ImageSplitAnalysisResult::neutral());
+    run->hints = QList<std::optional<QString>>(run->sorted.size());
+    run->analyzeImage = m_analyzeImage;
+    run->cleanOcrText = m_cleanOcrText;
+    run->latestRun = m_latestRun;
+    run->number = ++*m_latestRun;
 
-    // One picture after the other: each analysis is awaited before the next starts.
-    QList<PreprocessedMedia> processed;
-    processed.reserve(sorted.size());
-    for (const MassMediaEntity& item : sorted) {
-        ImageSplitAnalysisResult analysis = ImageSplitAnalysisResult::neutral();
-        try {
-            analysis = co_await m_analyzeImage->execute(item.path);
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("Image analysis failed: ") +
-                                      describeException(std::current_exception());
-        }
-        processed.append(PreprocessedMedia{item, analysis});
+    std::vector<QCoro::Task<>> turns;
+    const qsizetype turnCount = std::min<qsizetype>(m_concurrentAnalyses, run->sorted.size());
+    for (qsizetype turn = 0; turn < turnCount; ++turn) {
+        turns.push_back(analyseInTurn(run));
     }
-
-    // Names are read only on bright or uniform split pictures, all in one call.
-    QStringList ocrPaths;
-    for (const PreprocessedMedia& item : processed) {
-        if (item.analysis.mostlyBright || item.analysis.veryUniform) {
-            ocrPaths.append(item.media.path);
-        }
+    for (QCoro::Task<>& turn : turns) {
+        co_await std::move(turn);
     }
-    QList<OcrResultEntity> ocrResults;
-    if (!ocrPaths.isEmpty()) {
-        try {
-            ocrResults = co_await m_cleanOcrText->executeBatch(ocrPaths);
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("Failed OCR batch processing: ") +
-                                      describeException(std::current_exception());
-        }
+    // Every reading has been started by now; they finish in any order.
+    for (QCoro::Task<>& reading : run->readings) {
+        co_await std::move(reading);
     }
-    QHash<QString, std::optional<QString>> hintByPath;
-    for (const OcrResultEntity& result : ocrResults) {
-        if (!hintByPath.contains(result.path)) {
-            hintByPath.insert(result.path, result.text);
-        }
+    if (run->replaced()) {
+        co_return QList<MassMediaGroupEntity>();
     }
 
     QList<MassMediaEntity> analysed;
-    analysed.reserve(processed.size());
-    for (const PreprocessedMedia& item : processed) {
-        analysed.append(item.media.withSplitTrigger(item.analysis.isSplitPicture())
-                            .withOcrPatientNameHint(hintByPath.value(item.media.path)));
+    analysed.reserve(run->sorted.size());
+    for (qsizetype index = 0; index < run->sorted.size(); ++index) {
+        analysed.append(run->sorted.at(index)
+                            .withSplitTrigger(run->analyses.at(index).isSplitPicture())
+                            .withOcrPatientNameHint(run->hints.at(index)));
     }
     co_return groupProcessedMediaList(analysed, kMaxGroupGap);
 }

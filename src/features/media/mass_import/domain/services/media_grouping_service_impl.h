@@ -10,9 +10,17 @@ namespace orvanta {
 
 class MediaGroupingServiceImpl : public IMediaGroupingService {
 public:
-    MediaGroupingServiceImpl(std::shared_ptr<AnalyzeImageForSplitUseCase> analyzeImage,
-                             std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText);
+    // As many analyses at once as the machine has cores.
+    static int defaultConcurrentAnalyses();
 
+    // Up to `concurrentAnalyses` pictures are analysed at once; each result is kept with its
+    // picture, so the groups are those of analysing one picture after another.
+    MediaGroupingServiceImpl(std::shared_ptr<AnalyzeImageForSplitUseCase> analyzeImage,
+                             std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText,
+                             int concurrentAnalyses = defaultConcurrentAnalyses());
+
+    // A newer call stops the analyses an older one has not started yet; the older call then
+    // answers no group.
     QCoro::Task<QList<MassMediaGroupEntity>> groupMedia(QList<MassMediaEntity> media) override;
     QCoro::Task<QList<MassMediaGroupEntity>>
     regroupAnalyzedMedia(std::chrono::milliseconds maxGap, QList<MassMediaEntity> media) override;
@@ -24,9 +32,15 @@ public:
     // The most frequent non-empty hint, lower-cased and trimmed; the earliest wins a tie.
     static std::optional<QString> dominantOcrHint(const QList<MassMediaEntity>& media);
 
+    struct GroupingRun;
+
 private:
     std::shared_ptr<AnalyzeImageForSplitUseCase> m_analyzeImage;
     std::shared_ptr<CleanOcrTextForPatientNameUseCase> m_cleanOcrText;
+    int m_concurrentAnalyses = 1;
+    // The number of the latest call of groupMedia; shared with the runs so that an older run
+    // sees it has been replaced.
+    std::shared_ptr<quint64> m_latestRun = std::make_shared<quint64>(0);
 };
 
 } // namespace orvanta

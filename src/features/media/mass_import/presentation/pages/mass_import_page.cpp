@@ -1,6 +1,7 @@
 #include "src/features/media/mass_import/presentation/pages/mass_import_page.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@ namespace orvanta {
 
 namespace {
 constexpr int kCardGapPx = 20;
+constexpr int kListMarginPx = 16;
 constexpr int kFooterHeightPx = 72;
 
 QLabel* centredLabel(const QString& text, QWidget* parent)
@@ -96,17 +99,14 @@ MassImportPage::MassImportPage(QStringList paths, AppScope& scope, QWidget* pare
     m_emptyView->setObjectName(QStringLiteral("MassImportEmpty"));
     m_body->addWidget(m_emptyView);
 
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setObjectName(QStringLiteral("MassImportCards"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_cardsHolder = new QWidget(m_scroll);
-    m_cardsLayout = new QVBoxLayout(m_cardsHolder);
-    m_cardsLayout->setContentsMargins(16, 16, 16, kFooterHeightPx + 16);
-    m_cardsLayout->setSpacing(kCardGapPx);
-    m_cardsLayout->addStretch(1);
-    m_scroll->setWidget(m_cardsHolder);
-    m_body->addWidget(m_scroll);
+    m_cardsView = new QWidget(m_body);
+    auto* cardsLayout = new QVBoxLayout(m_cardsView);
+    cardsLayout->setContentsMargins(kListMarginPx, kListMarginPx, kListMarginPx, kListMarginPx);
+    m_cardList = new LazyItemList(m_cardsView);
+    m_cardList->setObjectName(QStringLiteral("MassImportCards"));
+    m_cardList->setSpacing(kCardGapPx);
+    cardsLayout->addWidget(m_cardList);
+    m_body->addWidget(m_cardsView);
 
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("MassImportFooter"));
@@ -137,8 +137,12 @@ MassImportPage::MassImportPage(QStringList paths, AppScope& scope, QWidget* pare
     connect(m_transferButton, &QPushButton::clicked, this, [this]() {
         auto controller = m_transfer;
         auto run = [](std::shared_ptr<MassImportTransferController> transfer) -> QCoro::Task<> {
+            // Only the page (through the state scope) keeps the controller alive: once the page
+            // has gone, the controller goes too and the transfer stops at its next step.
+            QCoro::Task<std::optional<QString>> transferring = transfer->startTransfer();
+            transfer.reset();
             try {
-                co_await transfer->startTransfer();
+                co_await std::move(transferring);
             } catch (const MassImportTransferCancelledException&) {
                 // The page went away or a newer transfer took over: nothing to tell.
             }
@@ -251,7 +255,7 @@ void MassImportPage::showBody(const MassImportDataState& state)
             m_body->setCurrentWidget(m_emptyView);
         } else {
             rebuildCards(*ready);
-            m_body->setCurrentWidget(m_scroll);
+            m_body->setCurrentWidget(m_cardsView);
         }
     }
 }
@@ -284,67 +288,96 @@ void MassImportPage::showFooter(const MassImportDataState& state)
     m_transferButton->setEnabled(counts.pictures > 0 && !counts.groupWithoutPatient);
 }
 
+QList<MassImportGroupCard*> MassImportPage::cards() const
+{
+    QList<MassImportGroupCard*> built;
+    for (int index : m_cardList->builtIndexes()) {
+        if (auto* card = qobject_cast<MassImportGroupCard*>(m_cardList->itemWidget(index))) {
+            built.append(card);
+        }
+    }
+    return built;
+}
+
 void MassImportPage::rebuildCards(const MassImportDataState::Ready& ready)
 {
-    const QSet<QString>& selection = ready.selectionSet();
-    bool sameGroups = m_cards.size() == ready.groupContexts.size();
-    for (int i = 0; sameGroups && i < m_cards.size(); ++i) {
-        sameGroups = m_cards.at(i)->context().group == ready.groupContexts.at(i).group;
+    m_selection = ready.selectionSet();
+    bool sameGroups = m_contexts.size() == ready.groupContexts.size();
+    for (qsizetype i = 0; sameGroups && i < m_contexts.size(); ++i) {
+        sameGroups = m_contexts.at(i).group == ready.groupContexts.at(i).group;
     }
-    if (sameGroups) {
-        for (int i = 0; i < m_cards.size(); ++i) {
-            m_cards.at(i)->update(ready.groupContexts.at(i), selection);
+    m_contexts = ready.groupContexts;
+    if (sameGroups && m_cardList->count() == m_contexts.size()) {
+        for (int index : m_cardList->builtIndexes()) {
+            if (auto* card = qobject_cast<MassImportGroupCard*>(m_cardList->itemWidget(index))) {
+                card->update(m_contexts.at(index), m_selection);
+            }
         }
         return;
     }
-    for (MassImportGroupCard* card : m_cards) {
-        card->deleteLater();
-        card->hide();
+    if (!m_cardActions.toggleMedia) {
+        QPointer<MassImportPage> self = this;
+        m_cardActions.toggleMedia = [self](const QString& path) {
+            if (self) {
+                self->m_data->toggleMediaSelection(path);
+            }
+        };
+        m_cardActions.setSplit = [self](const QString& path, bool isSplit) {
+            if (self) {
+                fireAndForget(self->m_data->setSplitStatus(path, isSplit));
+            }
+        };
+        m_cardActions.selectAll = [self](const QString& key) {
+            if (self) {
+                self->m_data->selectAllInGroup(key);
+            }
+        };
+        m_cardActions.clearSelection = [self](const QString& key) {
+            if (self) {
+                self->m_data->clearGroupSelection(key);
+            }
+        };
+        m_cardActions.choosePatient = [self](const QString& key) {
+            if (self) {
+                fireAndForget(self->choosePatient(key));
+            }
+        };
     }
-    m_cards.clear();
-    const int columns = MassImportGroupCard::columnsForWidth(window()->width());
-    QPointer<MassImportPage> self = this;
-    MassImportGroupCard::Actions actions;
-    actions.toggleMedia = [self](const QString& path) {
-        if (self) {
-            self->m_data->toggleMediaSelection(path);
-        }
+    m_columns = MassImportGroupCard::columnsForWidth(window()->width());
+    // Regrouping keeps the place the user had scrolled to.
+    const int offset = m_cardList->scrollOffset();
+    LazyItemList::Delegate delegate;
+    delegate.heightFor = [this](int index, int width) {
+        return MassImportGroupCard::heightFor(
+            static_cast<int>(m_contexts.at(index).group.mediaList.size()), width, m_columns);
     };
-    actions.setSplit = [self](const QString& path, bool isSplit) {
-        if (self) {
-            fireAndForget(self->m_data->setSplitStatus(path, isSplit));
-        }
+    delegate.create = [this](int index, QWidget* parent) {
+        return createCard(index, parent);
     };
-    actions.selectAll = [self](const QString& key) {
-        if (self) {
-            self->m_data->selectAllInGroup(key);
-        }
-    };
-    actions.clearSelection = [self](const QString& key) {
-        if (self) {
-            self->m_data->clearGroupSelection(key);
-        }
-    };
-    actions.choosePatient = [self](const QString& key) {
-        if (self) {
-            fireAndForget(self->choosePatient(key));
-        }
-    };
-    for (const MassImportGroupContext& context : ready.groupContexts) {
-        auto* card = new MassImportGroupCard(context, selection, actions, m_cardsHolder);
-        card->setColumnCount(columns);
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
-        m_cards.append(card);
-    }
+    m_cardList->setItems(static_cast<int>(m_contexts.size()), std::move(delegate));
+    m_cardList->verticalScrollBar()->setValue(offset);
+}
+
+QWidget* MassImportPage::createCard(int index, QWidget* parent)
+{
+    auto* card = new MassImportGroupCard(m_contexts.at(index), m_selection, m_cardActions, parent);
+    card->setColumnCount(m_columns);
+    return card;
 }
 
 void MassImportPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int columns = MassImportGroupCard::columnsForWidth(window()->width());
-    for (MassImportGroupCard* card : m_cards) {
+    if (columns == m_columns) {
+        return;
+    }
+    m_columns = columns;
+    for (MassImportGroupCard* card : cards()) {
         card->setColumnCount(columns);
     }
+    // The cards' heights follow the column count: lay the list out again.
+    m_cardList->setSpacing(kCardGapPx);
 }
 
 QCoro::Task<> MassImportPage::choosePatient(QString groupKey)

@@ -5,6 +5,7 @@
 #include "platform/widgets/scrim_dialog.h"
 #include "src/features/media/mass_import/presentation/state/mass_import_data_state.h"
 #include "src/features/media/mass_import/presentation/state/mass_import_transfer_state.h"
+#include "src/features/media/mass_import/presentation/widgets/mass_import_group_card.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -16,19 +17,20 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace orvanta {
 
+class LazyItemList;
 class MassImportDataController;
 class MassImportGroupCard;
 class MassImportTransferController;
 
 // The picked pictures: the analysis under way, then one card per group with the footer that
 // counts the selection and starts the transfer, and the transfer's progress and result
-// dialogs. Going away discards its controllers (a running transfer stops at its next step).
+// dialogs. Only the cards in view (and a margin around it) are built, so a folder of ten
+// thousand groups opens as fast as one of ten. Going away discards its controllers (a running
+// transfer stops at its next step).
 class MassImportPage : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +46,10 @@ public:
     QLabel* countsLabel() const { return m_countsLabel; }
     QLabel* hintLabel() const { return m_hintLabel; }
     QPushButton* retryButton() const { return m_retryButton; }
-    QList<MassImportGroupCard*> cards() const { return m_cards; }
+    // The cards built now, in the groups' order: those in view and around it.
+    QList<MassImportGroupCard*> cards() const;
+    // The list that holds them; it knows every group's place without building it.
+    LazyItemList* cardList() const { return m_cardList; }
     // The open result dialog, if any.
     ScrimDialog* resultDialog() const { return m_resultDialog; }
 
@@ -69,6 +74,7 @@ private:
     void showBody(const MassImportDataState& state);
     void showFooter(const MassImportDataState& state);
     void rebuildCards(const MassImportDataState::Ready& ready);
+    QWidget* createCard(int index, QWidget* parent);
     void maybeCloseProgressDialog();
     QCoro::Task<> choosePatient(QString groupKey);
     QCoro::Task<> showResult(MassImportResultEntity result);
@@ -91,10 +97,13 @@ private:
     QLabel* m_errorMessage = nullptr;
     QPushButton* m_retryButton = nullptr;
     QLabel* m_emptyView = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_cardsHolder = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
-    QList<MassImportGroupCard*> m_cards;
+    QWidget* m_cardsView = nullptr;
+    LazyItemList* m_cardList = nullptr;
+    // What the cards show; a card built later takes them from here.
+    QList<MassImportGroupContext> m_contexts;
+    QSet<QString> m_selection;
+    MassImportGroupCard::Actions m_cardActions;
+    int m_columns = 0;
     QWidget* m_footer = nullptr;
     QLabel* m_countsLabel = nullptr;
     QLabel* m_hintLabel = nullptr;

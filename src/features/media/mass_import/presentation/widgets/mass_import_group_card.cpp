@@ -19,6 +19,9 @@ namespace orvanta {
 namespace {
 constexpr int kGapPx = 8;
 constexpr int kPaddingPx = 16;
+constexpr int kRowSpacingPx = 12;
+constexpr int kHeaderHeightPx = 32;
+constexpr int kPatientButtonHeightPx = 40;
 } // namespace
 
 MassImportGroupCard::MassImportGroupCard(MassImportGroupContext context,
@@ -37,24 +40,27 @@ MassImportGroupCard::MassImportGroupCard(MassImportGroupContext context,
                        " padding: 4px 12px; font-weight: 600; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPaddingPx, kPaddingPx, kPaddingPx, kPaddingPx);
-    layout->setSpacing(12);
+    layout->setSpacing(kRowSpacingPx);
 
-    auto* header = new QHBoxLayout();
-    auto* pill = new QLabel(dateLabel(m_context.group.startDate), this);
+    auto* headerRow = new QWidget(this);
+    headerRow->setFixedHeight(kHeaderHeightPx);
+    auto* header = new QHBoxLayout(headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
+    auto* pill = new QLabel(dateLabel(m_context.group.startDate), headerRow);
     pill->setObjectName(QStringLiteral("DatePill"));
     header->addWidget(pill);
     auto* times =
-        new QLabel(timeRangeLabel(m_context.group.startDate, m_context.group.endDate), this);
+        new QLabel(timeRangeLabel(m_context.group.startDate, m_context.group.endDate), headerRow);
     times->setObjectName(QStringLiteral("GroupTimeLabel"));
     times->setStyleSheet(QStringLiteral("color: #44474E; font-size: 12px;"));
     times->setMinimumWidth(1);
     header->addWidget(times, 1);
-    m_selectionBox = new QToolButton(this);
+    m_selectionBox = new QToolButton(headerRow);
     m_selectionBox->setObjectName(QStringLiteral("GroupSelectionBox"));
     m_selectionBox->setAutoRaise(true);
     m_selectionBox->setIconSize(QSize(24, 24));
     header->addWidget(m_selectionBox);
-    layout->addLayout(header);
+    layout->addWidget(headerRow);
 
     m_grid = new QWidget(this);
     layout->addWidget(m_grid);
@@ -77,7 +83,7 @@ MassImportGroupCard::MassImportGroupCard(MassImportGroupContext context,
 
     m_patientButton = new QPushButton(this);
     m_patientButton->setObjectName(QStringLiteral("GroupPatientButton"));
-    m_patientButton->setMinimumHeight(40);
+    m_patientButton->setFixedHeight(kPatientButtonHeightPx);
     m_patientButton->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_patientButton);
 
@@ -122,6 +128,25 @@ int MassImportGroupCard::columnsForWidth(int windowWidthPx)
 {
     const long long rounded = std::llround(windowWidthPx / 200.0);
     return static_cast<int>(std::clamp<long long>(rounded, 2, 6));
+}
+
+int MassImportGroupCard::tileSideFor(int cardWidthPx, int columns)
+{
+    const int widthPx = cardWidthPx - 2 * kPaddingPx;
+    return std::max(1, (widthPx - kGapPx * (columns - 1)) / columns);
+}
+
+int MassImportGroupCard::gridHeightFor(int pictureCount, int cardWidthPx, int columns)
+{
+    const int rows = (pictureCount + columns - 1) / columns;
+    const int tilePx = tileSideFor(cardWidthPx, columns);
+    return rows == 0 ? 0 : rows * tilePx + (rows - 1) * kGapPx;
+}
+
+int MassImportGroupCard::heightFor(int pictureCount, int cardWidthPx, int columns)
+{
+    return 2 * kPaddingPx + kHeaderHeightPx + 2 * kRowSpacingPx +
+           gridHeightFor(pictureCount, cardWidthPx, std::max(1, columns)) + kPatientButtonHeightPx;
 }
 
 void MassImportGroupCard::update(const MassImportGroupContext& context,
@@ -182,19 +207,17 @@ void MassImportGroupCard::resizeEvent(QResizeEvent* event)
 
 void MassImportGroupCard::layoutTiles()
 {
-    const int widthPx = width() - 2 * kPaddingPx;
-    if (widthPx <= 0) {
+    if (width() - 2 * kPaddingPx <= 0) {
         return;
     }
-    const int tilePx = std::max(1, (widthPx - kGapPx * (m_columns - 1)) / m_columns);
-    const int rows = (static_cast<int>(m_tiles.size()) + m_columns - 1) / m_columns;
+    const int tilePx = tileSideFor(width(), m_columns);
     for (int index = 0; index < m_tiles.size(); ++index) {
         const int row = index / m_columns;
         const int column = index % m_columns;
         m_tiles.at(index)->setGeometry(column * (tilePx + kGapPx), row * (tilePx + kGapPx), tilePx,
                                        tilePx);
     }
-    m_grid->setFixedHeight(rows == 0 ? 0 : rows * tilePx + (rows - 1) * kGapPx);
+    m_grid->setFixedHeight(gridHeightFor(static_cast<int>(m_tiles.size()), width(), m_columns));
 }
 
 } // namespace orvanta

@@ -45,11 +45,16 @@ public:
     static QString timeRangeLabel(const QDateTime& start, const QDateTime& end);
     // The window's width over 200, rounded, held between 2 and 6.
     static int columnsForWidth(int windowWidthPx);
+    // The height of a card of that width showing that many pictures in that many columns,
+    // known before the card is built.
+    static int heightFor(int pictureCount, int cardWidthPx, int columns);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static int tileSideFor(int cardWidthPx, int columns);
+    static int gridHeightFor(int pictureCount, int cardWidthPx, int columns);
     void layoutTiles();
     void refreshControls();
 

@@ -1,8 +1,11 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_media_image_widget.h"
 
-#include "src/features/media/domain/utils/local_image_rotation_utils.h"
+#include "platform/image/exif_reader.h"
+#include "platform/image/picture_limits.h"
+#include "platform/storage/regular_file.h"
 #include "src/features/media/presentation/widgets/media_image_error_widget.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -26,41 +29,94 @@ QThreadPool& decodingPool()
     }();
     return *pool;
 }
+
+// The EXIF orientation of the picture (1 to 8), of its thumbnail when the picture has none; 1
+// when neither is known.
+int exifOrientation(const QString& path)
+{
+    const std::optional<ExifTags> tags = ExifReader::read(path);
+    if (!tags) {
+        return 1;
+    }
+    const std::optional<int> orientation =
+        tags->orientation ? tags->orientation : tags->thumbnailOrientation;
+    return orientation && *orientation >= 1 && *orientation <= 8 ? *orientation : 1;
+}
 } // namespace
+
+bool MassMediaImageWidget::swapsSides(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+QImage MassMediaImageWidget::upright(const QImage& stored, int orientation)
+{
+    // Clockwise turns of a y-down picture.
+    const auto turned = [&stored](qreal degrees) {
+        return stored.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+    case 2: // stored mirrored left to right
+        return stored.mirrored(true, false);
+    case 3: // stored upside down
+        return turned(180.0);
+    case 4: // stored mirrored top to bottom
+        return stored.mirrored(false, true);
+    case 5: // stored transposed: rows are the picture's columns
+        return turned(90.0).mirrored(true, false);
+    case 6: // stored turned a quarter anticlockwise
+        return turned(90.0);
+    case 7: // stored transposed the other way
+        return turned(90.0).mirrored(false, true);
+    case 8: // stored turned a quarter clockwise
+        return turned(270.0);
+    default:
+        return stored;
+    }
+}
 
 MassMediaImageWidget::MassMediaImageWidget(QString path, QWidget* parent)
     : QWidget(parent)
     , m_path(std::move(path))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+    // Done once at start already; the tile's worker reads EXIF tags only after it.
+    ExifReader::initializeForThreads();
 }
 
 MassMediaImageWidget::Decoded MassMediaImageWidget::decode(const QString& path, QSize targetPx)
 {
     Decoded decoded;
-    decoded.quarterTurns = LocalImageRotationUtils::getQuarterTurnsForRotation(path);
+    if (QFileInfo::exists(path) && !isRegularFile(path)) {
+        // Never opened: a pipe would hold the worker until something writes to it.
+        decoded.error = QStringLiteral("Not a regular file");
+        return decoded;
+    }
+    const std::optional<QSize> declared = declaredPictureSizeOfFile(path);
+    if (declared && exceedsPictureLimit(*declared)) {
+        decoded.error = pictureTooLargeText(*declared);
+        return decoded;
+    }
+    decoded.orientation = exifOrientation(path);
     QImageReader reader(path);
     reader.setAutoTransform(false);
     reader.setAllocationLimit(1024);
     const QSize stored = reader.size();
     if (stored.isValid() && targetPx.isValid()) {
-        // The stored picture covers the target once turned.
-        const QSize target = decoded.quarterTurns % 2 == 1 ? targetPx.transposed() : targetPx;
+        // The stored picture covers the target once upright.
+        const QSize target = swapsSides(decoded.orientation) ? targetPx.transposed() : targetPx;
         const QSize scaled = stored.scaled(target, Qt::KeepAspectRatioByExpanding);
         if (scaled.width() < stored.width()) {
             reader.setScaledSize(scaled);
         }
     }
-    QImage image = reader.read();
+    const QImage image = reader.read();
     if (image.isNull()) {
         decoded.error = reader.errorString().isEmpty() ? QStringLiteral("Unable to read image data")
                                                        : reader.errorString();
         return decoded;
     }
-    if (decoded.quarterTurns != 0) {
-        image = image.transformed(QTransform().rotate(90.0 * decoded.quarterTurns));
-    }
-    decoded.image = image.convertToFormat(QImage::Format_RGB32);
+    decoded.image = upright(image, decoded.orientation).convertToFormat(QImage::Format_RGB32);
     return decoded;
 }
 
@@ -80,7 +136,7 @@ void MassMediaImageWidget::startDecoding()
         watcher->deleteLater();
         m_decoding = false;
         m_image = decoded.image;
-        m_quarterTurns = decoded.quarterTurns;
+        m_orientation = decoded.orientation;
         showError(decoded.error);
         m_decodedForPx = targetPx;
         update();

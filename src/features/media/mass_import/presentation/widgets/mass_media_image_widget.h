@@ -11,9 +11,10 @@ namespace orvanta {
 class MediaImageErrorWidget;
 
 // One picked local picture, decoded at the tile's size on a worker thread once the tile is
-// first drawn, turned upright for Canon and Nikon pictures (EXIF orientation) and scaled to
+// first drawn, shown upright by its EXIF orientation whatever camera made it, and scaled to
 // cover the tile. A grey tile with a ring while it loads; the error tile (whose details name the
-// decoder's failure) when the file cannot be decoded.
+// decoder's failure, or "Image trop grande (L x H)" for a picture too large to decode) when the
+// file cannot be decoded.
 class MassMediaImageWidget : public QWidget {
     Q_OBJECT
 public:
@@ -24,16 +25,20 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     // The error tile, while the file cannot be decoded.
     MediaImageErrorWidget* errorWidget() const { return m_errorWidget; }
-    // Clockwise quarter turns applied to the decoded picture.
-    int quarterTurns() const { return m_quarterTurns; }
+    // The EXIF orientation (1 to 8) the decoded picture was turned upright by.
+    int orientation() const { return m_orientation; }
 
-    // The decoding of one file at a size that covers `targetPx`, turned upright.
+    // The decoding of one file at a size that covers `targetPx`, upright.
     struct Decoded {
         QImage image;
-        int quarterTurns = 0;
+        int orientation = 1;
         std::optional<QString> error;
     };
     static Decoded decode(const QString& path, QSize targetPx);
+    // The stored picture turned and mirrored as its EXIF orientation says it is shown.
+    static QImage upright(const QImage& stored, int orientation);
+    // Whether that orientation stores the picture's width as its height.
+    static bool swapsSides(int orientation);
 
 Q_SIGNALS:
     void loaded();
@@ -49,7 +54,7 @@ private:
     QString m_path;
     QImage m_image;
     QSize m_decodedForPx;
-    int m_quarterTurns = 0;
+    int m_orientation = 1;
     std::optional<QString> m_error;
     MediaImageErrorWidget* m_errorWidget = nullptr;
     bool m_decoding = false;
