@@ -75,10 +75,14 @@ ToastWidget* ToastHost::showToast(ToastOptions options)
 {
     auto* toast = new ToastWidget(std::move(options), this);
     m_toasts.append(toast);
-    connect(toast, &QObject::destroyed, this, [this]() {
-        m_toasts.removeIf([](const QPointer<ToastWidget>& t) { return t.isNull(); });
-        relayout();
-    });
+    connect(toast, &QObject::destroyed, this, &ToastHost::forget);
+    while (m_toasts.size() > kMaxToasts) {
+        const QPointer<ToastWidget> oldest = m_toasts.takeFirst();
+        if (oldest) {
+            disconnect(oldest, &QObject::destroyed, this, &ToastHost::forget);
+            oldest->closeAtOnce();
+        }
+    }
     relayout();
     toast->show();
     toast->start();
@@ -95,7 +99,7 @@ ToastSnackBar* ToastHost::showSnackBar(const QString& text, int durationMs,
     }
     auto* bar = new ToastSnackBar(text, durationMs, background, this);
     m_snackBar = bar;
-    connect(bar, &QObject::destroyed, this, [this]() { relayout(); });
+    connect(bar, &QObject::destroyed, this, &ToastHost::forget);
     relayout();
     bar->show();
     bar->start();
@@ -120,6 +124,30 @@ ToastSnackBar* ToastHost::snackBar() const
         return m_snackBar.data();
     }
     return nullptr;
+}
+
+void ToastHost::forget(QObject* gone)
+{
+    // Called from the child's destructor: the child is compared, never used.
+    m_toasts.removeIf([gone](const QPointer<ToastWidget>& toast) {
+        return toast.isNull() || static_cast<QObject*>(toast.data()) == gone;
+    });
+    if (static_cast<QObject*>(m_snackBar.data()) == gone) {
+        m_snackBar = nullptr;
+    }
+    relayoutLater();
+}
+
+void ToastHost::relayoutLater()
+{
+    if (m_relayoutPending) {
+        return;
+    }
+    m_relayoutPending = true;
+    QTimer::singleShot(0, this, [this]() {
+        m_relayoutPending = false;
+        relayout();
+    });
 }
 
 void ToastHost::relayout()

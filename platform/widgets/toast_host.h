@@ -20,6 +20,9 @@ public:
     static constexpr int kSideMarginPx = 16;
     static constexpr int kBottomMarginPx = 18;
     static constexpr int kSpacingPx = 2; // between the shadow margins of two toasts
+    // A burst of notifications keeps only the newest ones: the oldest leaves at once when one
+    // more comes.
+    static constexpr int kMaxToasts = 5;
 
     explicit ToastHost(QWidget* parent);
     ~ToastHost() override;
@@ -34,7 +37,7 @@ public:
     ToastSnackBar* showSnackBar(const QString& text, int durationMs,
                                 const QColor& background = QColor::fromRgb(0x42, 0x42, 0x42));
 
-    // The toasts shown and not leaving, oldest first.
+    // The toasts shown and not leaving, oldest first (at most kMaxToasts).
     QList<ToastWidget*> toasts() const;
     ToastSnackBar* snackBar() const;
 
@@ -47,6 +50,9 @@ protected:
 
 private:
     void relayout();
+    // Lays out in a later turn: never while a child is being destroyed.
+    void relayoutLater();
+    void forget(QObject* gone);
     void updateInputRegion();
     void raiseLater();
     void watchSibling(QObject* child);
@@ -54,6 +60,7 @@ private:
     QList<QPointer<ToastWidget>> m_toasts;
     QPointer<ToastSnackBar> m_snackBar;
     bool m_raisePending = false;
+    bool m_relayoutPending = false;
 };
 
 } // namespace orvanta

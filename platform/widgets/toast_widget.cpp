@@ -236,19 +236,32 @@ void ToastWidget::start()
     m_fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void ToastWidget::closeAtOnce()
+{
+    if (!m_closing) {
+        m_closing = true;
+        m_durationTimer.stop();
+        Q_EMIT dismissed();
+    }
+    if (m_fade) {
+        m_fade->stop();
+    }
+    hide();
+    deleteLater();
+}
+
 void ToastWidget::close()
 {
     if (m_closing) {
         return;
     }
+    if (!animationsEnabled() || !isVisible()) {
+        closeAtOnce();
+        return;
+    }
     m_closing = true;
     m_durationTimer.stop();
     Q_EMIT dismissed();
-    if (!animationsEnabled() || !isVisible()) {
-        hide();
-        deleteLater();
-        return;
-    }
     if (m_fade) {
         m_fade->stop();
     }

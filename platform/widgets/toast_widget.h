@@ -84,6 +84,8 @@ public:
     void start();
     // Fades out and deletes itself; emits dismissed() first.
     void close();
+    // The same without the fade: hidden now, deleted in the next turn of the event loop.
+    void closeAtOnce();
 
     static void setAnimationsEnabled(bool enabled);
 

@@ -1,8 +1,9 @@
 // Live sync on a real X server: this workstation runs the whole application (signed in with a
-// forced id, home page shown, a patient open); a second workstation, with a device id of its
-// own, creates a patient and uploads a picture through the practice server. The changes reach
-// this workstation over the WebSocket: the patient list and the open patient's pictures change
-// and the snack bars show.
+// forced id, home page shown, a patient open); a second workstation, with a profile and a
+// device id of its own, creates, renames and deletes patients and adds, retouches and deletes
+// pictures through the practice server. The changes reach this workstation over the
+// WebSocket: the patient list and the open patient's pictures change and the snack bars show.
+// The time from each change to its showing here is printed (median and longest).
 #include "linux/runner/app_delegate.h"
 #include "platform/async/wait_for.h"
 #include "platform/http/http_client.h"
@@ -25,27 +26,42 @@
 #include "testing/logging/recording_log_repository.h"
 #include "testing/practice_server/fake_practice_server.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/screenshots.h"
 #include "tests/app/whole_application.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace orvanta;
 
 namespace {
 const QString kUser = QStringLiteral("cabinet-test");
 
-// Screenshots go to the test's own HOME, or to ORVANTA_SCREENSHOT_DIR when a developer asks.
 void saveShot(QWidget* window, const QString& name)
 {
-    QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/screenshots";
-    }
-    QDir().mkpath(folder);
-    window->grab().save(folder + "/" + name + ".png");
+    QVERIFY(testing::saveScreenshot(window, name + QStringLiteral(".png")));
+}
+
+bool listsPatient(const std::shared_ptr<PatientListNotifier>& patients, const QString& id,
+                  const QString& lastName = QString())
+{
+    const QList<PatientEntity>* listed = patients->state().valueOrNull();
+    return listed && std::any_of(listed->begin(), listed->end(), [&](const PatientEntity& p) {
+               return p.id == id && (lastName.isEmpty() || p.lastName == lastName);
+           });
+}
+
+bool listsPicture(const std::shared_ptr<MediaListNotifier>& pictures, const QString& id,
+                  qint64 size = -1)
+{
+    const QList<MediaEntity>* listed = pictures->state().valueOrNull();
+    return listed && std::any_of(listed->begin(), listed->end(), [&](const MediaEntity& m) {
+               return m.id == id && (size < 0 || m.size == size);
+           });
 }
 
 ToastWidget* toastWith(const QString& description)
@@ -131,13 +147,89 @@ private Q_SLOTS:
                                   5000);
         saveShot(&window, QStringLiteral("live_sync_picture_uploaded"));
 
-        // This workstation's own upload comes back as an echo and is not applied twice.
+        // This workstation's own upload comes back as an echo and is not applied twice: the
+        // other workstation's change pushed after it shows that the echo has been read.
         const MediaEntity own = orvanta::waitFor(sl().get<MediaApplicationService>()->uploadMedia(
             testing::makeSampleJpeg(QSize(320, 240), Qt::darkYellow), QStringLiteral("own.jpg"),
             openPatient, scope, kUser));
         QTRY_VERIFY(server.pushedFrames().constLast().text.contains(QLatin1String("own.jpg")));
-        QTest::qWait(200);
+        const PatientModel marker = orvanta::waitFor(
+            other.createPatient(QStringLiteral("marc"), QStringLiteral("REPERE"), kUser));
+        QTRY_VERIFY(listsPatient(patients, marker.id));
         QCOMPARE(pictures->state().value().count(own), 1);
+
+        // Rounds of the six kinds of change; each must show here, and how long it took is kept.
+        QList<qint64> delaysMs;
+        const auto timed = [&](const std::function<void()>& change,
+                               const std::function<bool()>& shown) {
+            QElapsedTimer clock;
+            clock.start();
+            change();
+            const bool arrived = QTest::qWaitFor(shown, 5000);
+            delaysMs.append(arrived ? clock.elapsed() : 5000);
+            return arrived;
+        };
+        for (int round = 0; delaysMs.size() < 20; ++round) {
+            PatientModel patient;
+            QVERIFY(timed(
+                [&]() {
+                    patient = orvanta::waitFor(other.createPatient(
+                        QStringLiteral("léa"), QStringLiteral("ROUX%1").arg(round), kUser));
+                },
+                [&]() { return listsPatient(patients, patient.id); }));
+            QVERIFY(timed(
+                [&]() {
+                    orvanta::waitFor(other.updatePatient(QStringLiteral("léa"),
+                                                         QStringLiteral("BLANC%1").arg(round),
+                                                         patient.id, kUser));
+                },
+                [&]() {
+                    return listsPatient(patients, patient.id, QStringLiteral("BLANC%1").arg(round));
+                }));
+            if (round == 0) {
+                QTRY_VERIFY(toastWith(QStringLiteral("Patient modifié")));
+                saveShot(&window, QStringLiteral("live_sync_patient_renamed"));
+            }
+            QVERIFY(timed([&]() { orvanta::waitFor(other.deletePatient(patient.id, kUser)); },
+                          [&]() { return !listsPatient(patients, patient.id); }));
+            if (round == 0) {
+                QTRY_VERIFY(toastWith(QStringLiteral("Patient supprimé")));
+                saveShot(&window, QStringLiteral("live_sync_patient_deleted"));
+            }
+
+            MediaModel picture;
+            QVERIFY(timed(
+                [&]() {
+                    picture = orvanta::waitFor(other.uploadMedia(
+                        testing::makeSampleJpeg(QSize(640, 480), Qt::darkGreen, round),
+                        QStringLiteral("round-%1.jpg").arg(round), open.id, kUser));
+                },
+                [&]() { return listsPicture(pictures, picture.id); }));
+            MediaModel retouched;
+            QVERIFY(timed(
+                [&]() {
+                    retouched = orvanta::waitFor(other.uploadEditedMedia(
+                        testing::makeSampleJpeg(QSize(640, 480), Qt::darkRed, round + 7),
+                        picture.id, open.id, kUser));
+                },
+                [&]() { return listsPicture(pictures, picture.id, retouched.size); }));
+            if (round == 0) {
+                QTRY_VERIFY(toastWith(QStringLiteral("Photo retouchée")));
+                saveShot(&window, QStringLiteral("live_sync_picture_retouched"));
+            }
+            QVERIFY(
+                timed([&]() { orvanta::waitFor(other.deleteMedia(picture.id, open.id, kUser)); },
+                      [&]() { return !listsPicture(pictures, picture.id); }));
+            if (round == 0) {
+                QTRY_VERIFY(toastWith(QStringLiteral("Photo supprimée du patient")));
+                saveShot(&window, QStringLiteral("live_sync_picture_deleted"));
+            }
+        }
+        QList<qint64> sorted = delaysMs;
+        std::sort(sorted.begin(), sorted.end());
+        qInfo("%lld changes of the other workstation shown here: median %lld ms, longest %lld ms",
+              static_cast<long long>(sorted.size()), sorted.at(sorted.size() / 2),
+              sorted.constLast());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "src/core/presentation/error_display_helper.h"
 
 #include <QClipboard>
+#include <QCoroTimer>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,8 +29,16 @@ SnackbarController::ThumbnailLoader& loaderSlot()
     return loader;
 }
 
+// In a burst of notifications most toasts leave before anyone could see them: the picture is
+// fetched only for a toast still shown after this pause, never once for each of thousands.
+constexpr std::chrono::milliseconds kThumbnailPause{100};
+
 QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address)
 {
+    co_await QCoro::sleepFor(kThumbnailPause);
+    if (!toast || toast->isClosing()) {
+        co_return;
+    }
     // The same cache as the picture lists, unless a test replaced the loader.
     const SnackbarController::ThumbnailLoader loader = loaderSlot();
     QImage image;

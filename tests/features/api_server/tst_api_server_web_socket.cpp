@@ -2,7 +2,10 @@
 
 #include "platform/time/clock.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/auth/domain/repositories/i_auth_repository.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/auth/domain/usecases/get_forced_user_id_use_case.h"
+#include "src/features/patient/presentation/state/patient_list_notifier.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -35,6 +38,27 @@ QString eventFrame(const QString& eventId, const QString& type = QStringLiteral(
     }
     return frame(event);
 }
+
+// An event without an id: it is always delivered, so once it is, every frame sent before it
+// has been read.
+const QString kMarker = QStringLiteral(R"({"type":"patient_closed","userId":"marker"})");
+
+// The cloud account of a test: its e-mail, or a failure that is not a std::exception.
+class ScriptedAuthRepository : public IAuthRepository {
+public:
+    std::optional<QString> email;
+    QCoro::Task<> login(QString, QString) override { co_return; }
+    QCoro::Task<bool> loginWithSavedToken() override { co_return false; }
+    QCoro::Task<> logout() override { co_return; }
+    std::optional<QString> getCurrentUserEmail() const override
+    {
+        if (!email) {
+            throw 42;
+        }
+        return email;
+    }
+    std::optional<QString> getCurrentUserUid() const override { return std::nullopt; }
+};
 } // namespace
 
 class TestApiServerWebSocket : public QObject {
@@ -105,14 +129,22 @@ private Q_SLOTS:
         server.sendRawFrame(kUser, eventFrame(QString()));
         server.sendRawFrame(kUser, eventFrame(QString()));
         QTRY_COMPARE(events.size(), 3);
+        // Each frame is read before the clock moves on: the marker behind it shows it was.
         m_clock->advanceMs(ApiServerWebSocketService::kDuplicateWindowMs);
         server.sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
+        server.sendRawFrame(kUser, kMarker);
+        QTRY_COMPARE(events.size(), 4);
+        QCOMPARE(events.constLast().constFirst().value<WebSocketEventEntity>().userId,
+                 QStringLiteral("marker"));
         m_clock->advanceMs(1);
         server.sendRawFrame(kUser, eventFrame(QStringLiteral("e2")));
         server.sendRawFrame(kUser, eventFrame(QStringLiteral("e1")));
-        QTRY_COMPARE(events.size(), 5);
-        QTest::qWait(50);
-        QCOMPARE(events.size(), 5);
+        server.sendRawFrame(kUser, kMarker);
+        QTRY_COMPARE(events.size(), 7);
+        QCOMPARE(events.at(4).constFirst().value<WebSocketEventEntity>().eventId,
+                 QStringLiteral("e2"));
+        QCOMPARE(events.at(5).constFirst().value<WebSocketEventEntity>().eventId,
+                 QStringLiteral("e1"));
         const auto first = events.constFirst().constFirst().value<WebSocketEventEntity>();
         QCOMPARE(first.type, WebSocketEventType::PatientCreated);
         QCOMPARE(first.patient->lastName, QStringLiteral("Martin"));
@@ -249,6 +281,89 @@ private Q_SLOTS:
         m_fixture->server().scriptRoute(FakePracticeServer::routeWebSocket(), refusal);
         QVERIFY(!orvanta::waitFor(m_service->reconnect()));
         QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Error);
+    }
+
+    void aLongEventIdIsNotRemembered_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("delivered");
+        QTest::newRow("256 characters: remembered") << 256 << 1;
+        QTest::newRow("257 characters: delivered each time") << 257 << 2;
+    }
+
+    void aLongEventIdIsNotRemembered()
+    {
+        QFETCH(int, length);
+        QFETCH(int, delivered);
+        QVERIFY(connectNow());
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        const QString id(length, QLatin1Char('x'));
+        m_fixture->server().sendRawFrame(kUser, eventFrame(id));
+        m_fixture->server().sendRawFrame(kUser, eventFrame(id));
+        m_fixture->server().sendRawFrame(kUser, kMarker);
+        QTRY_COMPARE(events.size(), delivered + 1);
+        QCOMPARE(events.constFirst().constFirst().value<WebSocketEventEntity>().eventId, id);
+    }
+
+    // The channel names the user as the REST paths do: ' and ! stay as they are.
+    void theAddressEncodesTheUserIdAsTheRestPaths()
+    {
+        const QString user = QStringLiteral("o'neil!(dr)@example.com");
+        m_fixture->signInAs(user);
+        orvanta::waitFor(m_service->connect());
+        QVERIFY(m_service->hasOpenChannel());
+        QTRY_COMPARE(m_fixture->server().webSocketCount(user), 1);
+        const auto list = m_fixture->scope().read(patientListNotifierProvider());
+        QTRY_VERIFY(!list->state().isLoading());
+
+        const QByteArray encoded = "o'neil!(dr)%40example.com";
+        const auto channel = m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket());
+        QCOMPARE(channel.size(), 1);
+        QCOMPARE(channel.constFirst().target, "/api/ws?userId=" + encoded);
+        const auto rest = m_fixture->server().requestsFor(FakePracticeServer::routeGetPatients());
+        QCOMPARE(rest.size(), 1);
+        QCOMPARE(rest.constFirst().rawPath, "/api/users/" + encoded + "/patients");
+    }
+
+    // A message over 1 MiB is refused: logged once, the channel closed, and the next attempt
+    // opens a new one.
+    void aTooLargeMessageClosesTheChannel()
+    {
+        QVERIFY(connectNow());
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        const QString large = QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
+                                  .arg(QString(2 * 1024 * 1024, QLatin1Char('u')));
+        m_fixture->server().sendRawFrame(kUser, large);
+        QTRY_VERIFY(!m_service->hasOpenChannel());
+        QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Disconnected);
+        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 0);
+        QCOMPARE(m_fixture->log().messages(),
+                 QStringList({"ApiServerWebSocketService: Message too large, channel closed"}));
+
+        QVERIFY(connectNow());
+        m_fixture->server().sendRawFrame(kUser, kMarker);
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(m_fixture->log().count(), 1);
+    }
+
+    // Whatever the failure of an attempt, the service is left where the keeper starts again.
+    void anAttemptFailingWithAnyFailureCanBeRepeated()
+    {
+        sl().get<CurrentUserService>()->setUserId(QString());
+        auto account = std::make_shared<ScriptedAuthRepository>();
+        auto currentId = std::make_shared<GetCurrentIdUseCase>(
+            sl().get<GetForcedUserIdUseCase>(), sl().get<CurrentUserService>(), account);
+        ApiServerWebSocketService service(sl().get<ApiServerConfig>(), currentId,
+                                          sl().get<ILogRepository>(), m_clock);
+        fireAndForget(service.connect());
+        QTRY_COMPARE(service.connectionState().kind, WebSocketConnectionState::Kind::Error);
+        QCOMPARE(service.connectionState().message, QStringLiteral("Unknown error"));
+
+        account->email = kUser;
+        fireAndForget(service.connect());
+        QTRY_VERIFY(service.hasOpenChannel());
+        QVERIFY(service.connectionState().isConnected());
+        QCOMPARE(service.channelUserId(), kUser);
     }
 
     void signOutClosesTheLocatorsChannel()

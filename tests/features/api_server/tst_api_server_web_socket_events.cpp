@@ -7,6 +7,7 @@
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
 #include "src/features/api_server/presentation/widgets/patient_deleted_dialog.h"
+#include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/slideshow/providers/slideshow_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
@@ -14,7 +15,9 @@
 #include "testing/practice_server/picture_renditions.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebSocket>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -98,6 +101,28 @@ private:
         return ids;
     }
     ToastWidget* lastToast() { return m_toasts->toasts().value(m_toasts->toasts().size() - 1); }
+
+    // The root view's event manager over the channel, open to the fake server.
+    std::shared_ptr<ApiServerWebSocketService> openChannel(const QString& user = kUser)
+    {
+        if (!m_window->findChild<ApiServerWebSocketEventManager*>()) {
+            new ApiServerWebSocketEventManager(m_window, &scope());
+        }
+        const auto service = sl().get<ApiServerWebSocketService>();
+        orvanta::waitFor(service->connect());
+        const bool open = service->hasOpenChannel() && QTest::qWaitFor([&]() {
+                              return m_fixture->server().webSocketCount(user) == 1;
+                          });
+        return open ? service : nullptr;
+    }
+    static QVariantMap uploadedElsewhere(const QString& patientId, const QString& lastName,
+                                         const QString& mediaId)
+    {
+        return {{"type", "media_uploaded"},
+                {"deviceId", "workstation-2"},
+                {"patient", patientModel(patientId, lastName).toJson()},
+                {"media", mediaModel(mediaId, 14).toJson()}};
+    }
 
     std::shared_ptr<FakePageView> attachSlideshow(int index)
     {
@@ -384,6 +409,73 @@ private Q_SLOTS:
                                               {"patient", patientModel(kOpenId, "Martin").toJson()},
                                               {"media", mediaModel("pushed.jpg", 14).toJson()}});
         QTRY_VERIFY(openPictureIds().contains(QStringLiteral("pushed.jpg")));
+    }
+
+    // A picture pushed while the open patient's list loads shows, with its snack bar, once the
+    // list's answer is in.
+    void aPictureUploadedWhileTheListLoadsShowsAfterTheAnswer()
+    {
+        const auto service = openChannel();
+        QVERIFY(service);
+        PracticeRouteScript slow;
+        slow.delayMs = 2000;
+        slow.times = 1;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeGetMedias(), slow);
+        const auto list = scope().read(mediaListNotifierProvider(), kOpenId);
+        QVERIFY(list->state().isLoading());
+        QSignalSpy received(service.get(), &ApiServerWebSocketService::eventReceived);
+        m_fixture->server().pushEvent(kUser, uploadedElsewhere(kOpenId, "Martin", "pushed.jpg"));
+        QTRY_COMPARE(received.size(), 1);
+        QVERIFY(list->state().isLoading());
+        QVERIFY(m_toasts->toasts().isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().hasData(), 10000);
+        QCOMPARE(openPictureIds().count(QStringLiteral("pushed.jpg")), 1);
+        QCOMPARE(openPictureIds().size(), 6);
+        QTRY_COMPARE(m_toasts->toasts().size(), 1);
+        QCOMPARE(lastToast()->description(), QStringLiteral("Photo ajoutée au patient"));
+        QVERIFY(m_fixture->log().messages().isEmpty());
+    }
+
+    // A frame read just before a sign-out never reaches the next user's screens.
+    void aFrameQueuedAtSignOutIsDropped()
+    {
+        const auto service = openChannel();
+        QVERIFY(service);
+        auto* socket = service->findChild<QWebSocket*>();
+        QVERIFY(socket);
+        // Runs after the service took the frame, before it is read.
+        connect(socket, &QWebSocket::textMessageReceived, socket, []() { SignOutCleanup::run(); });
+        m_fixture->server().pushEvent(kUser, uploadedElsewhere(kOtherId, "Dumas", "before.jpg"));
+        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 0);
+
+        const QString next = QStringLiteral("next.user@example.com");
+        m_fixture->signInAs(next);
+        QVERIFY(openChannel(next));
+        m_fixture->server().pushEvent(
+            next, uploadedElsewhere(QStringLiteral("p-next"), "Roux", QStringLiteral("after.jpg")));
+        QTRY_COMPARE(m_toasts->toasts().size(), 1);
+        QCOMPARE(lastToast()->title(), QStringLiteral("Roux Zoé"));
+        QVERIFY(scope().members(mediaListNotifierProvider()).isEmpty());
+    }
+
+    // Events the server sends at once with its handshake answer are applied.
+    void eventsSentWithTheHandshakeAnswerAreApplied()
+    {
+        const auto list = patients();
+        QVERIFY(list);
+        FakePracticeServer& server = m_fixture->server();
+        connect(&server, &FakePracticeServer::webSocketConnected, this,
+                [&server](const QString& user) {
+                    for (const QString& id : {QStringLiteral("p-a"), QStringLiteral("p-b")}) {
+                        server.pushEvent(user, {{"type", "patient_created"},
+                                                {"deviceId", "workstation-2"},
+                                                {"patient", patientModel(id, "Petit").toJson()}});
+                    }
+                });
+        QVERIFY(openChannel());
+        QTRY_COMPARE(list->state().value().size(), 4);
+        QCOMPARE(m_toasts->toasts().size(), 2);
     }
 };
 

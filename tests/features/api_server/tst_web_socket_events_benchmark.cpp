@@ -6,7 +6,11 @@
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
 
+#include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_widget.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +35,21 @@ QVariantMap mediaRecord(const QString& id, const QDateTime& date)
             {"mediaDate", date.toString(Qt::ISODate)}};
 }
 
+// The peak resident memory of this process so far, in MiB.
+qint64 peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+        }
+    }
+    return -1;
+}
+
 template <typename T> T median(QList<T> values)
 {
     std::sort(values.begin(), values.end());
@@ -38,8 +57,8 @@ template <typename T> T median(QList<T> values)
 }
 } // namespace
 
-// Set ORVANTA_BENCHMARKS=1 to run: 1,000 pictures pushed over the WebSocket for the open
-// patient whose list holds 2,000, applied by the event manager. Prints medians.
+// Set ORVANTA_BENCHMARKS=1 to run the first: 1,000 pictures pushed over the WebSocket for the
+// open patient whose list holds 2,000, applied by the event manager. Prints medians.
 class TestWebSocketEventsBenchmark : public QObject {
     Q_OBJECT
 
@@ -117,6 +136,90 @@ private Q_SLOTS:
               kListedPictures, median(totalsMs));
         qInfo("median of the longest event-loop turn while applying: %lld us",
               median(worstTurnsUs));
+        ApiServerWebSocketEventHandler::setContextProvider({});
+    }
+
+    // Another workstation imports 20,000 pictures for the open patient: every event is
+    // applied and announced, the window keeps turning, and at most five toasts live at once.
+    // The longest turn and the memory are printed, not asserted.
+    void aBurstOfPushedPicturesKeepsTheWindowTurning()
+    {
+        // The full burst with ORVANTA_BENCHMARKS=1; a tenth of it in the suite.
+        const int kBurst = qEnvironmentVariableIsSet("ORVANTA_BENCHMARKS") ? 20000 : 2000;
+        ToastWidget::setAnimationsEnabled(false);
+        PatientFeatureFixture fixture;
+        QVERIFY(fixture.isListening());
+        fixture.signInAs(kUser);
+        const PracticePatient open = fixture.server().addPatient(
+            kUser, "Zoé", "Martin", QDateTime::currentDateTimeUtc(), kPatientId);
+        const PatientEntity patient{open.id, open.firstName, open.lastName, open.lastModifiedDate};
+        PatientCurrentController().setCurrentPatient(patient, fixture.scope());
+        QWidget window;
+        window.resize(900, 600);
+        auto* toasts = new ToastHost(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ApiServerWebSocketEventHandler::setContextProvider([&window]() { return &window; });
+        int mostAlive = 0;
+        int shown = 0;
+        connect(toasts, &ToastHost::toastShown, toasts, [&]() {
+            ++shown;
+            // Evicted toasts are hidden at once and deleted when the loop next gets to it.
+            const QList<ToastWidget*> children = toasts->findChildren<ToastWidget*>();
+            const auto visible = std::count_if(children.begin(), children.end(),
+                                               [](ToastWidget* t) { return t->isVisible(); });
+            mostAlive = std::max(mostAlive, static_cast<int>(visible));
+        });
+        new ApiServerWebSocketEventManager(&window, &fixture.scope());
+        const auto service = sl().get<ApiServerWebSocketService>();
+        orvanta::waitFor(service->connect());
+        QVERIFY(service->hasOpenChannel());
+        QTRY_COMPARE(fixture.server().webSocketCount(kUser), 1);
+        const auto pictures = fixture.scope().read(mediaListNotifierProvider(), kPatientId);
+        QTRY_VERIFY(pictures->state().hasData());
+
+        const QDateTime start(QDate(2023, 1, 1), QTime(9, 0), Qt::UTC);
+        const QVariantMap patientRecord{{"id", patient.id},
+                                        {"firstName", patient.firstName},
+                                        {"lastName", patient.lastName},
+                                        {"lastModifiedDate", "2024-03-05T10:00:00Z"}};
+        for (int i = 0; i < kBurst; ++i) {
+            fixture.server().pushEvent(kUser,
+                                       {{"type", "media_uploaded"},
+                                        {"deviceId", "workstation-2"},
+                                        {"patient", patientRecord},
+                                        {"media", mediaRecord(QStringLiteral("burst-%1.jpg").arg(i),
+                                                              start.addSecs(qint64(i) * 60))}});
+        }
+        qint64 worstTurnUs = 0;
+        QList<qint64> turnsUs;
+        QElapsedTimer turn;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &ticker, [&]() {
+            const qint64 us = turn.nsecsElapsed() / 1000;
+            worstTurnUs = std::max(worstTurnUs, us);
+            turnsUs.append(us);
+            turn.restart();
+        });
+        QElapsedTimer total;
+        total.start();
+        turn.start();
+        ticker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(pictures->state().value().size(), kBurst, 240000);
+        ticker.stop();
+        const qint64 totalMs = total.elapsed();
+        QTRY_COMPARE(shown, kBurst);
+        QCOMPARE(mostAlive, ToastHost::kMaxToasts);
+        QCOMPARE(toasts->toasts().size(), ToastHost::kMaxToasts);
+        std::sort(turnsUs.begin(), turnsUs.end());
+        qInfo("%d pushed pictures applied in %lld ms; event-loop turns: median %lld us, 99th "
+              "percentile %lld us, longest %lld us, %lld over 100 ms; peak resident memory "
+              "%lld MiB",
+              kBurst, totalMs, median(turnsUs), turnsUs.at(turnsUs.size() * 99 / 100), worstTurnUs,
+              static_cast<long long>(std::count_if(turnsUs.begin(), turnsUs.end(),
+                                                   [](qint64 us) { return us > 100000; })),
+              peakResidentMiB());
         ApiServerWebSocketEventHandler::setContextProvider({});
     }
 };

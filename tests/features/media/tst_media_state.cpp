@@ -1,5 +1,6 @@
 #include "tests/features/patient/patient_test_support.h"
 
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/media/application/media_application_service.h"
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
@@ -240,29 +241,55 @@ private Q_SLOTS:
         const auto holder = loadedList();
         QVERIFY(holder);
         const QList<MediaEntity> listed = holder->state().value();
-        // A pushed change from elsewhere arrives while a reload is waiting for an answer that
-        // was made before the change.
+        PatientCurrentController().setCurrentPatient(m_patient, m_fixture->scope());
+        // Changes pushed from elsewhere arrive while a reload is waiting for an answer that
+        // was made before them.
         PracticeRouteScript stale;
         stale.delayMs = 300;
         stale.times = 1;
         m_fixture->server().scriptRoute(FakePracticeServer::routeGetMedias(), stale);
         auto reload = holder->refresh();
         QVERIFY(holder->state().isLoading());
-        const MediaEntity pushed = picture(QStringLiteral("pushed.jpg"), m_morning.addSecs(60));
-        holder->addMedia(pushed);
-        holder->removeMedia(listed.constFirst());
-        MediaEntity retouched = listed.at(1);
-        retouched.size = 999;
-        holder->updateMedia(listed.at(1), retouched);
+        const PatientModel patient{m_patient.id, m_patient.firstName, m_patient.lastName,
+                                   QStringLiteral("2024-03-05T10:00:00Z")};
+        const auto handler = sl().get<ApiServerWebSocketEventHandler>();
+        const auto pushed = [&](WebSocketEventType type, const std::optional<MediaModel>& media,
+                                const std::optional<QString>& mediaId) {
+            const WebSocketEventEntity event{type,
+                                             kUser,
+                                             std::nullopt,
+                                             patient,
+                                             media,
+                                             mediaId,
+                                             QStringLiteral("workstation-2")};
+            return handler->handleEvent(event, m_fixture->scope());
+        };
+        const QString minuteLater = m_morning.addSecs(60).toString(Qt::ISODate);
+        auto upload = pushed(
+            WebSocketEventType::MediaUploaded,
+            MediaModel{QStringLiteral("pushed.jpg"), QStringLiteral("image/jpeg"), 10, minuteLater},
+            std::nullopt);
+        auto deletion =
+            pushed(WebSocketEventType::MediaDeleted, std::nullopt, listed.constFirst().id);
+        const MediaEntity& before = listed.at(1);
+        auto retouch = pushed(WebSocketEventType::MediaUpdated,
+                              MediaModel{before.id, before.mimeType, 999,
+                                         before.lastModifiedDate.toUTC().toString(Qt::ISODate)},
+                              std::nullopt);
         QVERIFY(holder->state().isLoading());
         orvanta::waitFor(std::move(reload));
+        orvanta::waitFor(std::move(upload));
+        orvanta::waitFor(std::move(deletion));
+        orvanta::waitFor(std::move(retouch));
         QVERIFY(holder->state().hasData());
         QCOMPARE(ids(holder->state().value()), QStringList({"b.JPG", "pushed.jpg", "a.jpg"}));
-        QVERIFY(holder->state().value().contains(retouched));
+        QCOMPARE(holder->state().value().at(0).size, 999);
+        QCOMPARE(m_fixture->log().count(), 0);
 
         // Once no load runs, nothing is replayed any more.
         orvanta::waitFor(holder->refresh());
         QCOMPARE(ids(holder->state().value()), QStringList({"d.jpg", "b.JPG", "a.jpg"}));
+        PatientCurrentController().resetCurrentPatient(m_fixture->scope());
     }
 
     void changesOnALoadedListFollowTheDisplayOrder()

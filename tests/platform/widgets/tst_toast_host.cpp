@@ -250,6 +250,44 @@ private Q_SLOTS:
         QCOMPARE(ToastHost::forWidget(root.navigator()), host);
     }
 
+    // A burst keeps the newest five: the oldest leaves at once when a sixth comes.
+    void aBurstKeepsTheNewestFive()
+    {
+        QList<QPointer<ToastWidget>> shown;
+        for (int i = 0; i < ToastHost::kMaxToasts + 2; ++i) {
+            shown.append(m_host->showToast(information(QStringLiteral("toast %1").arg(i))));
+        }
+        QList<ToastWidget*> newest;
+        for (qsizetype i = 2; i < shown.size(); ++i) {
+            newest.append(shown.at(i).data());
+        }
+        QCOMPARE(m_host->toasts(), newest);
+        QVERIFY(!shown.at(0)->isVisible());
+        QVERIFY(!shown.at(1)->isVisible());
+        QTRY_VERIFY(shown.at(0).isNull() && shown.at(1).isNull());
+        // The five left are stacked from the bottom, the newest lowest.
+        for (qsizetype i = 1; i < newest.size(); ++i) {
+            QVERIFY(newest.at(i - 1)->geometry().top() < newest.at(i)->geometry().top());
+        }
+        QVERIFY(newest.constLast()->geometry().bottom() > m_host->height() - 40);
+    }
+
+    // A toast or note destroyed by someone else: the host lays the others out again without
+    // touching the one being destroyed.
+    void aToastDestroyedElsewhereLeavesTheOthersInPlace()
+    {
+        ToastWidget* top = m_host->showToast(information(QStringLiteral("haut")));
+        ToastWidget* bottom = m_host->showToast(information(QStringLiteral("bas")));
+        m_host->showSnackBar(QStringLiteral("note"), 60000);
+        const int topBefore = top->geometry().top();
+        delete m_host->snackBar();
+        delete bottom;
+        QCOMPARE(m_host->toasts(), QList<ToastWidget*>{top});
+        QCOMPARE(m_host->snackBar(), nullptr);
+        QTRY_VERIFY(top->geometry().top() > topBefore);
+        QVERIFY(m_host->mask().boundingRect().contains(top->geometry()));
+    }
+
 private:
     QWidget* m_window = nullptr;
     QPushButton* m_below = nullptr;

@@ -7,6 +7,7 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/snackbar_controller.h"
 #include "src/core/services/device_id_service.h"
+#include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "src/features/api_server/data/utils/async_wakeup.h"
 #include "src/features/api_server/presentation/widgets/patient_deleted_dialog.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
@@ -14,6 +15,7 @@
 #include "src/features/media/domain/usecases/get_media_url_use_case.h"
 #include "src/features/media/mappers/media_model_to_entity_mapper.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
+#include "src/features/media/presentation/slideshow/pages/slideshow_page.h"
 #include "src/features/media/presentation/slideshow/providers/slideshow_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/mappers/patient_model_to_entity_mapper.h"
@@ -47,6 +49,27 @@ ApiServerWebSocketEventHandler::ImageCacheEvictor& imageCacheEvictor()
 {
     static ApiServerWebSocketEventHandler::ImageCacheEvictor evictor;
     return evictor;
+}
+ApiServerWebSocketEventHandler::NavigatorProvider& navigatorProvider()
+{
+    static ApiServerWebSocketEventHandler::NavigatorProvider provider = []() -> Navigator* {
+        return navigatorKeyState();
+    };
+    return provider;
+}
+
+Navigator* rootNavigator()
+{
+    return navigatorProvider() ? navigatorProvider()() : nullptr;
+}
+
+// Changes at every sign-out: what was received for one user never reaches the next one's
+// screens.
+quint64 channelGeneration()
+{
+    return sl().isRegistered<ApiServerWebSocketService>()
+               ? sl().get<ApiServerWebSocketService>()->channelGeneration()
+               : 0;
 }
 
 QWidget* currentContext()
@@ -106,6 +129,11 @@ void ApiServerWebSocketEventHandler::setImageCacheEvictor(ImageCacheEvictor evic
     imageCacheEvictor() = std::move(evictor);
 }
 
+void ApiServerWebSocketEventHandler::setNavigatorProvider(NavigatorProvider provider)
+{
+    navigatorProvider() = std::move(provider);
+}
+
 ApiServerWebSocketEventHandler::ApiServerWebSocketEventHandler()
     : m_log(sl().get<ILogRepository>())
     , m_currentPatient(sl().get<PatientCurrentController>())
@@ -118,6 +146,7 @@ QCoro::Task<> ApiServerWebSocketEventHandler::handleEvent(WebSocketEventEntity e
                                                           AppScope& scope)
 {
     const auto log = m_log;
+    const quint64 generation = channelGeneration();
     std::exception_ptr failure;
     QString stack;
     try {
@@ -128,7 +157,7 @@ QCoro::Task<> ApiServerWebSocketEventHandler::handleEvent(WebSocketEventEntity e
         case WebSocketEventType::PatientCreated:
         case WebSocketEventType::PatientUpdated:
         case WebSocketEventType::PatientDeleted:
-            co_await handlePatientEvent(event, scope);
+            co_await handlePatientEvent(event, scope, generation);
             break;
         case WebSocketEventType::PatientOpened:
             if (!event.patient) {
@@ -139,13 +168,13 @@ QCoro::Task<> ApiServerWebSocketEventHandler::handleEvent(WebSocketEventEntity e
         case WebSocketEventType::PatientClosed:
             break;
         case WebSocketEventType::MediaUploaded:
-            handleMediaUploaded(event, scope);
+            co_await handleMediaUploaded(event, scope, generation);
             break;
         case WebSocketEventType::MediaUpdated:
-            handleMediaUpdated(event, scope);
+            co_await handleMediaUpdated(event, scope, generation);
             break;
         case WebSocketEventType::MediaDeleted:
-            handleMediaDeleted(event, scope);
+            co_await handleMediaDeleted(event, scope, generation);
             break;
         }
     } catch (...) {
@@ -185,7 +214,8 @@ void ApiServerWebSocketEventHandler::showPatientSnackbar(QWidget* context,
 }
 
 QCoro::Task<> ApiServerWebSocketEventHandler::handlePatientEvent(WebSocketEventEntity event,
-                                                                 AppScope& scope)
+                                                                 AppScope& scope,
+                                                                 quint64 generation)
 {
     const QString wire = WebSocketEventTypeConverter::toJson(event.type);
     const auto log = m_log;
@@ -231,7 +261,11 @@ QCoro::Task<> ApiServerWebSocketEventHandler::handlePatientEvent(WebSocketEventE
                 if (dialog) {
                     dialog->deleteLater();
                 }
-                if (Navigator* navigator = navigatorKeyState()) {
+                if (generation != channelGeneration()) {
+                    // Signed out meanwhile: the login page is shown, nothing more to do.
+                    co_return;
+                }
+                if (Navigator* navigator = rootNavigator()) {
                     const QList<QWidget*> pages = navigator->pages();
                     if (!pages.isEmpty()) {
                         QWidget* first = pages.constFirst();
@@ -296,11 +330,11 @@ void ApiServerWebSocketEventHandler::showMediaSnackbar(QWidget* context, bool de
 }
 
 std::shared_ptr<MediaListNotifier>
-ApiServerWebSocketEventHandler::loadedPictureList(AppScope& scope, const QString& patientId,
-                                                  const QString& wire) const
+ApiServerWebSocketEventHandler::pictureList(AppScope& scope, const QString& patientId,
+                                            const QString& wire) const
 {
     auto list = scope.peek(mediaListNotifierProvider(), patientId);
-    if (!list || !list->state().hasData()) {
+    if (!list || (!list->state().hasData() && !list->state().isLoading())) {
         m_log->logInfo(kPrefix + QStringLiteral("Ignoring ") + wire +
                        QStringLiteral(" - mediaList is loading or not initialized"));
         return nullptr;
@@ -308,13 +342,90 @@ ApiServerWebSocketEventHandler::loadedPictureList(AppScope& scope, const QString
     return list;
 }
 
-void ApiServerWebSocketEventHandler::handleMediaUploaded(const WebSocketEventEntity& event,
-                                                         AppScope& scope)
+QCoro::Task<bool>
+ApiServerWebSocketEventHandler::waitForAnswer(std::shared_ptr<MediaListNotifier> list,
+                                              quint64 generation, QString wire) const
 {
-    if (!event.patient || !event.media) {
-        m_log->logWarning(kPrefix +
-                          QStringLiteral("media_uploaded event missing patient or media data"));
+    const auto log = m_log;
+    auto answered = std::make_shared<AsyncWakeup>();
+    StateSubscription subscription(list, [answered](const MediaListValue& value) {
+        if (!value.isLoading()) {
+            answered->notify();
+        }
+    });
+    while (list->state().isLoading() && generation == channelGeneration()) {
+        co_await answered->wait();
+    }
+    if (generation != channelGeneration()) {
+        co_return false;
+    }
+    if (!list->state().hasData()) {
+        log->logInfo(kPrefix + QStringLiteral("Ignoring ") + wire +
+                     QStringLiteral(" - mediaList is loading or not initialized"));
+        co_return false;
+    }
+    co_return true;
+}
+
+void ApiServerWebSocketEventHandler::moveSlideshowTo(AppScope& scope, const MediaListNotifier& list,
+                                                     const MediaEntity& media)
+{
+    const auto controller = scope.read(slideshowPageControllerProvider())->state();
+    if (!controller || !list.state().hasData()) {
         return;
+    }
+    const qsizetype index = list.state().value().indexOf(media);
+    if (index < 0) {
+        return;
+    }
+    scope.read(slideshowCurrentIndexStateProvider())->setState(static_cast<int>(index));
+    if (controller->hasClients()) {
+        controller->animateToPage(static_cast<int>(index), kSlideshowMoveMs);
+    }
+}
+
+void ApiServerWebSocketEventHandler::keepSlideshowOnAPicture(AppScope& scope,
+                                                             const MediaListNotifier& list,
+                                                             qsizetype removedIndex)
+{
+    const auto controller = scope.read(slideshowPageControllerProvider())->state();
+    if (!controller || !list.state().hasData()) {
+        return;
+    }
+    const auto indexSlot = scope.read(slideshowCurrentIndexStateProvider());
+    const int shown = indexSlot->state();
+    const int count = static_cast<int>(list.state().value().size());
+    if (count == 0) {
+        // The slot keeps the last slideshow's controller after its view is gone: only a
+        // slideshow on screen closes, never the page (an editor, a comparison) shown instead.
+        Navigator* navigator = rootNavigator();
+        if (controller->hasClients() && navigator && navigator->canPop() &&
+            qobject_cast<SlideshowPage*>(navigator->currentPage())) {
+            navigator->pop();
+        }
+        return;
+    }
+    int next = shown;
+    if (removedIndex < shown) {
+        next = shown - 1;
+    } else if (removedIndex == shown && shown >= count) {
+        next = std::max(0, shown - 1);
+    }
+    indexSlot->setState(next);
+    if (controller->hasClients()) {
+        controller->animateToPage(next, kSlideshowMoveMs);
+    }
+}
+
+QCoro::Task<> ApiServerWebSocketEventHandler::handleMediaUploaded(WebSocketEventEntity event,
+                                                                  AppScope& scope,
+                                                                  quint64 generation)
+{
+    const auto log = m_log;
+    if (!event.patient || !event.media) {
+        log->logWarning(kPrefix +
+                        QStringLiteral("media_uploaded event missing patient or media data"));
+        co_return;
     }
     const PatientEntity patient = PatientModelToEntityMapper::map(*event.patient);
     const MediaEntity media = MediaModelToEntityMapper::map(*event.media);
@@ -323,39 +434,47 @@ void ApiServerWebSocketEventHandler::handleMediaUploaded(const WebSocketEventEnt
     if (!open || open->id != patient.id) {
         showMediaSnackbar(currentContext(), false, media, patient,
                           QStringLiteral("Photo ajoutée au patient"), userId, true);
-        return;
+        co_return;
     }
-    const auto list = loadedPictureList(scope, patient.id, QStringLiteral("media_uploaded"));
+    const QString wire = QStringLiteral("media_uploaded");
+    const auto list = pictureList(scope, patient.id, wire);
     if (!list) {
-        return;
+        co_return;
     }
+    std::exception_ptr failure;
+    QString stack;
     try {
+        // On a loading list the change is replayed onto the answer.
+        const bool loading = list->state().isLoading();
         list->addMedia(media);
-        const auto controller = scope.read(slideshowPageControllerProvider())->state();
-        if (controller && list->state().hasData()) {
-            const qsizetype index = list->state().value().indexOf(media);
-            if (index >= 0) {
-                scope.read(slideshowCurrentIndexStateProvider())->setState(static_cast<int>(index));
-                if (controller->hasClients()) {
-                    controller->animateToPage(static_cast<int>(index), kSlideshowMoveMs);
-                }
-            }
+        bool shown = true;
+        if (loading) {
+            QCoro::Task<bool> answer = waitForAnswer(list, generation, wire);
+            shown = co_await std::move(answer);
         }
-        showMediaSnackbar(currentContext(), false, media, patient,
-                          QStringLiteral("Photo ajoutée au patient"), userId, false);
+        if (shown) {
+            moveSlideshowTo(scope, *list, media);
+            showMediaSnackbar(currentContext(), false, media, patient,
+                              QStringLiteral("Photo ajoutée au patient"), userId, false);
+        }
     } catch (...) {
-        m_log->logException(kPrefix + QStringLiteral("Error in media_uploaded"),
-                            std::current_exception(), currentStackTrace());
+        failure = std::current_exception();
+        stack = currentStackTrace();
+    }
+    if (failure) {
+        log->logException(kPrefix + QStringLiteral("Error in ") + wire, failure, stack);
     }
 }
 
-void ApiServerWebSocketEventHandler::handleMediaUpdated(const WebSocketEventEntity& event,
-                                                        AppScope& scope)
+QCoro::Task<> ApiServerWebSocketEventHandler::handleMediaUpdated(WebSocketEventEntity event,
+                                                                 AppScope& scope,
+                                                                 quint64 generation)
 {
+    const auto log = m_log;
     if (!event.patient || !event.media) {
-        m_log->logWarning(kPrefix +
-                          QStringLiteral("media_updated event missing patient or media data"));
-        return;
+        log->logWarning(kPrefix +
+                        QStringLiteral("media_updated event missing patient or media data"));
+        co_return;
     }
     const PatientEntity patient = PatientModelToEntityMapper::map(*event.patient);
     const MediaEntity media = MediaModelToEntityMapper::map(*event.media);
@@ -368,47 +487,63 @@ void ApiServerWebSocketEventHandler::handleMediaUpdated(const WebSocketEventEnti
             imageCacheEvictor()(m_mediaUrls->getPreviewUrl(media, patient.id, userId));
             imageCacheEvictor()(m_mediaUrls->getRawUrl(media, patient.id, userId));
         } catch (...) {
-            m_log->logException(kPrefix + QStringLiteral("Error in media_updated"),
-                                std::current_exception(), currentStackTrace());
+            log->logException(kPrefix + QStringLiteral("Error in media_updated"),
+                              std::current_exception(), currentStackTrace());
         }
     }
     if (!open || open->id != patient.id) {
         showMediaSnackbar(currentContext(), false, media, patient,
                           QStringLiteral("Photo retouchée"), userId, true);
-        return;
+        co_return;
     }
-    const auto list = loadedPictureList(scope, patient.id, QStringLiteral("media_updated"));
+    const QString wire = QStringLiteral("media_updated");
+    const auto list = pictureList(scope, patient.id, wire);
     if (!list) {
-        return;
+        co_return;
     }
+    std::exception_ptr failure;
+    QString stack;
     try {
-        const QList<MediaEntity>& medias = list->state().value();
-        if (medias.isEmpty()) {
-            return;
-        }
-        MediaEntity old = media;
-        for (const MediaEntity& entry : medias) {
-            if (entry.id == media.id) {
-                old = entry;
-                break;
+        bool shown = true;
+        if (list->state().isLoading()) {
+            // Replayed onto the answer: the entry with the picture's id is replaced.
+            list->updateMedia(media, media);
+            QCoro::Task<bool> answer = waitForAnswer(list, generation, wire);
+            shown = co_await std::move(answer);
+            shown = shown && !list->state().value().isEmpty();
+        } else if (list->state().value().isEmpty()) {
+            shown = false;
+        } else {
+            MediaEntity old = media;
+            for (const MediaEntity& entry : list->state().value()) {
+                if (entry.id == media.id) {
+                    old = entry;
+                    break;
+                }
             }
+            list->updateMedia(old, media);
         }
-        list->updateMedia(old, media);
-        showMediaSnackbar(currentContext(), false, media, patient,
-                          QStringLiteral("Photo retouchée"), userId, false);
+        if (shown) {
+            showMediaSnackbar(currentContext(), false, media, patient,
+                              QStringLiteral("Photo retouchée"), userId, false);
+        }
     } catch (...) {
-        m_log->logException(kPrefix + QStringLiteral("Error in media_updated"),
-                            std::current_exception(), currentStackTrace());
+        failure = std::current_exception();
+        stack = currentStackTrace();
+    }
+    if (failure) {
+        log->logException(kPrefix + QStringLiteral("Error in ") + wire, failure, stack);
     }
 }
 
-void ApiServerWebSocketEventHandler::handleMediaDeleted(const WebSocketEventEntity& event,
-                                                        AppScope& scope)
+QCoro::Task<> ApiServerWebSocketEventHandler::handleMediaDeleted(WebSocketEventEntity event,
+                                                                 AppScope& scope,
+                                                                 quint64 generation)
 {
+    const auto log = m_log;
     if (!event.patient || !event.mediaId) {
-        m_log->logWarning(kPrefix +
-                          QStringLiteral("media_deleted event missing patient or mediaId"));
-        return;
+        log->logWarning(kPrefix + QStringLiteral("media_deleted event missing patient or mediaId"));
+        co_return;
     }
     const PatientEntity patient = PatientModelToEntityMapper::map(*event.patient);
     const QString userId = m_currentId->execute();
@@ -420,59 +555,55 @@ void ApiServerWebSocketEventHandler::handleMediaDeleted(const WebSocketEventEnti
     if (!open || open->id != patient.id) {
         showMediaSnackbar(currentContext(), true, media, patient,
                           QStringLiteral("Photo supprimée du patient"), userId, true);
-        return;
+        co_return;
     }
-    const auto list = loadedPictureList(scope, patient.id, QStringLiteral("media_deleted"));
+    const QString wire = QStringLiteral("media_deleted");
+    const auto list = pictureList(scope, patient.id, wire);
     if (!list) {
-        return;
+        co_return;
     }
+    std::exception_ptr failure;
+    QString stack;
     try {
         const QString decoded = QUrl::fromPercentEncoding(event.mediaId->toUtf8());
-        const QList<MediaEntity> medias = list->state().value();
-        qsizetype removedIndex = -1;
-        for (qsizetype i = 0; i < medias.size(); ++i) {
-            if (medias.at(i).id == decoded) {
-                removedIndex = i;
-                break;
-            }
-        }
-        if (removedIndex < 0) {
-            m_log->logWarning(kPrefix + QStringLiteral("Media with id ") + *event.mediaId +
-                              QStringLiteral(" (decoded: ") + decoded +
-                              QStringLiteral(") not found in local list for patient ") +
-                              patient.id);
+        bool shown = true;
+        if (list->state().isLoading()) {
+            // Replayed onto the answer: every entry with that id goes.
+            MediaEntity gone = media.value_or(MediaEntity{});
+            gone.id = decoded;
+            list->removeMedia(gone);
+            QCoro::Task<bool> answer = waitForAnswer(list, generation, wire);
+            shown = co_await std::move(answer);
         } else {
-            media = medias.at(removedIndex);
-            list->removeMedia(*media);
-            const auto controller = scope.read(slideshowPageControllerProvider())->state();
-            if (controller && list->state().hasData()) {
-                const auto indexSlot = scope.read(slideshowCurrentIndexStateProvider());
-                const int shown = indexSlot->state();
-                const int count = static_cast<int>(list->state().value().size());
-                if (count == 0) {
-                    Navigator* navigator = navigatorKeyState();
-                    if (navigator && navigator->canPop()) {
-                        navigator->pop();
-                    }
-                } else {
-                    int next = shown;
-                    if (removedIndex < shown) {
-                        next = shown - 1;
-                    } else if (removedIndex == shown && shown >= count) {
-                        next = std::max(0, shown - 1);
-                    }
-                    indexSlot->setState(next);
-                    if (controller->hasClients()) {
-                        controller->animateToPage(next, kSlideshowMoveMs);
-                    }
+            const QList<MediaEntity> medias = list->state().value();
+            qsizetype removedIndex = -1;
+            for (qsizetype i = 0; i < medias.size(); ++i) {
+                if (medias.at(i).id == decoded) {
+                    removedIndex = i;
+                    break;
                 }
             }
+            if (removedIndex < 0) {
+                log->logWarning(kPrefix + QStringLiteral("Media with id ") + *event.mediaId +
+                                QStringLiteral(" (decoded: ") + decoded +
+                                QStringLiteral(") not found in local list for patient ") +
+                                patient.id);
+            } else {
+                media = medias.at(removedIndex);
+                list->removeMedia(*media);
+                keepSlideshowOnAPicture(scope, *list, removedIndex);
+            }
         }
-        showMediaSnackbar(currentContext(), true, media, *open,
-                          QStringLiteral("Photo supprimée du patient"), userId, false);
+        if (shown) {
+            showMediaSnackbar(currentContext(), true, media, *open,
+                              QStringLiteral("Photo supprimée du patient"), userId, false);
+        }
     } catch (...) {
-        m_log->logException(kPrefix + QStringLiteral("Error in media_deleted"),
-                            std::current_exception(), currentStackTrace());
+        failure = std::current_exception();
+        stack = currentStackTrace();
+    }
+    if (failure) {
+        log->logException(kPrefix + QStringLiteral("Error in ") + wire, failure, stack);
     }
 }
 

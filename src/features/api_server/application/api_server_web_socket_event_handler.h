@@ -16,6 +16,7 @@ class QWidget;
 
 namespace orvanta {
 
+class Navigator;
 class DeviceIdService;
 class GetCurrentIdUseCase;
 class GetMediaUrlUseCase;
@@ -34,8 +35,11 @@ public:
     using PatientPageOpener = std::function<void(const PatientEntity& patient)>;
     // Drops one address from the network image cache (memory and disk).
     using ImageCacheEvictor = std::function<void(const QString& address)>;
+    // The root navigator (navigatorKeyState() by default).
+    using NavigatorProvider = std::function<Navigator*()>;
 
     static void setContextProvider(ContextProvider provider);
+    static void setNavigatorProvider(NavigatorProvider provider);
     static void setPatientPageOpener(PatientPageOpener opener);
     static void setImageCacheEvictor(ImageCacheEvictor evictor);
 
@@ -46,13 +50,26 @@ public:
     QCoro::Task<> handleEvent(WebSocketEventEntity event, AppScope& scope);
 
 private:
-    QCoro::Task<> handlePatientEvent(WebSocketEventEntity event, AppScope& scope);
-    // The open patient's picture list when it holds data; otherwise an info line and none.
-    std::shared_ptr<MediaListNotifier> loadedPictureList(AppScope& scope, const QString& patientId,
-                                                         const QString& wire) const;
-    void handleMediaUploaded(const WebSocketEventEntity& event, AppScope& scope);
-    void handleMediaUpdated(const WebSocketEventEntity& event, AppScope& scope);
-    void handleMediaDeleted(const WebSocketEventEntity& event, AppScope& scope);
+    QCoro::Task<> handlePatientEvent(WebSocketEventEntity event, AppScope& scope,
+                                     quint64 generation);
+    // The open patient's picture list when it holds data or is loading; otherwise an info line
+    // and none.
+    std::shared_ptr<MediaListNotifier> pictureList(AppScope& scope, const QString& patientId,
+                                                   const QString& wire) const;
+    // After a change was recorded on a loading list: waits for the load's answer (the change
+    // is replayed onto it) and answers whether the list holds data and the user who received
+    // the event is still signed in. Logs the info line when the list failed.
+    QCoro::Task<bool> waitForAnswer(std::shared_ptr<MediaListNotifier> list, quint64 generation,
+                                    QString wire) const;
+    QCoro::Task<> handleMediaUploaded(WebSocketEventEntity event, AppScope& scope,
+                                      quint64 generation);
+    QCoro::Task<> handleMediaUpdated(WebSocketEventEntity event, AppScope& scope,
+                                     quint64 generation);
+    QCoro::Task<> handleMediaDeleted(WebSocketEventEntity event, AppScope& scope,
+                                     quint64 generation);
+    void moveSlideshowTo(AppScope& scope, const MediaListNotifier& list, const MediaEntity& media);
+    void keepSlideshowOnAPicture(AppScope& scope, const MediaListNotifier& list,
+                                 qsizetype removedIndex);
     void showMediaSnackbar(QWidget* context, bool deletion, const std::optional<MediaEntity>& media,
                            const PatientEntity& patient, const QString& subMessage,
                            const QString& userId, bool withOpenAction);

@@ -6,6 +6,7 @@
 #include "src/core/utils/require_json_map.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/utils/async_wakeup.h"
+#include "src/features/api_server/data/utils/uri_component.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
@@ -32,7 +33,7 @@ public:
 QString channelAddress(const QString& serverIp, const QString& userId)
 {
     return QStringLiteral("ws://") + serverIp + QStringLiteral(":32768/api/ws?userId=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(userId));
+           encodeUriComponent(userId);
 }
 } // namespace
 
@@ -45,7 +46,11 @@ ApiServerWebSocketService::ApiServerWebSocketService(
     , m_getCurrentIdUseCase(std::move(getCurrentIdUseCase))
     , m_log(std::move(log))
     , m_clock(clock ? std::move(clock) : Clock::system())
-{}
+{
+    m_frameTimer.setInterval(0);
+    QObject::connect(&m_frameTimer, &QTimer::timeout, this,
+                     &ApiServerWebSocketService::readNextFrame);
+}
 
 ApiServerWebSocketService::~ApiServerWebSocketService()
 {
@@ -64,7 +69,6 @@ QCoro::Task<> ApiServerWebSocketService::connect()
     }
     if (m_attemptRunning) {
         // Never a second socket: wait for the attempt that runs.
-        QPointer<ApiServerWebSocketService> self(this);
         co_await qCoro(this, &ApiServerWebSocketService::attemptEnded);
         co_return;
     }
@@ -73,20 +77,44 @@ QCoro::Task<> ApiServerWebSocketService::connect()
         co_return;
     }
     QPointer<ApiServerWebSocketService> self(this);
-    const quint64 generation = m_generation;
     m_state = WebSocketConnectionState::connecting();
     m_attemptRunning = true;
-    QString userId;
+    std::exception_ptr failure;
     try {
-        userId = m_getCurrentIdUseCase->execute();
-    } catch (const std::exception& error) {
-        m_state = WebSocketConnectionState::error(QString::fromUtf8(error.what()));
-        m_attemptRunning = false;
-        Q_EMIT attemptEnded();
+        co_await attempt(*m_config->serverIp());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
         co_return;
     }
+    // Whatever the failure was, the attempt is over: the keeper's next check starts another.
+    m_attemptRunning = false;
+    if (failure) {
+        m_state = WebSocketConnectionState::error(describeException(failure));
+    }
+    Q_EMIT attemptEnded();
+}
+
+QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
+{
+    QPointer<ApiServerWebSocketService> self(this);
+    const quint64 generation = m_generation;
+    const QString userId = m_getCurrentIdUseCase->execute();
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Until it is installed, the socket is this attempt's to close.
+    std::unique_ptr<QWebSocket, void (*)(QWebSocket*)> owned(socket, [](QWebSocket* dropped) {
+        QObject::disconnect(dropped, nullptr, nullptr, nullptr);
+        dropped->abort();
+        dropped->deleteLater();
+    });
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    // Frames that come in the same read as the handshake answer are parsed before the next
+    // turn of the event loop: listen before opening.
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                     [this, generation](const QString& text) { onMessage(text, generation); });
     auto wakeup = std::make_shared<AsyncWakeup>();
     auto timedOut = std::make_shared<bool>(false);
     QTimer timer;
@@ -103,32 +131,31 @@ QCoro::Task<> ApiServerWebSocketService::connect()
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
                      socket, wake);
     timer.start(kConnectTimeoutMs);
-    socket->open(QUrl(channelAddress(*m_config->serverIp(), userId)));
+    socket->open(QUrl(channelAddress(serverIp, userId)));
     co_await wakeup->wait();
     if (!self) {
+        (void)owned.release();
         co_return;
     }
     timer.stop();
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    m_attemptRunning = false;
-    const bool opened = socket->state() == QAbstractSocket::ConnectedState && !*timedOut;
+    QObject::disconnect(socket, &QWebSocket::connected, socket, nullptr);
+    QObject::disconnect(socket, &QWebSocket::disconnected, socket, nullptr);
+    QObject::disconnect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                        socket, nullptr);
     if (generation != m_generation) {
         // Signed out (or disconnected) while the attempt ran: this socket carries the previous
         // user's id and is never installed.
-        socket->abort();
-        socket->deleteLater();
-    } else if (!opened) {
-        const QString message =
-            *timedOut ? QString::fromUtf8(WebSocketConnectTimeoutException().what())
-                      : QStringLiteral("WebSocketChannelException: ") + socket->errorString();
-        socket->abort();
-        socket->deleteLater();
-        m_state = WebSocketConnectionState::error(message);
-    } else {
-        install(socket, userId);
-        m_state = WebSocketConnectionState::connected(QDateTime::currentDateTime());
+        co_return;
     }
-    Q_EMIT attemptEnded();
+    if (*timedOut) {
+        throw WebSocketConnectTimeoutException();
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        throw std::runtime_error(
+            ("WebSocketChannelException: " + socket->errorString()).toStdString());
+    }
+    install(owned.release(), userId);
+    m_state = WebSocketConnectionState::connected(QDateTime::currentDateTime());
 }
 
 QCoro::Task<bool> ApiServerWebSocketService::reconnect()
@@ -150,8 +177,6 @@ void ApiServerWebSocketService::install(QWebSocket* socket, const QString& userI
     ++m_socketsInstalled;
     m_socket = socket;
     m_channelUserId = userId;
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     &ApiServerWebSocketService::onMessage);
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      &ApiServerWebSocketService::onError);
     QObject::connect(socket, &QWebSocket::disconnected, this, &ApiServerWebSocketService::onDone);
@@ -173,6 +198,7 @@ void ApiServerWebSocketService::forgetSocket()
 void ApiServerWebSocketService::disconnect()
 {
     ++m_generation;
+    m_pendingFrames.clear();
     forgetSocket();
     m_state = WebSocketConnectionState::disconnected();
 }
@@ -196,15 +222,35 @@ void ApiServerWebSocketService::sendPing()
     }
 }
 
-void ApiServerWebSocketService::onMessage(const QString& text)
+void ApiServerWebSocketService::onMessage(const QString& text, quint64 generation)
 {
-    // Each frame is read in its own turn of the event loop, so a burst of frames never holds
-    // the loop for long.
-    QTimer::singleShot(0, this, [this, text]() { readFrame(text); });
+    // One read of the socket can hold thousands of frames: they wait here and are read one
+    // per turn of the event loop, so the window paints and takes input between two of them.
+    m_pendingFrames.enqueue(PendingFrame{text, generation});
+    if (!m_frameTimer.isActive()) {
+        m_frameTimer.start();
+    }
 }
 
-void ApiServerWebSocketService::readFrame(const QString& text)
+void ApiServerWebSocketService::readNextFrame()
 {
+    if (m_pendingFrames.isEmpty()) {
+        m_frameTimer.stop();
+        return;
+    }
+    const PendingFrame next = m_pendingFrames.dequeue();
+    if (m_pendingFrames.isEmpty()) {
+        m_frameTimer.stop();
+    }
+    readFrame(next.text, next.generation);
+}
+
+void ApiServerWebSocketService::readFrame(const QString& text, quint64 generation)
+{
+    if (generation != m_generation) {
+        // Received before a sign-out: it belongs to the previous user.
+        return;
+    }
     try {
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
@@ -237,6 +283,14 @@ void ApiServerWebSocketService::onError()
 
 void ApiServerWebSocketService::onDone()
 {
+    if (m_socket && m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        // The socket refused a frame or message over the limit and closed itself; the keeper
+        // opens a new channel.
+        m_log->logError(
+            QStringLiteral("ApiServerWebSocketService: Message too large, channel closed"),
+            std::make_exception_ptr(std::runtime_error(
+                ("WebSocketChannelException: " + m_socket->closeReason()).toStdString())));
+    }
     const std::optional<QDateTime> last =
         m_state.isConnected() ? std::optional<QDateTime>(m_state.connectedAt) : std::nullopt;
     forgetSocket();
@@ -245,7 +299,9 @@ void ApiServerWebSocketService::onDone()
 
 bool ApiServerWebSocketService::isDuplicateEvent(const WebSocketEventEntity& event)
 {
-    if (!event.eventId || event.eventId->isEmpty()) {
+    if (!event.eventId || event.eventId->isEmpty() ||
+        event.eventId->size() > kMaxRememberedEventIdLength) {
+        // A longer id would let the sender fill the memory: such an event is not remembered.
         return false;
     }
     const qint64 nowMs = m_clock->nowMs();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,6 +32,10 @@ public:
     static constexpr int kConnectTimeoutMs = 2000;
     static constexpr qint64 kDuplicateWindowMs = 5 * 60 * 1000;
     static constexpr int kRememberedEventIds = 500;
+    // Longer event ids are not remembered.
+    static constexpr int kMaxRememberedEventIdLength = 256;
+    // Events are small: a larger frame or message closes the channel.
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 
     ApiServerWebSocketService(std::shared_ptr<ApiServerConfig> config,
                               std::shared_ptr<GetCurrentIdUseCase> getCurrentIdUseCase,
@@ -54,6 +59,9 @@ public:
     bool hasOpenChannel() const;
     // The user id the open channel was opened with.
     const QString& channelUserId() const { return m_channelUserId; }
+    // Changes with every disconnect() (a sign-out among them): work begun for an event under
+    // an earlier value belongs to the previous user and is dropped.
+    quint64 channelGeneration() const { return m_generation; }
 
     // Closes the channel for good (end of the application-wide scope).
     void dispose();
@@ -65,9 +73,12 @@ Q_SIGNALS:
     void attemptEnded();
 
 private:
+    // Opens a socket and installs it; throws what made it fail.
+    QCoro::Task<> attempt(QString serverIp);
     void install(QWebSocket* socket, const QString& userId);
-    void onMessage(const QString& text);
-    void readFrame(const QString& text);
+    void onMessage(const QString& text, quint64 generation);
+    void readNextFrame();
+    void readFrame(const QString& text, quint64 generation);
     void onError();
     void onDone();
     bool isDuplicateEvent(const WebSocketEventEntity& event);
@@ -84,6 +95,12 @@ private:
     quint64 m_generation = 0;
     bool m_attemptRunning = false;
     quint64 m_socketsInstalled = 0;
+    struct PendingFrame {
+        QString text;
+        quint64 generation = 0;
+    };
+    QQueue<PendingFrame> m_pendingFrames;
+    QTimer m_frameTimer;
     QQueue<QString> m_eventIds;
     QHash<QString, qint64> m_eventArrivalMs;
     bool m_disposed = false;

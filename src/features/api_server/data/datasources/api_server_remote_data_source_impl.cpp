@@ -8,6 +8,7 @@
 #include "src/features/api_server/data/models/patients_response_model.h"
 #include "src/features/api_server/data/models/server_error_model.h"
 #include "src/features/api_server/data/utils/media_content_type.h"
+#include "src/features/api_server/data/utils/uri_component.h"
 #include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/api_server/domain/exceptions/invalid_path_segment_exception.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
@@ -89,9 +90,7 @@ QString ApiServerRemoteDataSourceImpl::encodePathSegment(const QString& id)
     if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) {
         throw InvalidPathSegmentException(id);
     }
-    // Letters, digits and - _ . ! ~ * ' ( ) stay; every other byte of the UTF-8 text is
-    // percent-encoded, the at sign of an e-mail address included.
-    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral("!~*'()")));
+    return encodeUriComponent(id);
 }
 
 QString ApiServerRemoteDataSourceImpl::userUrl(const QString& userId) const
