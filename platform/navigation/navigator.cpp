@@ -1,9 +1,11 @@
 #include "platform/navigation/navigator.h"
 
 #include "platform/async/wake_up.h"
+#include "platform/navigation/back_action.h"
 #include "platform/navigation/route_completion.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
@@ -17,7 +19,9 @@ struct Navigator::Route {
 
 Navigator::Navigator(QWidget* parent)
     : QWidget(parent)
-{}
+{
+    installBackInputFilter();
+}
 
 Navigator::~Navigator()
 {
@@ -187,7 +191,25 @@ void Navigator::showTop(bool animateIn)
     if (animateIn) {
         fade(top, 0.0, 1.0, {});
     }
-    top->setFocus();
+    // A page that took the focus for one of its views on showing keeps it there.
+    QWidget* focused = top->window()->focusWidget();
+    if (!focused || !top->isAncestorOf(focused)) {
+        top->setFocus();
+    }
+}
+
+bool Navigator::goBack()
+{
+    return pressBackAction(currentPage());
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && goBack()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Navigator::fade(QWidget* page, qreal from, qreal to, std::function<void()> done)

@@ -44,6 +44,10 @@ public:
     // Pops pages until keep() answers true for the top page.
     void popUntil(const std::function<bool(QWidget*)>& keep);
 
+    // The top page's way back, as Escape and the mouse's back button take it: presses the
+    // page's shown back action (see back_action.h). Answers whether there was one.
+    bool goBack();
+
     QWidget* currentPage() const;
     QList<QWidget*> pages() const;
     int depth() const { return static_cast<int>(m_routes.size()); }
@@ -55,6 +59,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Route;

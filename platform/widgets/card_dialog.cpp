@@ -14,6 +14,7 @@ namespace orvanta {
 
 namespace {
 constexpr int kCardMinWidthPx = 320;
+constexpr int kCardMaxWidthPx = 560;
 constexpr int kCardPaddingPx = 24;
 } // namespace
 
@@ -22,7 +23,6 @@ CardDialog::CardDialog(QWidget* context, const QString& title)
 {
     setObjectName(QStringLiteral("CardDialog"));
     QWidget* cardWidget = card();
-    cardWidget->setMinimumWidth(kCardMinWidthPx);
     cardWidget->setStyleSheet(QStringLiteral(
         "QWidget#DialogCard { background: white; border-radius: 28px; }"
         "QLabel#DialogTitle { color: #1B1B1F; font-size: 22px; }"
@@ -58,11 +58,7 @@ CardDialog::CardDialog(QWidget* context, const QString& title)
     m_buttonRow->addStretch(1);
     layout->addLayout(m_buttonRow);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    setCentredCard(kCardMinWidthPx, kCardMaxWidthPx);
 }
 
 void CardDialog::setTitleIcon(QWidget* icon)

@@ -3,9 +3,13 @@
 #include <QCoroSignal>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -13,6 +17,9 @@ namespace orvanta {
 
 namespace {
 const QColor kScrimColor(0, 0, 0, 138); // black at 54 %
+// Room the scrim keeps around a centred card.
+constexpr int kCardSideRoomPx = 40;
+constexpr int kCardTopRoomPx = 24;
 } // namespace
 
 ScrimDialog::ScrimDialog(QWidget* host)
@@ -29,6 +36,52 @@ ScrimDialog::ScrimDialog(QWidget* host)
         m_host->installEventFilter(this);
     }
     coverHost();
+}
+
+void ScrimDialog::setCentredCard(int minWidthPx, int maxWidthPx)
+{
+    m_centredCard = true;
+    m_cardMinWidthPx = minWidthPx;
+    m_cardMaxWidthPx = std::max(minWidthPx, maxWidthPx);
+    placeCard();
+}
+
+void ScrimDialog::placeCard()
+{
+    QLayout* layout = m_card->layout();
+    if (!m_centredCard || !layout) {
+        return;
+    }
+    const QRect area = rect().marginsRemoved(
+        QMargins(kCardSideRoomPx, kCardTopRoomPx, kCardSideRoomPx, kCardTopRoomPx));
+    const int widest = std::max(1, std::min(m_cardMaxWidthPx, area.width()));
+    const int narrowest = std::min(m_cardMinWidthPx, widest);
+    // A card of a fixed size keeps it.
+    const int cardWidth = std::clamp(std::clamp(layout->totalSizeHint().width(), narrowest, widest),
+                                     m_card->minimumWidth(),
+                                     std::max(m_card->minimumWidth(), m_card->maximumWidth()));
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
+                                                   : layout->totalSizeHint().height();
+    const int cardHeight = std::clamp(std::max(1, std::min(wanted, std::max(1, area.height()))),
+                                      m_card->minimumHeight(),
+                                      std::max(m_card->minimumHeight(), m_card->maximumHeight()));
+    m_card->setGeometry(area.center().x() - cardWidth / 2 + 1,
+                        area.center().y() - cardHeight / 2 + 1, cardWidth, cardHeight);
+}
+
+bool ScrimDialog::event(QEvent* event)
+{
+    // The card's content changed what it asks for (a text set, an error line shown).
+    if (event->type() == QEvent::LayoutRequest) {
+        placeCard();
+    }
+    return QDialog::event(event);
+}
+
+void ScrimDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeCard();
 }
 
 void ScrimDialog::coverHost()
@@ -51,6 +104,35 @@ void ScrimDialog::showEvent(QShowEvent* event)
     coverHost();
     raise();
     QDialog::showEvent(event);
+    takeFocus();
+}
+
+void ScrimDialog::takeFocus()
+{
+    QWidget* focused = window()->focusWidget();
+    if (focused && (focused == this || isAncestorOf(focused))) {
+        return;
+    }
+    m_focusBefore = focused;
+    // The first field to type in, else the dialog itself, so that Escape reaches it.
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        if (field->isVisibleTo(this) && field->isEnabled() && !field->isReadOnly()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ScrimDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    QWidget* focused = window()->focusWidget();
+    const bool focusWasHere = !focused || focused == this || isAncestorOf(focused);
+    if (focusWasHere && m_focusBefore && m_focusBefore->isVisible()) {
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    }
+    m_focusBefore = nullptr;
 }
 
 void ScrimDialog::paintEvent(QPaintEvent*)
@@ -74,7 +156,7 @@ void ScrimDialog::mousePressEvent(QMouseEvent* event)
 
 void ScrimDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+    if (event->key() == Qt::Key_Escape && !m_dismissible && !m_closedByEscape) {
         event->accept();
         return;
     }

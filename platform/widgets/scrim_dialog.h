@@ -10,8 +10,9 @@ namespace orvanta {
 // A modal dialog drawn as a layer over the widget that holds it rather than as a window of its
 // own: a dark scrim over the whole host with a card in it. The dialog follows the host's size;
 // a click on the scrim (outside the card) or Escape rejects it, unless it was made
-// non-dismissible. Open it with openAndAwait() (or open() and await its finished signal).
-// Subclasses fill card().
+// non-dismissible. It takes the keyboard while it is shown (the page below gets no keys) and
+// gives it back when it closes. Open it with openAndAwait() (or open() and await its finished
+// signal). Subclasses fill card().
 class ScrimDialog : public QDialog {
     Q_OBJECT
 public:
@@ -19,27 +20,47 @@ public:
 
     QWidget* card() const { return m_card; }
 
+    // Keeps the card in the middle, as wide as its content asks between minWidthPx and
+    // maxWidthPx (less in a narrow window) and as tall as its content needs at that width, so
+    // that a long text wraps instead of being cut. The card must then be in no layout.
+    void setCentredCard(int minWidthPx, int maxWidthPx);
+
     // Whether a click on the scrim or Escape closes the dialog (true at start).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
+    // Whether Escape (and the mouse's back button) closes it as its cancel button does, also
+    // when a click outside does not (the dialogs with a cancel button); false at start, when
+    // only a dismissible dialog closes on Escape.
+    void setClosedByEscape(bool closed) { m_closedByEscape = closed; }
 
     // Opens the dialog and completes with its result once it has finished; a dialog destroyed
     // without finishing answers Rejected. The dialog is hidden and deleted afterwards.
     static QCoro::Task<int> openAndAwait(QPointer<QDialog> dialog);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void coverHost();
+    void takeFocus();
+    void placeCard();
 
     QPointer<QWidget> m_host;
+    // Where the keyboard was before the dialog took it; it goes back there on closing.
+    QPointer<QWidget> m_focusBefore;
     QWidget* m_card = nullptr;
     bool m_dismissible = true;
+    bool m_closedByEscape = false;
+    bool m_centredCard = false;
+    int m_cardMinWidthPx = 0;
+    int m_cardMaxWidthPx = 0;
 };
 
 // Carries a dialog's answer to the coroutine that awaits it, also when the dialog is destroyed

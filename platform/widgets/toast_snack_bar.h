@@ -13,7 +13,8 @@ class QPushButton;
 namespace orvanta {
 
 // A short floating note at the bottom of the window (dark card, white text) that leaves by
-// itself after its duration, or stays until it is replaced or its action is used.
+// itself after its duration, or stays until it is replaced, its action is used or its close
+// button (shown only on a note that stays) is pressed. It is as tall as its text needs.
 class ToastSnackBar : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     // A text button at the end of the note; pressing it closes the note, then calls onPressed.
     void setAction(const QString& label, std::function<void()> onPressed);
     QPushButton* actionButton() const { return m_action; }
+    // The close button of a note that stays until dismissed; null otherwise.
+    QPushButton* closeButton() const { return m_closeButton; }
 
     void start();
     void close();
@@ -38,11 +41,13 @@ Q_SIGNALS:
     void dismissed();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* m_label = nullptr;
     QPushButton* m_action = nullptr;
+    QPushButton* m_closeButton = nullptr;
     int m_durationMs = 0;
     QColor m_background;
     QTimer m_timer;

@@ -13,8 +13,6 @@ EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& text
 {
     setObjectName(QStringLiteral("ImageEditorCloseDialog"));
     QWidget* box = card();
-    box->setMinimumWidth(360);
-    box->setMaximumWidth(520);
     box->setStyleSheet(
         QStringLiteral("QWidget#DialogCard { background: %1; border-radius: 28px; }"
                        "QLabel#DialogTitle { color: %2; font-size: 22px; }"
@@ -51,10 +49,7 @@ EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& text
     column->addWidget(title);
     column->addWidget(message);
     column->addLayout(buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(box, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    setCentredCard(360, 520);
 }
 
 QCoro::Task<bool> EditorCloseDialog::ask(QWidget* host, ImageEditorTexts texts,

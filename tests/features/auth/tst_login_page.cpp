@@ -269,22 +269,33 @@ private Q_SLOTS:
         QVERIFY(!m_navigation.happened);
     }
 
-    void onlyTheButtonSubmits()
+    // Enter signs in from the password field, and from the e-mail field once a password is
+    // typed; in the e-mail field with no password yet it goes on to the password.
+    void enterSignsIn_data()
     {
+        QTest::addColumn<bool>("inPasswordField");
+        QTest::addColumn<int>("key");
+        QTest::newRow("return in the password") << true << int(Qt::Key_Return);
+        QTest::newRow("keypad enter in the password") << true << int(Qt::Key_Enter);
+        QTest::newRow("return in the e-mail") << false << int(Qt::Key_Return);
+    }
+
+    void enterSignsIn()
+    {
+        QFETCH(bool, inPasswordField);
+        QFETCH(int, key);
         m_env->cloud().addAccount(martin);
         openFormPage();
         QTest::keyClicks(m_page->emailField(), martin.email);
         QTest::keyClick(m_page->emailField(), Qt::Key_Return);
-        QTest::keyClicks(m_page->passwordField(), martin.password);
-        QTest::keyClick(m_page->passwordField(), Qt::Key_Return);
-        QTest::keyClick(m_page->passwordField(), Qt::Key_Enter);
-        QTest::qWait(100);
-        QVERIFY(!m_page->isSigningIn());
+        QTRY_VERIFY(m_page->passwordField()->hasFocus());
         QCOMPARE(m_env->cloud().requestCount(QStringLiteral("signInWithPassword")), 0);
-        QVERIFY(!m_navigation.happened);
-
-        QTest::mouseClick(m_page->signInButton(), Qt::LeftButton);
+        QTest::keyClicks(m_page->passwordField(), martin.password);
+        QTest::keyClick(inPasswordField ? m_page->passwordField() : m_page->emailField(),
+                        Qt::Key(key));
         QTRY_VERIFY(m_navigation.happened);
+        QCOMPARE(m_env->cloud().requestCount(QStringLiteral("signInWithPassword")), 1);
+        QCOMPARE(m_navigation.heldId, std::optional<QString>(martin.email));
     }
 
     void eyeButtonShowsAndHidesThePassword()

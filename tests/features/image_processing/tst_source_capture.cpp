@@ -262,8 +262,8 @@ private Q_SLOTS:
             seen = crop ? QStringLiteral("crop") : QStringLiteral("none");
         } catch (const CaptureImageTooSmallException& e) {
             QCOMPARE(e.message(),
-                     QStringLiteral("L'image capturée est trop petite. Mettez « "
-                                    "Dossier Patient » au premier plan et réessayez."));
+                     QStringLiteral("La fenêtre de « Dossier Patient » est trop petite : "
+                                    "agrandissez-la à 500 x 500 au moins et réessayez."));
             seen = QStringLiteral("small");
         }
         QCOMPARE(seen, outcome);

@@ -15,10 +15,15 @@
 #include "testing/widgets/test_pictures.h"
 #include "tests/features/media/slideshow_test_support.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+
+#include <exiv2/exiv2.hpp>
+
+#include <optional>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -38,6 +43,51 @@ bool isGreen(const QColor& colour)
 bool isRed(const QColor& colour)
 {
     return colour.red() > 150 && colour.green() < 100 && colour.blue() < 100;
+}
+
+// The picture as a camera writes it: capture date, make and model, a GPS position, an
+// orientation other than 1 and an embedded thumbnail.
+QByteArray withCameraExif(const QByteArray& jpeg)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), static_cast<long>(jpeg.size()));
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = std::string("Canon");
+    exif["Exif.Image.Model"] = std::string("Canon EOS R6");
+    exif["Exif.Image.Orientation"] = static_cast<uint16_t>(6);
+    exif["Exif.Photo.DateTimeOriginal"] = std::string("2025:11:04 09:41:27");
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+    Exiv2::URationalValue latitude;
+    latitude.read("48/1 51/1 2964/100");
+    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
+    QByteArray thumbnail;
+    QBuffer buffer(&thumbnail);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(160, 120, QImage::Format_RGB32).save(&buffer, "JPEG");
+    Exiv2::ExifThumb thumb(exif);
+    thumb.setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                           static_cast<long>(thumbnail.size()));
+    image->setExifData(exif);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    const Exiv2::DataBuf written = io.read(static_cast<long>(io.size()));
+    io.close();
+    return QByteArray(reinterpret_cast<const char*>(written.pData_), written.size_);
+}
+
+std::optional<QString> exifValue(const QByteArray& jpeg, const char* key)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), static_cast<long>(jpeg.size()));
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(it->toString());
 }
 
 } // namespace
@@ -170,6 +220,38 @@ private Q_SLOTS:
             QVERIFY(cache->memoryImage(address).isNull());
         }
         QTRY_VERIFY(!m_fixture->toasts()->toasts().isEmpty());
+    }
+
+    // The saved retouch replaces the server's copy with the original's EXIF: the capture
+    // date, the camera and the GPS position stay, the orientation becomes 1 (the pixels are
+    // stored upright) and the old embedded thumbnail is gone.
+    void retouchKeepsTheOriginalsExif()
+    {
+        PracticeMedia* stored = m_fixture->server()
+                                    .state()
+                                    .user(SlideshowFixture::kUser)
+                                    ->patient(m_fixture->patient().id)
+                                    ->media(QStringLiteral("p1.jpg"));
+        stored->raw = withCameraExif(stored->raw);
+        QVERIFY(exifValue(stored->raw, "Exif.Photo.DateTimeOriginal").has_value());
+
+        MediaEditingPage* page = nullptr;
+        QCoro::Task<QVariant> route = openRetouch(&page);
+        QVERIFY(page);
+        page->editPage()->editor()->editor()->flipHorizontally();
+        QTest::mouseClick(page->editPage()->editor()->saveButton(), Qt::LeftButton);
+        QCOMPARE(orvanta::waitFor(std::move(route)), QVariant(true));
+
+        const QByteArray saved = stored->raw;
+        QCOMPARE(exifValue(saved, "Exif.Photo.DateTimeOriginal"),
+                 std::optional<QString>(QStringLiteral("2025:11:04 09:41:27")));
+        QCOMPARE(exifValue(saved, "Exif.Image.Make"), std::optional<QString>("Canon"));
+        QCOMPARE(exifValue(saved, "Exif.Image.Model"), std::optional<QString>("Canon EOS R6"));
+        QCOMPARE(exifValue(saved, "Exif.GPSInfo.GPSLatitudeRef"), std::optional<QString>("N"));
+        QVERIFY(exifValue(saved, "Exif.GPSInfo.GPSLatitude").has_value());
+        QCOMPARE(exifValue(saved, "Exif.Image.Orientation"), std::optional<QString>("1"));
+        QVERIFY(!exifValue(saved, "Exif.Thumbnail.JPEGInterchangeFormat").has_value());
+        QVERIFY(!QImage::fromData(saved, "JPEG").isNull());
     }
 
     // A raw picture that cannot be fetched: an error toast and the page closes at once,

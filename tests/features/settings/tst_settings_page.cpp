@@ -4,6 +4,7 @@
 #include "platform/storage/app_config.h"
 #include "platform/storage/preference_store.h"
 #include "platform/widgets/card_dialog.h"
+#include "platform/widgets/image_editor/editor_close_dialog.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_snack_bar.h"
 #include "src/app/theme/app_theme_data.h"
@@ -11,9 +12,11 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/required_actions_notifier.h"
 #include "src/core/services/auto_updater_service.h"
+#include "src/features/image_processing/external_source_capture/domain/exceptions/capture_ocr_exception.h"
 #include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_settings_card.h"
 #include "src/features/log/domain/usecases/open_latest_log_file_use_case.h"
 #include "src/features/log/domain/usecases/open_logs_folder_use_case.h"
+#include "src/features/media/presentation/widgets/image_editor_widget.h"
 #include "src/features/settings/domain/admin_password_verifier.h"
 #include "src/features/settings/presentation/pages/settings_page.h"
 #include "src/features/settings/presentation/widgets/admin_settings_card.h"
@@ -42,10 +45,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -353,16 +359,16 @@ private Q_SLOTS:
         QVERIFY(!submitAndWait(card));
         QVERIFY(!card->isUnlocked());
 
-        // The return key submits nothing.
-        typePassword(card, kPassword);
+        // Enter submits as "OK" does: a wrong one, then the right one.
+        typePassword(card, QStringLiteral("cabinet"));
         QSignalSpy checked(card, &AdminSettingsCard::passwordChecked);
         QTest::keyClick(card->passwordField(), Qt::Key_Return);
-        QVERIFY(!checked.wait(300));
-        QVERIFY(checked.isEmpty());
-        QVERIFY(!card->isUnlocked());
-
-        // The right one.
-        QVERIFY(submitAndWait(card));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, kWaitMs);
+        QCOMPARE(checked.at(0).at(0).toBool(), false);
+        QVERIFY(card->wrongPasswordShown());
+        typePassword(card, kPassword);
+        QTest::keyClick(card->passwordField(), Qt::Key_Enter);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, kWaitMs);
         QVERIFY(card->isUnlocked());
         QVERIFY(!card->wrongPasswordShown());
         QCOMPARE(card->passwordField()->text(), QString());
@@ -377,6 +383,40 @@ private Q_SLOTS:
                                       QStringLiteral("Afficher le menu Tests"),
                                       QStringLiteral("Afficher des informations additionnelles"),
                                       QStringLiteral("Afficher l'import legacy")}));
+    }
+
+    // The sequence that left "OK" without an answer for a whole session: the shared thread
+    // pool held by work that waits (a window capture waiting for its target comes to the
+    // front), then "OK". The verdict comes all the same, wrong password then right one.
+    void adminOkAnswersWhileTheSharedPoolIsHeld()
+    {
+        QThreadPool* shared = QThreadPool::globalInstance();
+        QSemaphore release;
+        QSemaphore started;
+        const int threads = shared->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            shared->start([&release, &started]() {
+                started.release();
+                release.acquire();
+            });
+        }
+        const auto letGo = qScopeGuard([&]() {
+            release.release(threads);
+            shared->waitForDone();
+        });
+        QVERIFY(started.tryAcquire(threads, kWaitMs));
+
+        host();
+        auto* card = new AdminSettingsCard(testVerifier(), m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        typePassword(card, QStringLiteral("wrong"));
+        QVERIFY(!submitAndWait(card));
+        QVERIFY(card->wrongPasswordShown());
+        QVERIFY(card->okButton()->isEnabled());
+        typePassword(card, kPassword);
+        QVERIFY(submitAndWait(card));
+        QVERIFY(card->isUnlocked());
     }
 
     void adminSwitchesFollowAndChangeTheUserSettings()
@@ -737,6 +777,85 @@ private Q_SLOTS:
     }
 
     // --- Looks ---
+
+    // Long texts size their dialog or snack bar, at the usual window size and at the smallest
+    // the application allows: the cache card's confirmation, the editor's unsaved-changes
+    // dialog and the capture error snack bar (which can be closed).
+    void longTextsAreNeverCut_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+
+    void longTextsAreNeverCut()
+    {
+        QFETCH(QSize, window);
+        const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+        AppThemeData::apply(qApp);
+        host(window.width(), window.height());
+        auto* card = new ClearCachedNetworkImagesCard(m_window);
+        m_window->layout()->addWidget(card);
+        showHost();
+        const auto wholeTexts = [this](QWidget* within) {
+            for (QLabel* label : within->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty()) {
+                    continue;
+                }
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                     : label->sizeHint().height();
+                const bool tooNarrow =
+                    !label->wordWrap() && label->sizeHint().width() > label->width();
+                if (needed > label->height() || tooNarrow) {
+                    qWarning("cut: %s (%d x %d, needs %d)", qPrintable(label->text()),
+                             label->width(), label->height(), needed);
+                    return false;
+                }
+                const QRect onWindow(label->mapTo(m_window, QPoint(0, 0)), label->size());
+                if (!m_window->rect().contains(onWindow)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        CardDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<CardDialog*>()) && dialog->isVisible());
+        QTest::qWait(50);
+        QVERIFY(wholeTexts(dialog->card()));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("cache_dialog_%1.png").arg(size)));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!m_window->findChild<CardDialog*>());
+
+        QCoro::Task<bool> leaving =
+            EditorCloseDialog::ask(m_window, ImageEditorWidget::editorConfig().texts,
+                                   ImageEditorWidget::editorConfig().theme);
+        EditorCloseDialog* unsaved = nullptr;
+        QTRY_VERIFY((unsaved = m_window->findChild<EditorCloseDialog*>()) && unsaved->isVisible());
+        QTest::qWait(50);
+        QVERIFY(wholeTexts(unsaved->card()));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("unsaved_changes_%1.png").arg(size)));
+        QTest::keyClick(unsaved, Qt::Key_Escape);
+        QCOMPARE(orvanta::waitFor(std::move(leaving)), false);
+
+        ToastHost* toasts = ToastHost::forWidget(card);
+        ToastSnackBar* bar =
+            toasts->showSnackBar(CaptureImageTooSmallException(
+                                     QStringLiteral("Logiciel de radiographie du cabinet"), 500)
+                                     .message(),
+                                 ToastSnackBar::kUntilDismissed);
+        bar->setAction(QStringLiteral("Paramètres"), []() {});
+        QTest::qWait(50);
+        QTRY_VERIFY(bar->actionButton()->isVisible());
+        QVERIFY(wholeTexts(bar));
+        QVERIFY(bar->closeButton());
+        QCOMPARE(bar->closeButton()->toolTip(), QStringLiteral("Fermer"));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("capture_snack_bar_%1.png").arg(size)));
+        QPointer<ToastSnackBar> guard(bar);
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+    }
 
     void screenshots()
     {

@@ -146,9 +146,14 @@ QWidget* LoginPage::buildForm(QWidget* parent)
     m_emailField->setObjectName(QStringLiteral("EmailField"));
     m_emailField->setAccessibleName(QStringLiteral("Email"));
     m_emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    // Its keyboard action moves on to the password; it never submits.
-    connect(m_emailField, &QLineEdit::returnPressed, this,
-            [this]() { m_passwordField->setFocus(Qt::TabFocusReason); });
+    // Enter in the e-mail field goes on to the password while it is empty, else signs in.
+    connect(m_emailField, &QLineEdit::returnPressed, this, [this]() {
+        if (m_passwordField->text().isEmpty()) {
+            m_passwordField->setFocus(Qt::TabFocusReason);
+        } else {
+            m_signInButton->click();
+        }
+    });
 
     m_passwordField = new QLineEdit(form);
     m_passwordField->setObjectName(QStringLiteral("PasswordField"));
@@ -192,6 +197,7 @@ QWidget* LoginPage::buildForm(QWidget* parent)
             fireAndForget(signInWithForm());
         }
     });
+    connect(m_passwordField, &QLineEdit::returnPressed, m_signInButton, &QPushButton::click);
 
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);

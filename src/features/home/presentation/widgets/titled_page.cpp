@@ -1,5 +1,6 @@
 #include "src/features/home/presentation/widgets/titled_page.h"
 
+#include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/material_icons.h"
 
@@ -36,6 +37,7 @@ TitledPage::TitledPage(const QString& title, QWidget* parent)
     m_backButton->setIconSize(QSize(24, 24));
     m_backButton->setFixedSize(48, 48);
     m_backButton->setCursor(Qt::PointingHandCursor);
+    markAsBackAction(m_backButton);
     connect(m_backButton, &QToolButton::clicked, this, [this]() {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
             if (auto* navigator = qobject_cast<Navigator*>(w)) {

@@ -1,6 +1,7 @@
 #include "src/features/legacy_import/presentation/pages/legacy_import_root_page.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/back_action.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/common_dialog_controller.h"
@@ -301,6 +302,7 @@ void LegacyImportRootPage::buildImportView()
     m_backButton->setIcon(MaterialIcons::icon(QStringLiteral("arrow_back"), 24, Qt::white));
     m_backButton->setIconSize(QSize(24, 24));
     m_backButton->setFixedSize(48, 48);
+    markAsBackAction(m_backButton);
     m_backButton->setCursor(Qt::PointingHandCursor);
     m_pathTitle = new QLabel(bar);
     m_pathTitle->setObjectName(QStringLiteral("AppBarTitle"));

@@ -1,6 +1,7 @@
 #include "src/features/media/presentation/widgets/image_editor_widget.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/back_action.h"
 #include "platform/widgets/image_editor/color_bar.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
@@ -380,6 +381,7 @@ void ImageEditorWidget::buildMainBars(const ImageEditorSlots& chrome)
     row->setContentsMargins(8, 0, kRightGapPx, 0);
     QToolButton* back = iconButton(appBar, "BackButton", QStringLiteral("arrow_back"), 24,
                                    QStringLiteral("Retour"));
+    markAsBackAction(back);
     auto* save = new QPushButton(QStringLiteral("Sauvegarder"), appBar);
     save->setObjectName(QStringLiteral("SaveButton"));
     save->setCursor(Qt::PointingHandCursor);
@@ -496,6 +498,9 @@ void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
         QToolButton* button = labelledButton(bar, QString::fromLatin1(entry.name),
                                              QString::fromLatin1(entry.icon), entry.label);
         paintButton(button, Qt::white);
+        if (entry.label == texts.cropRotateBack) {
+            markAsBackAction(button);
+        }
         const std::function<void()> action = entry.action;
         connect(button, &QToolButton::clicked, this, [action]() { action(); });
         bar->addButton(button);
@@ -550,6 +555,7 @@ void ImageEditorWidget::buildPaintBars(const ImageEditorSlots& chrome)
         QToolButton* back = labelledButton(bar, QStringLiteral("PaintBackButton"),
                                            QStringLiteral("arrow_back"), QStringLiteral("Retour"));
         paintButton(back, Qt::white);
+        markAsBackAction(back);
         connect(back, &QToolButton::clicked, m_editor, &ImageEditorView::closeTool);
         bar->addButton(back);
         for (int index = 0; index < count; ++index) {

@@ -26,6 +26,8 @@ DeletePatientDialog::DeletePatientDialog(QWidget* host, const PatientEntity& pat
 {
     setObjectName(QStringLiteral("DeletePatientDialog"));
     setDismissible(false);
+    // Escape is its "Annuler".
+    setClosedByEscape(true);
     QWidget* cardWidget = card();
     cardWidget->setFixedWidth(PatientDialogStyle::kCardWidthPx);
     cardWidget->setStyleSheet(PatientDialogStyle::cardStyleSheet());

@@ -39,6 +39,8 @@ PatientNamesDialog::PatientNamesDialog(QWidget* host, const QString& title,
     , m_listedPatients(std::move(listedPatients))
 {
     setDismissible(false);
+    // Escape is its "Annuler".
+    setClosedByEscape(true);
     QWidget* cardWidget = card();
     cardWidget->setFixedWidth(PatientDialogStyle::kCardWidthPx);
     cardWidget->setStyleSheet(PatientDialogStyle::cardStyleSheet());

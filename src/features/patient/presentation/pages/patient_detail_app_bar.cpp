@@ -1,6 +1,7 @@
 #include "src/features/patient/presentation/pages/patient_detail_app_bar.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/back_action.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
@@ -11,6 +12,7 @@
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
 #include "src/features/patient/presentation/dialogs/patient_name_dialog.h"
+#include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
 
 #include <QFontMetrics>
@@ -42,6 +44,7 @@ PatientDetailAppBar::PatientDetailAppBar(const PatientEntity& patient,
     setFixedHeight(kHeightPx);
 
     m_back = action(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "PatientBackButton");
+    markAsBackAction(m_back);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("PatientDetailTitle"));
     m_title->setTextFormat(Qt::PlainText);
@@ -249,6 +252,24 @@ QCoro::Task<> PatientDetailAppBar::importPictures()
     }
 }
 
+QString PatientDetailAppBar::currentFullName() const
+{
+    // The patient list follows every rename, made here or pushed by another workstation; the
+    // page's own copy keeps the name it was opened with.
+    try {
+        const std::shared_ptr<PatientListNotifier> list =
+            AppScope::instance().read(patientListNotifierProvider());
+        for (const PatientEntity& listed : list->latestPatients()) {
+            if (listed.id == m_patient.id) {
+                return listed.fullName();
+            }
+        }
+    } catch (...) {
+        // The list failed to load: the page's own copy.
+    }
+    return m_patient.fullName();
+}
+
 QCoro::Task<> PatientDetailAppBar::showName()
 {
     QWidget* host = window();
@@ -256,7 +277,7 @@ QCoro::Task<> PatientDetailAppBar::showName()
         co_return;
     }
     QCoro::Task<int> shown =
-        ScrimDialog::openAndAwait(new PatientNameDialog(host, m_patient.fullName()));
+        ScrimDialog::openAndAwait(new PatientNameDialog(host, currentFullName()));
     co_await shown;
 }
 

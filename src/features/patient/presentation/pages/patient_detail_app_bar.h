@@ -66,6 +66,8 @@ private:
     using SelectionAction = std::function<QCoro::Task<bool>(
         QWidget* context, PatientEntity patient, QList<MediaEntity> selection, QString userId)>;
     QCoro::Task<> showName();
+    // The name "Afficher le nom en grand" shows: the patient's name as the list holds it now.
+    QString currentFullName() const;
     QCoro::Task<> download(QString kind);
     // Runs an action on the selection; once it is done, clears the selection and leaves
     // selection mode. A failure shows an error toast.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -25,6 +26,19 @@ struct SwitchRow {
     std::function<bool(const UserSettingsEntity&)> read;
     std::function<QCoro::Task<>(UserSettingsNotifier&, bool)> write;
 };
+
+// The verification runs on a thread of its own. On the shared pool it queued behind whatever
+// held the pool's threads (a window capture waiting for its target, picture decodes), and "OK"
+// stayed without an answer for as long as they did.
+QThreadPool& verificationPool()
+{
+    static QThreadPool* pool = []() {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
 
 const QList<SwitchRow>& switchRows()
 {
@@ -119,7 +133,7 @@ AdminSettingsCard::AdminSettingsCard(AdminPasswordVerifier verifier, QWidget* pa
     }
     contentLayout()->addWidget(m_unlockedView);
 
-    // Typing clears the verdict; the keyboard's return key submits nothing.
+    // Typing clears the verdict; Enter in the field submits as "OK" does.
     connect(m_passwordField, &QLineEdit::textEdited, this, [this]() {
         if (m_wrongPassword) {
             m_wrongPassword = false;
@@ -127,6 +141,7 @@ AdminSettingsCard::AdminSettingsCard(AdminPasswordVerifier verifier, QWidget* pa
         }
     });
     connect(m_okButton, &QPushButton::clicked, this, &AdminSettingsCard::submit);
+    connect(m_passwordField, &QLineEdit::returnPressed, this, &AdminSettingsCard::submit);
 
     m_settingsSubscription = StateSubscription(
         userSettingsNotifierProvider(),
@@ -149,9 +164,15 @@ QCoro::Task<> AdminSettingsCard::checkPassword(QString typed)
     render();
     // The key derivation takes a noticeable moment: it runs on a worker.
     const AdminPasswordVerifier verifier = m_verifier;
-    QFuture<bool> verdict =
-        QtConcurrent::run([verifier, typed]() { return verifier.verify(typed); });
-    const bool accepted = co_await verdict;
+    bool accepted = false;
+    try {
+        QFuture<bool> verdict = QtConcurrent::run(
+            &verificationPool(), [verifier, typed]() { return verifier.verify(typed); });
+        accepted = co_await verdict;
+    } catch (...) {
+        // A verification that failed refuses, and the button answers again.
+        accepted = false;
+    }
     if (!self) {
         co_return;
     }

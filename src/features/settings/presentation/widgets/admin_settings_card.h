@@ -17,7 +17,7 @@ namespace orvanta {
 class SwitchLine;
 
 // The administration switches behind the installation's administration password. Locked each
-// time the card is built; the password field submits only through "OK".
+// time the card is built; "OK" or Enter in the password field submits.
 class AdminSettingsCard : public SettingsCard {
     Q_OBJECT
 public:

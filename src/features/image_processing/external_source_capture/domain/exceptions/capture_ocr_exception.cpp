@@ -20,9 +20,11 @@ TargetAppNotRunningException::TargetAppNotRunningException(const QString& displa
                           QStringLiteral("\" n'est pas lancée."))
 {}
 
-CaptureImageTooSmallException::CaptureImageTooSmallException(const QString& displayName)
-    : CaptureOcrException(QStringLiteral("L'image capturée est trop petite. Mettez « ") +
-                          displayName + QStringLiteral(" » au premier plan et réessayez."))
+CaptureImageTooSmallException::CaptureImageTooSmallException(const QString& displayName,
+                                                             int minimumSidePx)
+    : CaptureOcrException(QStringLiteral("La fenêtre de « %1 » est trop petite : agrandissez-la "
+                                         "à %2 x %2 au moins et réessayez.")
+                              .arg(displayName, QString::number(minimumSidePx)))
 {}
 
 CaptureFailedException::CaptureFailedException()

@@ -36,7 +36,8 @@ public:
 
 class CaptureImageTooSmallException : public CaptureOcrException {
 public:
-    explicit CaptureImageTooSmallException(const QString& displayName);
+    // minimumSidePx: the least width and height, in logical pixels, a captured window needs.
+    CaptureImageTooSmallException(const QString& displayName, int minimumSidePx);
 };
 
 class CaptureFailedException : public CaptureOcrException {

@@ -58,7 +58,7 @@ QCoro::Task<std::optional<QByteArray>> CaptureAndCropUseCase::execute(TargetAppE
         const int minimumSide =
             static_cast<int>(std::llround(m_devicePixelRatio() * kMinimumSideLogicalPx));
         if (size.width() < minimumSide || size.height() < minimumSide) {
-            throw CaptureImageTooSmallException(target.displayName);
+            throw CaptureImageTooSmallException(target.displayName, kMinimumSideLogicalPx);
         }
     }
     co_return m_captureService->cropToSpecificArea(*bytes, area);

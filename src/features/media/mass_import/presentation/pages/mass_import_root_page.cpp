@@ -1,6 +1,7 @@
 #include "src/features/media/mass_import/presentation/pages/mass_import_root_page.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/scrim_dialog.h"
@@ -90,6 +91,7 @@ MassImportRootPage::MassImportRootPage(QWidget* parent, AppScope& scope)
     m_backButton->setIcon(MaterialIcons::icon(QStringLiteral("arrow_back"), 24, Qt::white));
     m_backButton->setIconSize(QSize(24, 24));
     m_backButton->setFixedSize(48, 48);
+    markAsBackAction(m_backButton);
     auto* title = new QLabel(QStringLiteral("Importation en masse"), bar);
     title->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
     barLayout->addWidget(m_backButton);

@@ -1,6 +1,7 @@
 #include "src/features/media/presentation/slideshow/sections/slideshow_app_bar.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/material_icons.h"
@@ -58,11 +59,21 @@ SlideshowAppBar::SlideshowAppBar(PatientEntity patient, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#SlideshowAppBar { background: black; }"));
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(8, 0, 0, 0);
+    outer->setSpacing(0);
+    m_back = barButton(this, "SlideshowBackButton", QStringLiteral("arrow_back"),
+                       QStringLiteral("Retour"));
+    markAsBackAction(m_back);
+    connect(m_back, &QToolButton::clicked, this, [this]() {
+        if (Navigator* navigator = navigatorOf(this)) {
+            navigator->pop();
+        }
+    });
+    outer->addWidget(m_back);
     m_content = new QWidget(this);
-    outer->addWidget(m_content);
+    outer->addWidget(m_content, 1);
     auto* row = new QHBoxLayout(m_content);
-    row->setContentsMargins(16, 0, 12, 0);
+    row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(4);
 
     m_title = new QLabel(m_content);

@@ -19,9 +19,10 @@ namespace orvanta {
 
 class MediaListNotifier;
 
-// The slideshow's bar (black, 56 px): the patient's name (with the picture's name when the
-// additional information switch is on), then "Retouche", full screen, "Télécharger l'image" and
-// "Supprimer" for the shown picture. Empty while the list loads, has failed or is empty.
+// The slideshow's bar (black, 56 px): the back arrow, the patient's name (with the picture's
+// name when the additional information switch is on), then "Retouche", full screen,
+// "Télécharger l'image" and "Supprimer" for the shown picture. Only the back arrow shows while
+// the list loads, has failed or is empty.
 class SlideshowAppBar : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ public:
 
     // The picture shown now, when the list holds pictures.
     std::optional<MediaEntity> shownMedia() const;
+    QToolButton* backButton() const { return m_back; }
     QLabel* title() const { return m_title; }
     QToolButton* retouchButton() const { return m_retouch; }
     QToolButton* fullscreenButton() const { return m_fullscreen; }
@@ -53,6 +55,7 @@ private:
     std::optional<int> clampedIndex() const;
 
     PatientEntity m_patient;
+    QToolButton* m_back = nullptr;
     std::shared_ptr<MediaListNotifier> m_list;
     std::shared_ptr<StateNotifier<int>> m_indexSlot;
     std::shared_ptr<StateNotifier<bool>> m_fullscreenSlot;

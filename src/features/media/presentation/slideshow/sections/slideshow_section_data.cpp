@@ -1,5 +1,6 @@
 #include "src/features/media/presentation/slideshow/sections/slideshow_section_data.h"
 
+#include "platform/navigation/back_action.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/material_icons.h"
 #include "src/core/di/service_locator.h"
@@ -102,6 +103,8 @@ SlideshowSectionData::SlideshowSectionData(QList<MediaEntity> medias, PatientEnt
     m_exitFullscreen =
         overlayButton(m_pageArea, "SlideshowExitFullscreenButton",
                       QStringLiteral("fullscreen_exit"), QStringLiteral("Quitter le plein écran"));
+    // In full screen (no bar, so no back arrow) the way back leaves full screen.
+    markAsBackAction(m_exitFullscreen);
     connect(m_exitFullscreen, &QToolButton::clicked, this,
             [this]() { m_fullscreenSlot->setState(false); });
 

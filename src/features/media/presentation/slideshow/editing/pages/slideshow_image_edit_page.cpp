@@ -1,5 +1,6 @@
 #include "src/features/media/presentation/slideshow/editing/pages/slideshow_image_edit_page.h"
 
+#include "platform/image/exif_writer.h"
 #include "platform/image/network_image_cache.h"
 #include "platform/state/app_scope.h"
 #include "src/core/di/service_locator.h"
@@ -24,6 +25,7 @@ SlideshowImageEditPage::SlideshowImageEditPage(QByteArray pictureBytes, MediaEnt
     : QWidget(parent)
     , m_media(std::move(media))
     , m_patient(std::move(patient))
+    , m_originalBytes(pictureBytes)
 {
     setObjectName(QStringLiteral("SlideshowImageEditPage"));
     auto* column = new QVBoxLayout(this);
@@ -75,8 +77,11 @@ QCoro::Task<> SlideshowImageEditPage::handleImageEditingComplete(QByteArray edit
     try {
         const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
         const std::shared_ptr<MediaController> controller = sl().get<MediaController>();
+        // The retouch replaces the server's copy: it keeps the capture date, the camera and
+        // the rest of the original's EXIF.
+        const QByteArray saved = ExifWriter::withExifOf(m_originalBytes, edited);
         QCoro::Task<> uploading =
-            controller->uploadEditedMedia(edited, media, patient, AppScope::instance(), userId);
+            controller->uploadEditedMedia(saved, media, patient, AppScope::instance(), userId);
         co_await std::move(uploading);
         QCoro::Task<> evicting = invalidateMediaCache(media, patient.id, userId);
         co_await std::move(evicting);

@@ -39,6 +39,8 @@ public:
 private:
     MediaEntity m_media;
     PatientEntity m_patient;
+    // The picture as the server holds it: its EXIF goes into the saved retouch.
+    QByteArray m_originalBytes;
     ImageEditorWidget* m_editor = nullptr;
     bool m_saving = false;
     bool m_keepOpen = false;
