@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace orvanta {
+
+// What a camera would have written: size, compression and the EXIF fields a reader looks at.
+struct CameraPictureOptions {
+    int widthPx = 6000;
+    int heightPx = 4000;
+    int quality = 91;
+    std::uint32_t seed = 1;
+    QString make = QStringLiteral("Canon");
+    QString model = QStringLiteral("Canon EOS 90D");
+    QDateTime takenAt;
+    int orientation = 1; // EXIF orientation 1..8; 0 writes none
+    int thumbnailWidthPx = 160;
+};
+
+// The JPEG file's bytes: the picture, its EXIF and a thumbnail; empty when encoding failed.
+QByteArray makeCameraPicture(const CameraPictureOptions& options);
+
+} // namespace orvanta
