@@ -1,3 +1,4 @@
+#include "platform/image/scaled_picture_decoder.h"
 #include "platform/widgets/hero_flight.h"
 #include "platform/widgets/lazy_item_list.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
@@ -14,6 +15,8 @@
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 #include "testing/screenshots.h"
+#include "testing/widgets/event_watch.h"
+#include "testing/widgets/test_pictures.h"
 #include "tests/features/media/slideshow_test_support.h"
 
 #include <QElapsedTimer>
@@ -21,11 +24,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -130,8 +136,20 @@ private Q_SLOTS:
         QVERIFY(!data->pager()->isSwipeEnabled());
         QCOMPARE(data->zoom()->maxAxisScale(), 2.0);
         // A neighbour's gesture changes nothing of the shown page's state.
+        SlideshowPictureView* neighbour = data->pageView(2);
+        QVERIFY(neighbour);
+        const QPointF middle = QRectF(neighbour->rect()).center();
+        QWheelEvent wheel(middle, neighbour->mapToGlobal(middle), QPoint(), QPoint(0, -480),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(neighbour, &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QVERIFY(data->isZoomed());
+        QVERIFY(!data->pager()->isSwipeEnabled());
+        QCOMPARE(data->zoom()->maxAxisScale(), 2.0);
+        // The shown page's own gesture back to its size turns swiping on again.
         view->zoomAt(view->rect().center(), 0.5);
         QVERIFY(!data->isZoomed());
+        QVERIFY(data->pager()->isSwipeEnabled());
         view->zoomAt(view->rect().center(), 2.0);
         QVERIFY(data->isZoomed());
 
@@ -255,7 +273,8 @@ private Q_SLOTS:
         QTest::mouseClick(data->thumbnails().at(5), Qt::LeftButton);
         QTRY_VERIFY(data->pager()->isAnimating());
         QTRY_VERIFY(settled(data, 5));
-        QTest::qWait(50);
+        // A late write would come from the move's last steps and the calls they queued.
+        QVERIFY(waitForQueuedWork());
         QCOMPARE(written, QList<int>{5});
         QCOMPARE(m_fixture->indexSlot()->state(), 5);
         // A new choice while a move runs turns it towards the new page.
@@ -363,6 +382,56 @@ private Q_SLOTS:
         ApiServerWebSocketEventHandler::setContextProvider({});
     }
 
+    // The shown preview and its neighbours are decoded at the size the page shows them, ahead
+    // of a move; a zoom past it decodes the shown one again, sharper, for the largest zoom. A
+    // preview that declares more than 100 megapixels is never decoded: its page shows the
+    // error panel.
+    void previewsAreDecodedAtTheShownSize()
+    {
+        m_fixture = std::make_unique<SlideshowFixture>(3);
+        const QSize full(3000, 2000);
+        PracticeUser* user = m_fixture->server().state().user(SlideshowFixture::kUser);
+        QList<PracticeMedia>& stored = user->patient(m_fixture->patient().id)->medias;
+        for (int i = 0; i < stored.size(); ++i) {
+            stored[i].preview = makeSampleJpeg(full, QColor(60, 90 + 40 * i, 160), i);
+        }
+        stored[2].preview = jpegDeclaring(QSize(23000, 23000));
+        SlideshowSectionData* data = m_fixture->open(0);
+        QVERIFY(data);
+        // The next page is decoded while the first is looked at.
+        QTRY_VERIFY(data->pageView(1) &&
+                    data->pageView(1)->state() == SlideshowPictureView::State::Loaded);
+        SlideshowPictureView* view = data->pageView(0);
+        QTRY_COMPARE(view->state(), SlideshowPictureView::State::Loaded);
+        const auto shownPx = [](SlideshowPictureView* page, double scale) {
+            const QSizeF box = QSizeF(page->size()) * page->devicePixelRatioF() * scale;
+            return QSize(static_cast<int>(std::ceil(box.width())),
+                         static_cast<int>(std::ceil(box.height())));
+        };
+        for (SlideshowPictureView* page : {view, data->pageView(1)}) {
+            // At most what covers the page, and sharp enough for it.
+            const QSize covering =
+                coveringDecodeSize(full, shownPx(page, 1.0), PictureFit::Contain);
+            const QSize decoded = page->previewImage().size();
+            QVERIFY2(
+                decoded.width() <= covering.width() && decoded.height() <= covering.height(),
+                qPrintable(QStringLiteral("%1x%2").arg(decoded.width()).arg(decoded.height())));
+            QVERIFY(!needsSharperDecode(decoded, full, covering));
+            QVERIFY(decoded.width() < full.width());
+        }
+        const QSize before = view->previewImage().size();
+        view->zoomAt(view->rect().center(), 2.0);
+        QTRY_COMPARE(view->previewImage().size(),
+                     coveringDecodeSize(full, shownPx(view, SlideshowZoomTransform::kMaxScale),
+                                        PictureFit::Contain));
+        QVERIFY(view->previewImage().width() > before.width());
+
+        m_fixture->indexSlot()->setState(2);
+        QTRY_VERIFY(settled(data, 2));
+        QTRY_COMPARE(data->pageView(2)->state(), SlideshowPictureView::State::Failed);
+        QVERIFY(data->pageView(2)->previewImage().isNull());
+    }
+
     // A preview that cannot be loaded shows the error panel; "Réessayer" fetches both
     // addresses again.
     void previewErrorAndRetry()
@@ -409,10 +478,17 @@ private Q_SLOTS:
         QPointer<HeroFlight> flight = m_fixture->window()->findChild<HeroFlight*>();
         QVERIFY(flight);
         const QRect start = flight->geometry();
-        QTRY_VERIFY(!flight || flight->geometry().width() > start.width() * 2);
+        // Every size the flight takes, however quickly it ends.
+        int widestPx = start.width();
+        const EventWatch growth(flight, QEvent::Resize, [&widestPx](QEvent* event) {
+            widestPx = std::max(widestPx, static_cast<QResizeEvent*>(event)->size().width());
+        });
+        QTRY_VERIFY(!flight || widestPx > start.width() * 2);
         if (flight) {
             QVERIFY(saveScreenshot(m_fixture->window(), QStringLiteral("slideshow_hero.png")));
         }
+        QVERIFY2(widestPx > start.width() * 2,
+                 qPrintable(QStringLiteral("%1 from %2").arg(widestPx).arg(start.width())));
         QTRY_VERIFY(m_fixture->page());
         SlideshowSectionData* data = nullptr;
         QTRY_VERIFY((data = m_fixture->section()));
@@ -464,7 +540,8 @@ private Q_SLOTS:
     }
 
     // Skipped unless ORVANTA_BENCH is set: the time from the next-picture key to the first
-    // frame of the new picture, with the previews (24 MP) warm in the disk cache.
+    // frame of the new picture, with the previews (24 MP; ORVANTA_BENCH_PICTURE names a camera
+    // photograph to use) warm in the disk cache.
     void benchmarkNextPicture()
     {
         if (qEnvironmentVariableIsEmpty("ORVANTA_BENCH")) {
@@ -472,7 +549,8 @@ private Q_SLOTS:
         }
         const int count = 12;
         m_fixture = std::make_unique<SlideshowFixture>(count);
-        const QByteArray big = makeSampleJpeg(QSize(6000, 4000), QColor(90, 140, 200), 7, 90);
+        const QByteArray big = benchmarkCameraPicture();
+        QVERIFY(!big.isEmpty());
         PracticeUser* user = m_fixture->server().state().user(SlideshowFixture::kUser);
         for (PracticeMedia& media : user->patient(m_fixture->patient().id)->medias) {
             media.preview = big;
