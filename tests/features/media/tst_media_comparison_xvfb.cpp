@@ -751,6 +751,9 @@ private Q_SLOTS:
             orvanta::waitFor(page->exportToFile());
             exportMs.append(timer.nsecsElapsed() / 1e6);
             if (run == 0) {
+                const ZoomableImageView* first = page->images().first()->viewer();
+                qInfo("decoded %dx%d for %dx%d device pixels", first->image().width(),
+                      first->image().height(), boxes.first().width(), boxes.first().height());
                 qInfo("picture %dx%d, %lld bytes; capture %dx%d, exported %dx%d",
                       sizeOf(big).width(), sizeOf(big).height(), static_cast<long long>(big.size()),
                       sizeOf(png).width(), sizeOf(png).height(), sizeOf(reduced).width(),

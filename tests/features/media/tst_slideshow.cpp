@@ -27,6 +27,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -259,6 +260,25 @@ private Q_SLOTS:
         const int left = row.first()->geometry().left();
         const int right = data->strip()->width() - row.last()->geometry().right();
         QVERIFY(std::abs(left - right) <= 2);
+    }
+
+    // The next-picture key moves the pages on the very first frame: the next picture is in
+    // sight as soon as the move starts, not one animation tick later.
+    void theNextPictureIsInSightOnTheMovesFirstFrame()
+    {
+        m_fixture = std::make_unique<SlideshowFixture>(3);
+        SlideshowSectionData* data = m_fixture->open(0);
+        QVERIFY(data);
+        QTRY_VERIFY(data->pageView(1));
+        QVERIFY(!data->pageView(1)->isVisible());
+        QSignalSpy moving(data->pager(), &SlideshowPager::positionChanged);
+        QVERIFY(pressKey(data, Qt::Key_Right));
+        // Where the move stands once it has started, before any tick of its animation.
+        QVERIFY(moving.wait(5000));
+        const double started = data->pager()->position();
+        QVERIFY2(started > 0.0, qPrintable(QString::number(started)));
+        QVERIFY(data->pageView(1)->isVisible());
+        QTRY_VERIFY(settled(data, 1));
     }
 
     // A thumbnail several pages away: the pages crossed by the move never write the slot, so
@@ -581,6 +601,7 @@ private Q_SLOTS:
         QList<double> settledMs;
         QList<double> firstMoveMs;
         QList<double> windowPaintMs;
+        QList<double> shownAtMsList;
         for (int i = 1; i < count; ++i) {
             // The neighbour is decoded while the current picture is looked at.
             QTRY_VERIFY_WITH_TIMEOUT(data->pageView(i) && data->pageView(i)->state() ==
@@ -591,6 +612,12 @@ private Q_SLOTS:
             next->installEventFilter(this);
             m_painted = false;
             QElapsedTimer clock;
+            double shownAtMs = -1.0;
+            const EventWatch showing(next, QEvent::Show, [&](QEvent*) {
+                if (shownAtMs < 0) {
+                    shownAtMs = clock.nsecsElapsed() / 1e6;
+                }
+            });
             double movedMs = -1.0;
             const QMetaObject::Connection moving =
                 connect(data->pager(), &SlideshowPager::positionChanged, this, [&]() {
@@ -604,6 +631,7 @@ private Q_SLOTS:
             const double toPaintMs = clock.nsecsElapsed() / 1e6;
             disconnect(moving);
             firstMoveMs.append(movedMs);
+            shownAtMsList.append(shownAtMs);
             next->removeEventFilter(this);
             // The paint itself, measured once the picture has settled.
             QVERIFY(QTest::qWaitFor([&]() { return settled(data, i); }, 5000));
@@ -621,16 +649,18 @@ private Q_SLOTS:
         std::sort(settledMs.begin(), settledMs.end());
         std::sort(firstMoveMs.begin(), firstMoveMs.end());
         std::sort(windowPaintMs.begin(), windowPaintMs.end());
+        std::sort(shownAtMsList.begin(), shownAtMsList.end());
         qInfo().noquote() << QStringLiteral(
                                  "next picture, 24 MP previews, warm cache: first frame median "
-                                 "%1 ms (min %2, max %3); first move %5 ms; settled median %4 ms; "
-                                 "whole window painted in %6 ms")
+                                 "%1 ms (min %2, max %3); first move %5 ms; in sight %7 ms; "
+                                 "settled median %4 ms; whole window painted in %6 ms")
                                  .arg(firstFrameMs.at(firstFrameMs.size() / 2), 0, 'f', 1)
                                  .arg(firstFrameMs.first(), 0, 'f', 1)
                                  .arg(firstFrameMs.last(), 0, 'f', 1)
                                  .arg(settledMs.at(settledMs.size() / 2), 0, 'f', 1)
                                  .arg(firstMoveMs.at(firstMoveMs.size() / 2), 0, 'f', 1)
-                                 .arg(windowPaintMs.at(windowPaintMs.size() / 2), 0, 'f', 1);
+                                 .arg(windowPaintMs.at(windowPaintMs.size() / 2), 0, 'f', 1)
+                                 .arg(shownAtMsList.at(shownAtMsList.size() / 2), 0, 'f', 1);
     }
 
 protected:
