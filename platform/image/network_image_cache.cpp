@@ -2,16 +2,16 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/http/http_client.h"
+#include "platform/image/picture_limits.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QTemporaryFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtConcurrent>
 
 #include <cstdio>
@@ -45,20 +45,6 @@ bool ensurePrivateDirectory(const QString& path)
                                            QFileDevice::ExeOwner);
 }
 
-// Runs on a worker.
-QImage decode(const QByteArray& bytes)
-{
-    if (bytes.isEmpty()) {
-        return {};
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
 // Runs on a worker: the stored bytes of a file, none when there is no file.
 std::optional<QByteArray> readFile(const QString& path)
 {
@@ -71,19 +57,24 @@ std::optional<QByteArray> readFile(const QString& path)
 
 struct StoredPicture {
     bool found = false;
-    QImage image;
+    ScaledPicture picture;
 };
 
-// Runs on a worker: the decoded picture of a stored file; a file that is no picture is removed.
-StoredPicture readStoredPicture(const QString& path)
+// Runs on a worker: the decoded picture of a stored file; a file that is no picture is removed
+// (one too large to decode is kept: it is a picture, and fetching it again changes nothing).
+StoredPicture readStoredPicture(const QString& path, QSize boxPx, PictureFit fit)
 {
     StoredPicture result;
     const std::optional<QByteArray> bytes = readFile(path);
     if (!bytes) {
         return result;
     }
-    result.image = decode(*bytes);
-    if (result.image.isNull()) {
+    result.picture = decodeScaledPicture(*bytes, boxPx, fit);
+    if (result.picture.refusedSize) {
+        result.found = true;
+        return result;
+    }
+    if (result.picture.image.isNull()) {
         QFile::remove(path);
         return result;
     }
@@ -144,6 +135,21 @@ NetworkImageLoadException::NetworkImageLoadException(const QString& url, const Q
     , m_statusCode(statusCode)
 {}
 
+NetworkImageLoadException::NetworkImageLoadException(WholeMessage, const QString& url,
+                                                     const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_url(url)
+{}
+
+NetworkImageLoadException::~NetworkImageLoadException() = default;
+
+PictureTooLargeException::PictureTooLargeException(const QString& url, QSize declaredSize)
+    : NetworkImageLoadException(WholeMessage{}, url, pictureTooLargeText(declaredSize))
+    , m_declaredSize(declaredSize)
+{}
+
+PictureTooLargeException::~PictureTooLargeException() = default;
+
 NetworkImageCache::NetworkImageCache(NetworkImageCacheOptions options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
@@ -191,53 +197,86 @@ quint64 NetworkImageCache::evictionStamp(const QString& url) const
     return m_clearings + m_evictions.value(url);
 }
 
-QImage NetworkImageCache::memoryImage(const QString& url)
+std::optional<ScaledPicture> NetworkImageCache::memoryPicture(const QString& url, QSize boxPx,
+                                                              PictureFit fit)
 {
-    const QImage* image = m_memory.object(url);
-    return image ? *image : QImage();
+    const ScaledPicture* picture = m_memory.object(url);
+    if (!picture) {
+        return std::nullopt;
+    }
+    const QSize wanted = coveringDecodeSize(picture->fullSize, boxPx, fit);
+    if (needsSharperDecode(picture->image.size(), picture->fullSize, wanted)) {
+        return std::nullopt;
+    }
+    return *picture;
 }
 
-void NetworkImageCache::remember(const QString& url, const QImage& image)
+QImage NetworkImageCache::memoryImage(const QString& url, QSize boxPx, PictureFit fit)
 {
-    const qsizetype costKb = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
-    m_memory.insert(url, new QImage(image), costKb);
+    const std::optional<ScaledPicture> picture = memoryPicture(url, boxPx, fit);
+    return picture ? picture->image : QImage();
 }
 
-QCoro::Task<QImage> NetworkImageCache::getImage(QString url)
+void NetworkImageCache::remember(const QString& url, const ScaledPicture& picture)
+{
+    const ScaledPicture* kept = m_memory.object(url);
+    // A sharper copy already kept stays: it serves the smaller boxes too.
+    if (kept && kept->image.width() > picture.image.width()) {
+        return;
+    }
+    const qsizetype costKb = std::max<qsizetype>(1, picture.image.sizeInBytes() / 1024);
+    m_memory.insert(url, new ScaledPicture(picture), costKb);
+}
+
+QCoro::Task<QImage> NetworkImageCache::getImage(QString url, QSize boxPx, PictureFit fit)
+{
+    QCoro::Task<ScaledPicture> loading = getPicture(url, boxPx, fit);
+    const ScaledPicture picture = co_await std::move(loading);
+    co_return picture.image;
+}
+
+QCoro::Task<ScaledPicture> NetworkImageCache::getPicture(QString url, QSize boxPx, PictureFit fit)
 {
     QPointer<NetworkImageCache> self(this);
-    if (QImage inMemory = memoryImage(url); !inMemory.isNull()) {
-        co_return inMemory;
+    if (std::optional<ScaledPicture> inMemory = memoryPicture(url, boxPx, fit)) {
+        co_return *inMemory;
     }
     const QString path = filePathFor(url);
     const quint64 stamp = evictionStamp(url);
     QFuture<StoredPicture> reading =
-        QtConcurrent::run([path]() { return readStoredPicture(path); });
+        QtConcurrent::run([path, boxPx, fit]() { return readStoredPicture(path, boxPx, fit); });
     const StoredPicture stored = co_await reading;
+    if (stored.picture.refusedSize) {
+        throw PictureTooLargeException(url, *stored.picture.refusedSize);
+    }
     if (!self) {
-        co_return stored.image;
+        co_return stored.picture;
     }
     if (stored.found) {
         if (evictionStamp(url) == stamp) {
-            remember(url, stored.image);
+            remember(url, stored.picture);
         }
-        co_return stored.image;
+        co_return stored.picture;
     }
     const QByteArray bytes = co_await fetchShared(url);
-    QFuture<QImage> decoding = QtConcurrent::run([bytes]() { return decode(bytes); });
-    const QImage image = co_await decoding;
-    if (!self) {
-        co_return image;
+    QFuture<ScaledPicture> decoding =
+        QtConcurrent::run([bytes, boxPx, fit]() { return decodeScaledPicture(bytes, boxPx, fit); });
+    const ScaledPicture picture = co_await decoding;
+    if (picture.refusedSize) {
+        throw PictureTooLargeException(url, *picture.refusedSize);
     }
-    if (image.isNull()) {
+    if (!self) {
+        co_return picture;
+    }
+    if (picture.image.isNull()) {
         QFile::remove(path);
         throw NetworkImageLoadException(url, QStringLiteral("the answer is no picture"));
     }
     // A picture evicted while it was on its way is handed over but not kept.
     if (evictionStamp(url) == stamp) {
-        remember(url, image);
+        remember(url, picture);
     }
-    co_return image;
+    co_return picture;
 }
 
 QCoro::Task<QByteArray> NetworkImageCache::getBytes(QString url)

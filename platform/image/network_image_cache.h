@@ -6,10 +6,14 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
+
+#include "platform/image/scaled_picture_decoder.h"
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orvanta {
@@ -42,14 +46,32 @@ Q_SIGNALS:
 class NetworkImageLoadException : public std::runtime_error {
 public:
     NetworkImageLoadException(const QString& url, const QString& reason, int statusCode = 0);
+    ~NetworkImageLoadException() override;
 
     const QString& url() const { return m_url; }
     // The server's status when it answered, else 0.
     int statusCode() const { return m_statusCode; }
 
+protected:
+    struct WholeMessage {};
+    NetworkImageLoadException(WholeMessage, const QString& url, const QString& message);
+
 private:
     QString m_url;
     int m_statusCode = 0;
+};
+
+// A picture whose header declares more pixels than any picture is decoded at; its text is the
+// one shown where the picture would have been: "Image trop grande (L x H)".
+class PictureTooLargeException : public NetworkImageLoadException {
+public:
+    PictureTooLargeException(const QString& url, QSize declaredSize);
+    ~PictureTooLargeException() override;
+
+    QSize declaredSize() const { return m_declaredSize; }
+
+private:
+    QSize m_declaredSize;
 };
 
 struct NetworkImageCacheOptions {
@@ -84,11 +106,17 @@ public:
     QString filePathFor(const QString& url) const;
     static QString keyFor(const QString& url);
 
-    // The decoded picture when it is in memory now, else a null image. Never waits.
-    QImage memoryImage(const QString& url);
-    // The picture of an address: from memory, else decoded from its file, else fetched.
-    // Throws NetworkImageLoadException.
-    QCoro::Task<QImage> getImage(QString url);
+    // The decoded picture when it is in memory now and sharp enough for a box of boxPx device
+    // pixels filled by fit (an empty box: the whole picture), else a null image. Never waits.
+    QImage memoryImage(const QString& url, QSize boxPx = {}, PictureFit fit = PictureFit::Cover);
+    // The picture of an address, decoded no larger than needed to fill the box (an empty box:
+    // the whole picture): from memory, else decoded from its file, else fetched. A picture that
+    // declares more pixels than the limit is never decoded. Throws NetworkImageLoadException
+    // (PictureTooLargeException for that one).
+    QCoro::Task<QImage> getImage(QString url, QSize boxPx = {}, PictureFit fit = PictureFit::Cover);
+    // The same with the whole picture's size beside the decoded one.
+    std::optional<ScaledPicture> memoryPicture(const QString& url, QSize boxPx, PictureFit fit);
+    QCoro::Task<ScaledPicture> getPicture(QString url, QSize boxPx, PictureFit fit);
     // The path of the stored file of an address, fetching it first when it is missing.
     QCoro::Task<QString> getSingleFile(QString url);
     // The stored bytes of an address, fetching them first when they are missing.
@@ -113,13 +141,14 @@ Q_SIGNALS:
 private:
     QCoro::Task<QByteArray> fetch(QString url, std::shared_ptr<NetworkImageFetch> state);
     QCoro::Task<QByteArray> fetchShared(QString url);
-    void remember(const QString& url, const QImage& image);
+    void remember(const QString& url, const ScaledPicture& picture);
     // Changes whenever the address is evicted or everything is cleared.
     quint64 evictionStamp(const QString& url) const;
 
     NetworkImageCacheOptions m_options;
     QString m_directory;
-    QCache<QString, QImage> m_memory;
+    // Each picture as last decoded, with the whole picture's size.
+    QCache<QString, ScaledPicture> m_memory;
     QHash<QString, std::shared_ptr<NetworkImageFetch>> m_inFlight;
     std::unique_ptr<HttpClient> m_client;
     int m_fetchCount = 0;

@@ -1,6 +1,9 @@
 #include "testing/widgets/test_pictures.h"
 
+#include "testing/practice_server/picture_renditions.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 
 #include <turbojpeg.h>
@@ -41,6 +44,32 @@ JpegHeader readJpegHeader(const QByteArray& bytes)
     }
     tjDestroy(handle);
     return header;
+}
+
+QByteArray benchmarkCameraPicture()
+{
+    const QString given = qEnvironmentVariable("ORVANTA_BENCH_PICTURE");
+    if (given.isEmpty()) {
+        return makeSampleJpeg(QSize(6000, 4000), QColor(90, 140, 200), 7, 90);
+    }
+    QFile file(given);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray jpegDeclaring(QSize declared)
+{
+    QByteArray bytes = qtJpeg(quadrantPicture(QSize(16, 8)));
+    for (int i = 2; i + 9 < bytes.size(); ++i) {
+        const quint8 marker = quint8(bytes[i + 1]);
+        if (quint8(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[i + 5] = char(declared.height() >> 8);
+            bytes[i + 6] = char(declared.height() & 0xFF);
+            bytes[i + 7] = char(declared.width() >> 8);
+            bytes[i + 8] = char(declared.width() & 0xFF);
+            break;
+        }
+    }
+    return bytes;
 }
 
 } // namespace orvanta::testing

@@ -11,6 +11,15 @@ QImage quadrantPicture(QSize size);
 // The picture encoded by Qt's own JPEG writer.
 QByteArray qtJpeg(const QImage& image, int quality = 95);
 
+// A small JPEG whose frame header declares another size: a few kilobytes that claim to be a
+// huge picture.
+QByteArray jpegDeclaring(QSize declared);
+
+// The camera photograph a benchmark shows: the file ORVANTA_BENCH_PICTURE names (made by
+// tools/make_camera_pictures), else a 6000 x 4000 picture drawn here; empty when the named
+// file cannot be read.
+QByteArray benchmarkCameraPicture();
+
 // What a JPEG file's header says: its size and its chroma subsampling (a TJSAMP value, -1 when
 // the header cannot be read).
 struct JpegHeader {

@@ -1,5 +1,7 @@
 #include "platform/widgets/image_editor/editor_output.h"
 
+#include "platform/image/picture_limits.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -88,8 +90,11 @@ DecodedPicture decodeEditorPicture(const QByteArray& bytes, int allocationLimitM
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMb);
     const QSize announced = reader.size();
-    if (announced.isValid() && qint64(announced.width()) * announced.height() * kBytesPerPixel >
-                                   qint64(allocationLimitMb) * 1024 * 1024) {
+    // The rule every reader of pictures keeps (its header checked before any decoding), and
+    // the editor's own memory bound.
+    if (announced.isValid() && (exceedsPictureLimit(announced) ||
+                                qint64(announced.width()) * announced.height() * kBytesPerPixel >
+                                    qint64(allocationLimitMb) * 1024 * 1024)) {
         result.error = tooLargeText(announced);
         return result;
     }

@@ -24,8 +24,9 @@ struct DecodedPicture {
     QString error;
 };
 
-// Decodes encoded picture bytes, upright (the orientation tag applied). Pictures whose decoded
-// form would exceed allocationLimitMb megabytes are refused without being decoded.
+// Decodes encoded picture bytes, upright (the orientation tag applied). Pictures whose header
+// declares more pixels than the picture limit, or whose decoded form would exceed
+// allocationLimitMb megabytes, are refused without being decoded.
 DecodedPicture decodeEditorPicture(const QByteArray& bytes, int allocationLimitMb);
 
 } // namespace orvanta

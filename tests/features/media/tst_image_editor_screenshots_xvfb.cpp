@@ -63,6 +63,11 @@ private Q_SLOTS:
     {
         AppThemeData::apply(qApp);
         ToastWidget::setAnimationsEnabled(false);
+    }
+
+    // Every function starts from an editor just opened on the photo, as a user would.
+    void init()
+    {
         m_window = new QWidget();
         m_window->resize(1280, 760);
         m_screen = new ImageEditorWidget(
@@ -74,7 +79,12 @@ private Q_SLOTS:
         QTRY_VERIFY(m_screen->editor()->isReady());
     }
 
-    void cleanupTestCase() { delete m_window; }
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        m_screen = nullptr;
+    }
 
     void cropToolWithRuler()
     {
@@ -98,12 +108,18 @@ private Q_SLOTS:
         QVERIFY2(std::abs(seen.blue() - AppThemeData::primary().blue()) < 50 &&
                      seen.blue() > seen.red(),
                  qPrintable(seen.name()));
-        // The "Tilt" button is drawn in the active colour.
-        QVERIFY(m_screen->findChild<QToolButton*>(QStringLiteral("TiltButton")));
+        // The "Tilt" button is drawn in the active colour (its label and icon), which it takes
+        // only while the ruler shows.
+        QToolButton* tilt = m_screen->findChild<QToolButton*>(QStringLiteral("TiltButton"));
+        QVERIFY(tilt && tilt->isVisible());
+        const int activePixels = pixelsNear(shot, tilt, AppColorScheme::activeItemColor());
+        QVERIFY2(activePixels >= 20, qPrintable(QString::number(activePixels)));
     }
 
     void horizonLine()
     {
+        // The horizon rule is a tool of the crop page.
+        click("CropToolButton");
         click("RegleButton");
         HorizonStraightenerOverlay* overlay = nullptr;
         QTRY_VERIFY((overlay = m_screen->horizonOverlay()) && overlay->isVisible());
@@ -159,6 +175,7 @@ private Q_SLOTS:
     void drawingThroughTheWindow()
     {
         ImageEditorView* editor = m_screen->editor();
+        click("PaintToolButton");
         QCOMPARE(editor->currentTool(), ImageEditorTool::Paint);
         EditorCanvas* canvas = editor->canvas();
         const qsizetype before = editor->state().layers.size();
@@ -192,6 +209,24 @@ private:
             name);
         target->click();
         QCoreApplication::processEvents();
+    }
+
+    // How many pixels of the widget's place in the shot are close to a colour.
+    int pixelsNear(const QImage& shot, QWidget* widget, const QColor& wanted) const
+    {
+        const QRect area(widget->mapTo(m_window, QPoint(0, 0)), widget->size());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor seen = shot.pixelColor(x, y);
+                if (std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+                        std::abs(seen.blue() - wanted.blue()) <
+                    60) {
+                    ++count;
+                }
+            }
+        }
+        return count;
     }
 
     QImage grab(const QString& name)

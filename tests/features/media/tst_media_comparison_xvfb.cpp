@@ -1,5 +1,6 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/image/network_image_cache.h"
+#include "platform/image/scaled_picture_decoder.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/elided_label.h"
 #include "platform/widgets/lazy_item_list.h"
@@ -23,6 +24,7 @@
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
+#include "testing/widgets/event_watch.h"
 #include "testing/widgets/pointer_gestures.h"
 #include "testing/widgets/test_pictures.h"
 #include "tests/features/patient/patient_test_support.h"
@@ -44,6 +46,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -510,6 +513,59 @@ private Q_SLOTS:
         QCOMPARE(*image->editedPicture(), edited);
     }
 
+    // Each preview is decoded at the size it is shown, not at its own; zooming in past it
+    // decodes it again, sharper, for the largest zoom. A preview that declares more than 100
+    // megapixels is never decoded: its place shows the error veil.
+    void previewsAreDecodedAtTheShownSize()
+    {
+        const QSize full(3000, 2000);
+        QList<PracticeMedia>& stored =
+            m_fixture->server().state().user(kUser)->patient(m_patient.id)->medias;
+        for (int i = 0; i < stored.size(); ++i) {
+            stored[i].preview = i == 2 ? jpegDeclaring(QSize(23000, 23000))
+                                       : makeSampleJpeg(full, QColor(40 * i, 120, 90), i);
+        }
+        MediaComparisonDialog* dialog = openComparison(6, false);
+        QVERIFY(dialog);
+        const QList<ComparisonImageWidget*> images = dialog->page()->images();
+        QTRY_VERIFY(std::all_of(images.begin(), images.end(), [](ComparisonImageWidget* image) {
+            return image->previewState() != ComparisonImageWidget::PreviewState::Loading;
+        }));
+        int failed = 0;
+        ComparisonImageWidget* zoomed = nullptr;
+        for (ComparisonImageWidget* image : images) {
+            if (image->previewState() == ComparisonImageWidget::PreviewState::Failed) {
+                ++failed;
+                continue;
+            }
+            ZoomableImageView* viewer = image->viewer();
+            QCOMPARE(viewer->fullSize(), full);
+            // At most what covers the view, and sharp enough for it.
+            const QSize covering =
+                coveringDecodeSize(full, viewer->shownPixels(1.0), PictureFit::Contain);
+            const QSize decoded = viewer->image().size();
+            QVERIFY(decoded.width() <= covering.width() && decoded.height() <= covering.height());
+            QVERIFY(!needsSharperDecode(decoded, full, covering));
+            QVERIFY(viewer->image().width() < full.width() / 2);
+            zoomed = image;
+        }
+        QCOMPARE(failed, 1);
+        QVERIFY(zoomed);
+
+        ZoomableImageView* viewer = zoomed->viewer();
+        const QSize before = viewer->image().size();
+        viewer->zoomBy(1.1, QRectF(viewer->rect()).center());
+        // Within the margin: still the same picture.
+        QVERIFY(waitForQueuedWork());
+        QCOMPARE(viewer->image().size(), before);
+        viewer->zoomBy(2.0, QRectF(viewer->rect()).center());
+        const QSize sharper = coveringDecodeSize(
+            full, viewer->shownPixels(ZoomableImageView::kMaxScale), PictureFit::Contain);
+        QTRY_COMPARE(viewer->image().size(), sharper);
+        QVERIFY(sharper.width() > before.width() * 2);
+        QCOMPARE(viewer->scale(), 2.2);
+    }
+
     // A tile dragged from the list and dropped on the zone joins the set; a click on a tile
     // still opens the slideshow. The picture that follows the pointer is the thumbnail cropped
     // to fill 120 x 120.
@@ -534,12 +590,14 @@ private Q_SLOTS:
         QTRY_COMPARE(tile->thumbnail()->state(), MediaThumbnailWidget::State::Loaded);
 
         QSignalSpy opened(m_state, &MediaListSectionState::slideshowRequested);
+        const EventWatch drops(zone, QEvent::Drop);
         dragTileTo(tile, zone);
         QTRY_COMPARE(m_set->state().size(), 1);
         QCOMPARE(m_set->state().first(), tile->media());
-        // The same picture again keeps one entry.
+        // The same picture again keeps one entry, once the zone has taken the second drop.
         dragTileTo(tile, zone);
-        QTest::qWait(50);
+        QTRY_COMPARE(drops.count(), 2);
+        QVERIFY(waitForQueuedWork());
         QCOMPARE(m_set->state().size(), 1);
         QCOMPARE(opened.size(), 0);
 
@@ -602,26 +660,33 @@ private Q_SLOTS:
     }
 
     // Skipped unless ORVANTA_BENCH is set: six 24 MP previews in the comparison; time until
-    // all are shown, and the export (capture without the 100 ms wait, the reduction to 1200 px
-    // and the PNG file) on a 1280 x 720 window.
+    // all are shown, beside its floor measured in the same run (the same six files decoded
+    // at the size they are shown, all at once on the worker pool), and the export (capture
+    // without the 100 ms wait, the reduction to 1200 px and the PNG file) on a 1280 x 720
+    // window. ORVANTA_BENCH_PICTURE names a camera photograph to use (tools/
+    // make_camera_pictures), else one is drawn.
     void benchmark()
     {
         if (qEnvironmentVariableIsEmpty("ORVANTA_BENCH")) {
             QSKIP("set ORVANTA_BENCH to run the benchmark");
         }
-        const QByteArray big = makeSampleJpeg(QSize(6000, 4000), QColor(90, 140, 200), 3, 90);
+        const QByteArray big = benchmarkCameraPicture();
+        QVERIFY(!big.isEmpty());
         m_set->showPatient(m_patient.id);
         auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id);
         orvanta::waitFor(list->refresh());
         const QString userId = kUser;
+        QStringList paths;
         for (const MediaEntity& picture : list->state().value()) {
             const QString url =
                 sl().get<GetMediaUrlUseCase>()->getPreviewUrl(picture, m_patient.id, userId);
-            QFile file(NetworkImageCache::instance()->filePathFor(url));
+            paths.append(NetworkImageCache::instance()->filePathFor(url));
+            QFile file(paths.last());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(big);
         }
         QList<double> shownMs;
+        QList<double> floorMs;
         QList<double> captureMs;
         QList<double> resizeMs;
         QList<double> exportMs;
@@ -635,10 +700,46 @@ private Q_SLOTS:
             NetworkImageCache::instance()->clearMemory();
             QElapsedTimer timer;
             timer.start();
-            MediaComparisonDialog* dialog = openComparison(6);
+            MediaComparisonDialog* dialog = startComparison(6);
             QVERIFY(dialog);
-            shownMs.append(timer.nsecsElapsed() / 1e6);
+            // Until the last preview is shown (the page's own 300 ms fade-in runs beside it).
+            double lastShownMs = timer.nsecsElapsed() / 1e6;
+            int shown = 0;
+            for (ComparisonImageWidget* image : dialog->page()->images()) {
+                if (image->previewState() == ComparisonImageWidget::PreviewState::Loaded) {
+                    ++shown;
+                    continue;
+                }
+                connect(image, &ComparisonImageWidget::previewStateChanged, this,
+                        [&](ComparisonImageWidget::PreviewState state) {
+                            if (state == ComparisonImageWidget::PreviewState::Loaded) {
+                                ++shown;
+                                lastShownMs = timer.nsecsElapsed() / 1e6;
+                            }
+                        });
+            }
+            QVERIFY(QTest::qWaitFor([&]() { return shown == 6; }, 60000));
+            shownMs.append(lastShownMs);
+            QVERIFY(QTest::qWaitFor([dialog]() { return !dialog->graphicsEffect(); }, 60000));
             MediaComparisonPage* page = dialog->page();
+            QList<QSize> boxes;
+            for (ComparisonImageWidget* image : page->images()) {
+                boxes.append(image->viewer()->shownPixels(1.0));
+            }
+            // The floor: the same files read and decoded at the shown size, six at once.
+            timer.restart();
+            QList<QFuture<ScaledPicture>> decodes;
+            for (int i = 0; i < boxes.size(); ++i) {
+                const QString path = paths.at(i);
+                const QSize box = boxes.at(i);
+                decodes.append(QtConcurrent::run([path, box]() {
+                    return decodeScaledPictureFile(path, box, PictureFit::Contain);
+                }));
+            }
+            for (QFuture<ScaledPicture>& decode : decodes) {
+                QVERIFY(!decode.result().image.isNull());
+            }
+            floorMs.append(timer.nsecsElapsed() / 1e6);
             const auto service = sl().get<ComparisonExportService>();
             timer.restart();
             const QByteArray png = service->capturePng(page);
@@ -650,15 +751,22 @@ private Q_SLOTS:
             orvanta::waitFor(page->exportToFile());
             exportMs.append(timer.nsecsElapsed() / 1e6);
             if (run == 0) {
-                qInfo("capture %dx%d, exported %dx%d", sizeOf(png).width(), sizeOf(png).height(),
-                      sizeOf(reduced).width(), sizeOf(reduced).height());
+                const ZoomableImageView* first = page->images().first()->viewer();
+                qInfo("decoded %dx%d for %dx%d device pixels", first->image().width(),
+                      first->image().height(), boxes.first().width(), boxes.first().height());
+                qInfo("picture %dx%d, %lld bytes; capture %dx%d, exported %dx%d",
+                      sizeOf(big).width(), sizeOf(big).height(), static_cast<long long>(big.size()),
+                      sizeOf(png).width(), sizeOf(png).height(), sizeOf(reduced).width(),
+                      sizeOf(reduced).height());
             }
             delete m_window;
             m_window = nullptr;
         }
-        qInfo("six 24 MP previews: shown %.0f ms; capture %.1f ms, cubic reduction and PNG %.1f "
-              "ms; whole export (with the 100 ms wait and the file) %.1f ms",
-              median(shownMs), median(captureMs), median(resizeMs), median(exportMs));
+        qInfo("six 24 MP previews: shown %.0f ms, floor (six decodes at the shown size) %.0f ms, "
+              "ratio %.2f; capture %.1f ms, cubic reduction and PNG %.1f ms; whole export (with "
+              "the 100 ms wait and the file) %.1f ms",
+              median(shownMs), median(floorMs), median(shownMs) / std::max(1.0, median(floorMs)),
+              median(captureMs), median(resizeMs), median(exportMs));
     }
 
 private:
@@ -691,6 +799,34 @@ private:
     // window, with every preview shown unless told otherwise.
     MediaComparisonDialog* openComparison(int count, bool waitForPreviews = true)
     {
+        MediaComparisonDialog* dialog = startComparison(count);
+        if (!dialog) {
+            return nullptr;
+        }
+        if (waitForPreviews &&
+            !QTest::qWaitFor(
+                [dialog]() {
+                    const auto images = dialog->page()->images();
+                    return std::all_of(images.begin(), images.end(),
+                                       [](ComparisonImageWidget* image) {
+                                           return image->previewState() ==
+                                                  ComparisonImageWidget::PreviewState::Loaded;
+                                       });
+                },
+                60000)) {
+            return nullptr;
+        }
+        // The 300 ms fade-in.
+        if (!QTest::qWaitFor([dialog]() { return !dialog->graphicsEffect(); }, 60000)) {
+            return nullptr;
+        }
+        return dialog;
+    }
+
+    // The comparison of the first count pictures of the patient as it opens over a 1280 x 720
+    // window, its previews on their way.
+    MediaComparisonDialog* startComparison(int count)
+    {
         m_set->showPatient(m_patient.id);
         auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id);
         orvanta::waitFor(list->refresh());
@@ -710,23 +846,6 @@ private:
         MediaComparisonDialog* dialog = nullptr;
         if (!QTest::qWaitFor(
                 [&]() { return (dialog = m_window->findChild<MediaComparisonDialog*>()); }, 5000)) {
-            return nullptr;
-        }
-        if (waitForPreviews &&
-            !QTest::qWaitFor(
-                [dialog]() {
-                    const auto images = dialog->page()->images();
-                    return std::all_of(images.begin(), images.end(),
-                                       [](ComparisonImageWidget* image) {
-                                           return image->previewState() ==
-                                                  ComparisonImageWidget::PreviewState::Loaded;
-                                       });
-                },
-                60000)) {
-            return nullptr;
-        }
-        // The 300 ms fade-in.
-        if (!QTest::qWaitFor([dialog]() { return !dialog->graphicsEffect(); }, 60000)) {
             return nullptr;
         }
         return dialog;

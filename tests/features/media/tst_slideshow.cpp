@@ -1,3 +1,4 @@
+#include "platform/image/scaled_picture_decoder.h"
 #include "platform/widgets/hero_flight.h"
 #include "platform/widgets/lazy_item_list.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
@@ -14,6 +15,8 @@
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 #include "testing/screenshots.h"
+#include "testing/widgets/event_watch.h"
+#include "testing/widgets/test_pictures.h"
 #include "tests/features/media/slideshow_test_support.h"
 
 #include <QElapsedTimer>
@@ -21,11 +24,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -130,8 +137,20 @@ private Q_SLOTS:
         QVERIFY(!data->pager()->isSwipeEnabled());
         QCOMPARE(data->zoom()->maxAxisScale(), 2.0);
         // A neighbour's gesture changes nothing of the shown page's state.
+        SlideshowPictureView* neighbour = data->pageView(2);
+        QVERIFY(neighbour);
+        const QPointF middle = QRectF(neighbour->rect()).center();
+        QWheelEvent wheel(middle, neighbour->mapToGlobal(middle), QPoint(), QPoint(0, -480),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(neighbour, &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QVERIFY(data->isZoomed());
+        QVERIFY(!data->pager()->isSwipeEnabled());
+        QCOMPARE(data->zoom()->maxAxisScale(), 2.0);
+        // The shown page's own gesture back to its size turns swiping on again.
         view->zoomAt(view->rect().center(), 0.5);
         QVERIFY(!data->isZoomed());
+        QVERIFY(data->pager()->isSwipeEnabled());
         view->zoomAt(view->rect().center(), 2.0);
         QVERIFY(data->isZoomed());
 
@@ -243,6 +262,25 @@ private Q_SLOTS:
         QVERIFY(std::abs(left - right) <= 2);
     }
 
+    // The next-picture key moves the pages on the very first frame: the next picture is in
+    // sight as soon as the move starts, not one animation tick later.
+    void theNextPictureIsInSightOnTheMovesFirstFrame()
+    {
+        m_fixture = std::make_unique<SlideshowFixture>(3);
+        SlideshowSectionData* data = m_fixture->open(0);
+        QVERIFY(data);
+        QTRY_VERIFY(data->pageView(1));
+        QVERIFY(!data->pageView(1)->isVisible());
+        QSignalSpy moving(data->pager(), &SlideshowPager::positionChanged);
+        QVERIFY(pressKey(data, Qt::Key_Right));
+        // Where the move stands once it has started, before any tick of its animation.
+        QVERIFY(moving.wait(5000));
+        const double started = data->pager()->position();
+        QVERIFY2(started > 0.0, qPrintable(QString::number(started)));
+        QVERIFY(data->pageView(1)->isVisible());
+        QTRY_VERIFY(settled(data, 1));
+    }
+
     // A thumbnail several pages away: the pages crossed by the move never write the slot, so
     // the slideshow ends on the chosen page.
     void thumbnailJumpLandsOnTheChosenPage()
@@ -255,7 +293,8 @@ private Q_SLOTS:
         QTest::mouseClick(data->thumbnails().at(5), Qt::LeftButton);
         QTRY_VERIFY(data->pager()->isAnimating());
         QTRY_VERIFY(settled(data, 5));
-        QTest::qWait(50);
+        // A late write would come from the move's last steps and the calls they queued.
+        QVERIFY(waitForQueuedWork());
         QCOMPARE(written, QList<int>{5});
         QCOMPARE(m_fixture->indexSlot()->state(), 5);
         // A new choice while a move runs turns it towards the new page.
@@ -363,6 +402,56 @@ private Q_SLOTS:
         ApiServerWebSocketEventHandler::setContextProvider({});
     }
 
+    // The shown preview and its neighbours are decoded at the size the page shows them, ahead
+    // of a move; a zoom past it decodes the shown one again, sharper, for the largest zoom. A
+    // preview that declares more than 100 megapixels is never decoded: its page shows the
+    // error panel.
+    void previewsAreDecodedAtTheShownSize()
+    {
+        m_fixture = std::make_unique<SlideshowFixture>(3);
+        const QSize full(3000, 2000);
+        PracticeUser* user = m_fixture->server().state().user(SlideshowFixture::kUser);
+        QList<PracticeMedia>& stored = user->patient(m_fixture->patient().id)->medias;
+        for (int i = 0; i < stored.size(); ++i) {
+            stored[i].preview = makeSampleJpeg(full, QColor(60, 90 + 40 * i, 160), i);
+        }
+        stored[2].preview = jpegDeclaring(QSize(23000, 23000));
+        SlideshowSectionData* data = m_fixture->open(0);
+        QVERIFY(data);
+        // The next page is decoded while the first is looked at.
+        QTRY_VERIFY(data->pageView(1) &&
+                    data->pageView(1)->state() == SlideshowPictureView::State::Loaded);
+        SlideshowPictureView* view = data->pageView(0);
+        QTRY_COMPARE(view->state(), SlideshowPictureView::State::Loaded);
+        const auto shownPx = [](SlideshowPictureView* page, double scale) {
+            const QSizeF box = QSizeF(page->size()) * page->devicePixelRatioF() * scale;
+            return QSize(static_cast<int>(std::ceil(box.width())),
+                         static_cast<int>(std::ceil(box.height())));
+        };
+        for (SlideshowPictureView* page : {view, data->pageView(1)}) {
+            // At most what covers the page, and sharp enough for it.
+            const QSize covering =
+                coveringDecodeSize(full, shownPx(page, 1.0), PictureFit::Contain);
+            const QSize decoded = page->previewImage().size();
+            QVERIFY2(
+                decoded.width() <= covering.width() && decoded.height() <= covering.height(),
+                qPrintable(QStringLiteral("%1x%2").arg(decoded.width()).arg(decoded.height())));
+            QVERIFY(!needsSharperDecode(decoded, full, covering));
+            QVERIFY(decoded.width() < full.width());
+        }
+        const QSize before = view->previewImage().size();
+        view->zoomAt(view->rect().center(), 2.0);
+        QTRY_COMPARE(view->previewImage().size(),
+                     coveringDecodeSize(full, shownPx(view, SlideshowZoomTransform::kMaxScale),
+                                        PictureFit::Contain));
+        QVERIFY(view->previewImage().width() > before.width());
+
+        m_fixture->indexSlot()->setState(2);
+        QTRY_VERIFY(settled(data, 2));
+        QTRY_COMPARE(data->pageView(2)->state(), SlideshowPictureView::State::Failed);
+        QVERIFY(data->pageView(2)->previewImage().isNull());
+    }
+
     // A preview that cannot be loaded shows the error panel; "Réessayer" fetches both
     // addresses again.
     void previewErrorAndRetry()
@@ -409,10 +498,17 @@ private Q_SLOTS:
         QPointer<HeroFlight> flight = m_fixture->window()->findChild<HeroFlight*>();
         QVERIFY(flight);
         const QRect start = flight->geometry();
-        QTRY_VERIFY(!flight || flight->geometry().width() > start.width() * 2);
+        // Every size the flight takes, however quickly it ends.
+        int widestPx = start.width();
+        const EventWatch growth(flight, QEvent::Resize, [&widestPx](QEvent* event) {
+            widestPx = std::max(widestPx, static_cast<QResizeEvent*>(event)->size().width());
+        });
+        QTRY_VERIFY(!flight || widestPx > start.width() * 2);
         if (flight) {
             QVERIFY(saveScreenshot(m_fixture->window(), QStringLiteral("slideshow_hero.png")));
         }
+        QVERIFY2(widestPx > start.width() * 2,
+                 qPrintable(QStringLiteral("%1 from %2").arg(widestPx).arg(start.width())));
         QTRY_VERIFY(m_fixture->page());
         SlideshowSectionData* data = nullptr;
         QTRY_VERIFY((data = m_fixture->section()));
@@ -464,7 +560,8 @@ private Q_SLOTS:
     }
 
     // Skipped unless ORVANTA_BENCH is set: the time from the next-picture key to the first
-    // frame of the new picture, with the previews (24 MP) warm in the disk cache.
+    // frame of the new picture, with the previews (24 MP; ORVANTA_BENCH_PICTURE names a camera
+    // photograph to use) warm in the disk cache.
     void benchmarkNextPicture()
     {
         if (qEnvironmentVariableIsEmpty("ORVANTA_BENCH")) {
@@ -472,7 +569,8 @@ private Q_SLOTS:
         }
         const int count = 12;
         m_fixture = std::make_unique<SlideshowFixture>(count);
-        const QByteArray big = makeSampleJpeg(QSize(6000, 4000), QColor(90, 140, 200), 7, 90);
+        const QByteArray big = benchmarkCameraPicture();
+        QVERIFY(!big.isEmpty());
         PracticeUser* user = m_fixture->server().state().user(SlideshowFixture::kUser);
         for (PracticeMedia& media : user->patient(m_fixture->patient().id)->medias) {
             media.preview = big;
@@ -503,6 +601,7 @@ private Q_SLOTS:
         QList<double> settledMs;
         QList<double> firstMoveMs;
         QList<double> windowPaintMs;
+        QList<double> shownAtMsList;
         for (int i = 1; i < count; ++i) {
             // The neighbour is decoded while the current picture is looked at.
             QTRY_VERIFY_WITH_TIMEOUT(data->pageView(i) && data->pageView(i)->state() ==
@@ -513,6 +612,12 @@ private Q_SLOTS:
             next->installEventFilter(this);
             m_painted = false;
             QElapsedTimer clock;
+            double shownAtMs = -1.0;
+            const EventWatch showing(next, QEvent::Show, [&](QEvent*) {
+                if (shownAtMs < 0) {
+                    shownAtMs = clock.nsecsElapsed() / 1e6;
+                }
+            });
             double movedMs = -1.0;
             const QMetaObject::Connection moving =
                 connect(data->pager(), &SlideshowPager::positionChanged, this, [&]() {
@@ -526,6 +631,7 @@ private Q_SLOTS:
             const double toPaintMs = clock.nsecsElapsed() / 1e6;
             disconnect(moving);
             firstMoveMs.append(movedMs);
+            shownAtMsList.append(shownAtMs);
             next->removeEventFilter(this);
             // The paint itself, measured once the picture has settled.
             QVERIFY(QTest::qWaitFor([&]() { return settled(data, i); }, 5000));
@@ -543,16 +649,18 @@ private Q_SLOTS:
         std::sort(settledMs.begin(), settledMs.end());
         std::sort(firstMoveMs.begin(), firstMoveMs.end());
         std::sort(windowPaintMs.begin(), windowPaintMs.end());
+        std::sort(shownAtMsList.begin(), shownAtMsList.end());
         qInfo().noquote() << QStringLiteral(
                                  "next picture, 24 MP previews, warm cache: first frame median "
-                                 "%1 ms (min %2, max %3); first move %5 ms; settled median %4 ms; "
-                                 "whole window painted in %6 ms")
+                                 "%1 ms (min %2, max %3); first move %5 ms; in sight %7 ms; "
+                                 "settled median %4 ms; whole window painted in %6 ms")
                                  .arg(firstFrameMs.at(firstFrameMs.size() / 2), 0, 'f', 1)
                                  .arg(firstFrameMs.first(), 0, 'f', 1)
                                  .arg(firstFrameMs.last(), 0, 'f', 1)
                                  .arg(settledMs.at(settledMs.size() / 2), 0, 'f', 1)
                                  .arg(firstMoveMs.at(firstMoveMs.size() / 2), 0, 'f', 1)
-                                 .arg(windowPaintMs.at(windowPaintMs.size() / 2), 0, 'f', 1);
+                                 .arg(windowPaintMs.at(windowPaintMs.size() / 2), 0, 'f', 1)
+                                 .arg(shownAtMsList.at(shownAtMsList.size() / 2), 0, 'f', 1);
     }
 
 protected:

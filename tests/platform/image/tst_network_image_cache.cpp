@@ -2,6 +2,7 @@
 #include "platform/image/network_image_cache.h"
 #include "testing/http/fake_http_server.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/widgets/test_pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -354,6 +355,54 @@ private Q_SLOTS:
         QCOMPARE(cache.memoryCount(), 3);
         QVERIFY(cache.memoryImage(addresses.first()).isNull());
         QVERIFY(!cache.memoryImage(addresses.last()).isNull());
+    }
+
+    // A picture asked for a box is decoded no larger than needed to cover it and kept so; a
+    // larger box decodes it again from the stored file, and the sharper copy serves both.
+    void decodesAtTheSizeAskedFor()
+    {
+        const QByteArray camera = makeSampleJpeg(QSize(1200, 800), Qt::darkYellow, 5);
+        m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/m/camera"),
+                            FakeHttpAnswer::bytes(200, camera, QStringLiteral("image/jpeg")));
+        const QString address = url(QStringLiteral("/m/camera"));
+        const QImage small =
+            orvanta::waitFor(m_cache->getImage(address, QSize(150, 150), PictureFit::Cover));
+        QCOMPARE(small.size(), QSize(225, 150));
+        QCOMPARE(m_cache->memoryImage(address, QSize(150, 150), PictureFit::Cover).size(),
+                 QSize(225, 150));
+        QVERIFY(m_cache->memoryImage(address, QSize(600, 600), PictureFit::Contain).isNull());
+        QVERIFY(m_cache->memoryImage(address).isNull());
+        const QImage larger =
+            orvanta::waitFor(m_cache->getImage(address, QSize(600, 600), PictureFit::Contain));
+        QCOMPARE(larger.size(), QSize(600, 400));
+        QCOMPARE(m_cache->memoryImage(address, QSize(150, 150), PictureFit::Cover).size(),
+                 QSize(600, 400));
+        QCOMPARE(orvanta::waitFor(m_cache->getImage(address)).size(), QSize(1200, 800));
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    // A picture that declares more than 100 megapixels is never decoded: the asker gets the
+    // text shown in its place, and the stored file answers the next ask without a fetch.
+    void refusesPicturesDeclaringTooManyPixels()
+    {
+        m_server->setAnswer(QStringLiteral("GET"), QStringLiteral("/m/bomb"),
+                            FakeHttpAnswer::bytes(200, jpegDeclaring(QSize(23000, 23000)),
+                                                  QStringLiteral("image/jpeg")));
+        const QString address = url(QStringLiteral("/m/bomb"));
+        for (int ask = 0; ask < 2; ++ask) {
+            QString text;
+            QSize declared;
+            try {
+                orvanta::waitFor(m_cache->getImage(address, QSize(200, 200)));
+            } catch (const PictureTooLargeException& error) {
+                text = QString::fromUtf8(error.what());
+                declared = error.declaredSize();
+            }
+            QCOMPARE(text, QStringLiteral("Image trop grande (23000 x 23000)"));
+            QCOMPARE(declared, QSize(23000, 23000));
+        }
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_cache->memoryCount(), 0);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
+#include "testing/widgets/test_pictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <sys/types.h>
 
 using namespace orvanta;
+using namespace orvanta::testing;
 
 namespace {
 
@@ -24,24 +26,6 @@ QByteArray smallJpeg()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-// The same JPEG with its frame header declaring another size: a few kilobytes that claim to be
-// a huge picture.
-QByteArray jpegDeclaring(int width, int height)
-{
-    QByteArray bytes = smallJpeg();
-    for (int i = 2; i + 9 < bytes.size(); ++i) {
-        const quint8 marker = quint8(bytes[i + 1]);
-        if (quint8(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            bytes[i + 5] = char(height >> 8);
-            bytes[i + 6] = char(height & 0xFF);
-            bytes[i + 7] = char(width >> 8);
-            bytes[i + 8] = char(width & 0xFF);
-            break;
-        }
-    }
     return bytes;
 }
 
@@ -111,7 +95,7 @@ private Q_SLOTS:
 
     void aHugeDeclaredSizeIsSeenBeforeDecoding()
     {
-        const QByteArray bomb = jpegDeclaring(23000, 23000);
+        const QByteArray bomb = jpegDeclaring(QSize(23000, 23000));
         const std::optional<QSize> size = declaredPictureSize(bomb);
         QVERIFY(size.has_value());
         QCOMPARE(*size, QSize(23000, 23000));

@@ -7,7 +7,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace orvanta {
 
@@ -35,38 +38,105 @@ void MediaThumbnailWidget::reload()
     load();
 }
 
+QSize MediaThumbnailWidget::boxPx() const
+{
+    // Before it is placed, a widget's size is a default, not the one it will be shown at.
+    if (!testAttribute(Qt::WA_Resized) && !isVisible()) {
+        return {};
+    }
+    const qreal ratio = devicePixelRatioF();
+    return QSize(static_cast<int>(std::ceil(width() * ratio)),
+                 static_cast<int>(std::ceil(height() * ratio)));
+}
+
 void MediaThumbnailWidget::load()
 {
     const quint64 generation = ++m_loadGeneration;
-    // A picture already decoded shows at once, without waiting for the event loop.
-    const QImage inMemory = cache()->memoryImage(m_url);
-    if (!inMemory.isNull()) {
-        showLoaded(inMemory, false);
+    m_sharpening = false;
+    // A picture already decoded shows at once, without waiting for the event loop; before the
+    // widget is placed any decoded size will do (it sharpens once placed).
+    const QSize box = boxPx();
+    const std::optional<ScaledPicture> inMemory =
+        cache()->memoryPicture(m_url, box.isEmpty() ? QSize(1, 1) : box, pictureFit());
+    if (inMemory) {
+        m_fullSize = inMemory->fullSize;
+        showLoaded(inMemory->image, false);
         return;
     }
     m_state = State::Loading;
     m_image = {};
     setStateWidget(new MediaImagePlaceholderWidget(this));
     update();
-    auto run = [](QPointer<MediaThumbnailWidget> self, QString url,
-                  quint64 generation) -> QCoro::Task<> {
-        QImage image;
+    if (!box.isEmpty()) {
+        fetch(generation);
+        return;
+    }
+    // Decoded once placed, at the size it is shown.
+    QTimer::singleShot(0, this, [this, generation]() {
+        if (m_loadGeneration == generation) {
+            fetch(generation);
+        }
+    });
+}
+
+PictureFit MediaThumbnailWidget::pictureFit() const
+{
+    return m_fit == Fit::Cover ? PictureFit::Cover : PictureFit::Contain;
+}
+
+void MediaThumbnailWidget::fetch(quint64 generation)
+{
+    QSize box = boxPx();
+    if (box.isEmpty()) {
+        box = size().expandedTo(QSize(1, 1));
+    }
+    auto run = [](QPointer<MediaThumbnailWidget> self, QString url, quint64 generation, QSize box,
+                  PictureFit fit) -> QCoro::Task<> {
+        ScaledPicture picture;
         std::exception_ptr failure;
         try {
-            image = co_await cache()->getImage(url);
+            picture = co_await cache()->getPicture(url, box, fit);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self || self->m_loadGeneration != generation) {
             co_return;
         }
+        const bool sharpening = self->m_sharpening;
+        self->m_sharpening = false;
+        if (sharpening) {
+            // The picture shown stays when a sharper one fails.
+            if (!failure && !picture.image.isNull()) {
+                self->m_image = picture.image;
+                self->m_fullSize = picture.fullSize;
+                self->update();
+                self->ensureSharpness();
+            }
+            co_return;
+        }
         if (failure) {
             self->showFailed(failure);
         } else {
-            self->showLoaded(image, true);
+            self->m_fullSize = picture.fullSize;
+            self->showLoaded(picture.image, true);
+            self->ensureSharpness();
         }
     };
-    fireAndForget(run(QPointer<MediaThumbnailWidget>(this), m_url, generation));
+    fireAndForget(run(QPointer<MediaThumbnailWidget>(this), m_url, generation, box, pictureFit()));
+}
+
+void MediaThumbnailWidget::ensureSharpness()
+{
+    if (m_state != State::Loaded || m_sharpening || m_image.isNull()) {
+        return;
+    }
+    const QSize box = boxPx();
+    if (box.isEmpty() || !needsSharperDecode(m_image.size(), m_fullSize,
+                                             coveringDecodeSize(m_fullSize, box, pictureFit()))) {
+        return;
+    }
+    m_sharpening = true;
+    fetch(m_loadGeneration);
 }
 
 void MediaThumbnailWidget::showLoaded(const QImage& image, bool fade)
@@ -97,6 +167,7 @@ void MediaThumbnailWidget::showLoaded(const QImage& image, bool fade)
 void MediaThumbnailWidget::showFailed(std::exception_ptr failure)
 {
     m_image = {};
+    m_fullSize = {};
     m_state = State::Failed;
     setStateWidget(new MediaImageErrorWidget(failure, this));
     update();
@@ -122,6 +193,7 @@ void MediaThumbnailWidget::resizeEvent(QResizeEvent* event)
     if (m_stateWidget) {
         m_stateWidget->setGeometry(rect());
     }
+    ensureSharpness();
 }
 
 void MediaThumbnailWidget::paintEvent(QPaintEvent*)

@@ -2,11 +2,14 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
+
+#include "platform/image/scaled_picture_decoder.h"
 
 class QVariantAnimation;
 
@@ -34,7 +37,10 @@ public:
 
     const QString& url() const { return m_url; }
     State state() const { return m_state; }
+    // The picture as decoded: no larger than needed to fill the widget's device pixels.
     const QImage& image() const { return m_image; }
+    // The whole picture's size (invalid until loaded).
+    QSize fullSize() const { return m_fullSize; }
     // Loads the address again (after an eviction, for example).
     void reload();
 
@@ -50,6 +56,11 @@ protected:
 
 private:
     void load();
+    void fetch(quint64 generation);
+    // Decodes again, sharper, when the widget has grown past the decoded picture.
+    void ensureSharpness();
+    QSize boxPx() const;
+    PictureFit pictureFit() const;
     void showLoaded(const QImage& image, bool fade);
     void showFailed(std::exception_ptr failure);
     void setStateWidget(QWidget* widget);
@@ -60,6 +71,8 @@ private:
     ImageBuilder m_builder;
     State m_state = State::Loading;
     QImage m_image;
+    QSize m_fullSize;
+    bool m_sharpening = false;
     // The placeholder, the error tile or the builder's view.
     QPointer<QWidget> m_stateWidget;
     QVariantAnimation* m_fade = nullptr;

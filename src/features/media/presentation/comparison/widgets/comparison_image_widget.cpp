@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/image/network_image_cache.h"
+#include "platform/image/scaled_picture_decoder.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/snackbar_controller.h"
@@ -11,13 +12,18 @@
 #include "src/features/media/presentation/comparison/widgets/zoomable_image_view.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 
+#include <QCoroFuture>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent>
+
+#include <cmath>
 
 namespace orvanta {
 
@@ -102,28 +108,85 @@ ComparisonImageWidget::ComparisonImageWidget(QString thumbnailUrl, QString previ
             });
     connect(m_retouch, &QPushButton::clicked, this, [this]() { fireAndForget(openEditor()); });
 
+    connect(m_viewer, &ZoomableImageView::sharperWanted, this, [this]() {
+        if (!m_edited && !m_sharpening && m_previewState == PreviewState::Loaded) {
+            m_sharpening = true;
+            fireAndForget(sharpenPreview(QPointer<ComparisonImageWidget>(this), m_previewUrl));
+        }
+    });
+
     fireAndForget(loadPreview(QPointer<ComparisonImageWidget>(this), m_previewUrl));
+}
+
+QSize ComparisonImageWidget::previewBoxPx(double scale) const
+{
+    QSize box = size();
+    if (!testAttribute(Qt::WA_Resized) || box.isEmpty()) {
+        // Not placed yet: at most the screen; a larger place decodes it again.
+        const QScreen* shown = screen();
+        box = shown ? shown->availableSize() : QSize(1920, 1080);
+    }
+    const double ratio = devicePixelRatioF() * std::max(1.0, scale);
+    return QSize(static_cast<int>(std::ceil(box.width() * ratio)),
+                 static_cast<int>(std::ceil(box.height() * ratio)));
+}
+
+QCoro::Task<ScaledPicture>
+ComparisonImageWidget::decodePreview(QPointer<ComparisonImageWidget> self, QString url,
+                                     double scale)
+{
+    ScaledPicture picture;
+    try {
+        QCoro::Task<QString> storing = NetworkImageCache::instance()->getSingleFile(url);
+        const QString path = co_await std::move(storing);
+        if (!self) {
+            co_return picture;
+        }
+        // Decoded at the size shown (a picture declaring more pixels than the limit is refused
+        // before any decoding), on a worker.
+        const QSize box = self->previewBoxPx(scale);
+        QFuture<ScaledPicture> decoding = QtConcurrent::run(
+            [path, box]() { return decodeScaledPictureFile(path, box, PictureFit::Contain); });
+        picture = co_await decoding;
+    } catch (...) {
+        picture = ScaledPicture();
+    }
+    co_return picture;
 }
 
 QCoro::Task<> ComparisonImageWidget::loadPreview(QPointer<ComparisonImageWidget> self, QString url)
 {
-    QImage picture;
-    bool failed = false;
-    try {
-        QCoro::Task<QImage> loading = NetworkImageCache::instance()->getImage(url);
-        picture = co_await std::move(loading);
-    } catch (...) {
-        failed = true;
-    }
+    QCoro::Task<ScaledPicture> decoding = decodePreview(self, url, 1.0);
+    const ScaledPicture picture = co_await std::move(decoding);
     if (!self || self->m_edited) {
         co_return;
     }
-    if (failed || picture.isNull()) {
+    if (picture.image.isNull()) {
         self->setPreviewState(PreviewState::Failed);
         co_return;
     }
-    self->showPicture(picture, true);
+    self->m_viewer->setImage(picture.image, picture.fullSize);
+    self->showPicture(true);
     self->setPreviewState(PreviewState::Loaded);
+}
+
+QCoro::Task<> ComparisonImageWidget::sharpenPreview(QPointer<ComparisonImageWidget> self,
+                                                    QString url)
+{
+    // Ahead to the largest zoom once magnified, so that zooming further stays sharp.
+    const double scale = self->m_viewer->scale() > 1.0 ? ZoomableImageView::kMaxScale : 1.0;
+    QCoro::Task<ScaledPicture> decoding = decodePreview(self, url, scale);
+    const ScaledPicture picture = co_await std::move(decoding);
+    if (!self) {
+        co_return;
+    }
+    self->m_sharpening = false;
+    // A failed sharper decode leaves the picture shown as it was.
+    if (self->m_edited || picture.image.isNull() ||
+        picture.image.width() <= self->m_viewer->image().width()) {
+        co_return;
+    }
+    self->m_viewer->setSharperImage(picture.image);
 }
 
 QCoro::Task<QByteArray> ComparisonImageWidget::loadPreviewBytes(QString url)
@@ -140,9 +203,8 @@ void ComparisonImageWidget::setPreviewState(PreviewState state)
     Q_EMIT previewStateChanged(state);
 }
 
-void ComparisonImageWidget::showPicture(const QImage& picture, bool fade)
+void ComparisonImageWidget::showPicture(bool fade)
 {
-    m_viewer->setImage(picture);
     m_viewer->show();
     m_viewer->lower();
     m_thumbnail->hide();
@@ -206,7 +268,8 @@ QCoro::Task<> ComparisonImageWidget::openEditor()
         co_return;
     }
     self->m_edited = edited;
-    self->showPicture(picture, false);
+    self->m_viewer->setImage(picture);
+    self->showPicture(false);
 }
 
 void ComparisonImageWidget::setHideControls(bool hide)

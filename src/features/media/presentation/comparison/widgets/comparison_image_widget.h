@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "platform/image/scaled_picture_decoder.h"
+
 class QGraphicsOpacityEffect;
 class QPushButton;
 class QVariantAnimation;
@@ -58,8 +60,16 @@ protected:
 
 private:
     static QCoro::Task<> loadPreview(QPointer<ComparisonImageWidget> self, QString url);
+    // The stored preview decoded for the widget's place at a zoom; a null picture when it
+    // cannot be had.
+    static QCoro::Task<ScaledPicture> decodePreview(QPointer<ComparisonImageWidget> self,
+                                                    QString url, double scale);
+    // Decodes the preview again for the largest zoom, once it is shown larger than decoded.
+    static QCoro::Task<> sharpenPreview(QPointer<ComparisonImageWidget> self, QString url);
+    // The device pixels the preview is decoded to cover at a zoom.
+    QSize previewBoxPx(double scale) const;
     static QCoro::Task<QByteArray> loadPreviewBytes(QString url);
-    void showPicture(const QImage& picture, bool fade);
+    void showPicture(bool fade);
     void setPreviewState(PreviewState state);
     void setHovered(bool hovered);
     void placeButton();
@@ -70,6 +80,7 @@ private:
     bool m_hovered = false;
     PreviewState m_previewState = PreviewState::Loading;
     std::optional<QByteArray> m_edited;
+    bool m_sharpening = false;
 
     MediaThumbnailWidget* m_thumbnail = nullptr;
     QWidget* m_veil = nullptr;

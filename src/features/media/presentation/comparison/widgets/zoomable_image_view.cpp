@@ -1,5 +1,7 @@
 #include "src/features/media/presentation/comparison/widgets/zoomable_image_view.h"
 
+#include "platform/image/scaled_picture_decoder.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -16,11 +18,37 @@ ZoomableImageView::ZoomableImageView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void ZoomableImageView::setImage(QImage image)
+void ZoomableImageView::setImage(QImage image, QSize fullSize)
+{
+    m_image = std::move(image);
+    m_fullSize = fullSize.isValid() ? fullSize : m_image.size();
+    m_reduced = QImage();
+    resetZoom();
+}
+
+void ZoomableImageView::setSharperImage(QImage image)
 {
     m_image = std::move(image);
     m_reduced = QImage();
-    resetZoom();
+    update();
+}
+
+QSize ZoomableImageView::shownPixels(double scale) const
+{
+    const QSizeF shown = QSizeF(size()) * devicePixelRatioF() * std::max(1.0, scale);
+    return QSize(static_cast<int>(std::ceil(shown.width())),
+                 static_cast<int>(std::ceil(shown.height())));
+}
+
+void ZoomableImageView::checkSharpness()
+{
+    if (m_image.isNull() || size().isEmpty()) {
+        return;
+    }
+    const QSize wanted = coveringDecodeSize(m_fullSize, shownPixels(m_scale), PictureFit::Contain);
+    if (needsSharperDecode(m_image.size(), m_fullSize, wanted)) {
+        Q_EMIT sharperWanted();
+    }
 }
 
 void ZoomableImageView::resetZoom()
@@ -52,6 +80,7 @@ void ZoomableImageView::zoomBy(double factor, QPointF around)
     m_offset = around - content * m_scale;
     clampOffset();
     update();
+    checkSharpness();
 }
 
 void ZoomableImageView::clampOffset()
@@ -174,6 +203,7 @@ void ZoomableImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     clampOffset();
+    checkSharpness();
 }
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QWidget>
 
 #include <optional>
@@ -9,9 +10,11 @@
 namespace orvanta {
 
 // One picture, contained (wholly visible, centred), that the user zooms with the wheel (around
-// the pointer) and pans by dragging, on its own, between 0.8 and 2.5 times. A reduced copy at
-// the shown size is kept, so drawing (and capturing) a large picture stays cheap; when zoomed in
-// the visible part is drawn from the full picture.
+// the pointer) and pans by dragging, on its own, between 0.8 and 2.5 times. The picture may be
+// decoded smaller than it is (at the size shown): when the view is zoomed or grown past it,
+// sharperWanted asks for a sharper one, which replaces it without touching the zoom. A reduced
+// copy at the shown size is kept, so drawing (and capturing) a large picture stays cheap; when
+// zoomed in the visible part is drawn from the picture.
 class ZoomableImageView : public QWidget {
     Q_OBJECT
 public:
@@ -20,8 +23,14 @@ public:
 
     explicit ZoomableImageView(QWidget* parent);
 
-    void setImage(QImage image);
+    // A picture shown whole; with fullSize, a picture decoded smaller than it is.
+    void setImage(QImage image, QSize fullSize = {});
+    // The same picture decoded sharper: the zoom and pan stay.
+    void setSharperImage(QImage image);
     const QImage& image() const { return m_image; }
+    QSize fullSize() const { return m_fullSize; }
+    // The device pixels the whole picture takes at a scale (the view's own by default).
+    QSize shownPixels(double scale) const;
     double scale() const { return m_scale; }
     QPointF offset() const { return m_offset; }
     // Zooms by factor around a point of the view, within the limits.
@@ -29,6 +38,10 @@ public:
     void resetZoom();
     // Where the contained picture sits at scale 1.
     QRectF fittedRect() const;
+
+Q_SIGNALS:
+    // The picture is shown noticeably larger than it was decoded, and it is larger itself.
+    void sharperWanted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,9 +53,11 @@ protected:
 
 private:
     void clampOffset();
+    void checkSharpness();
     const QImage& reducedCopy();
 
     QImage m_image;
+    QSize m_fullSize;
     QImage m_reduced;
     double m_scale = 1.0;
     // Translation of the view's content, in view pixels.

@@ -13,6 +13,8 @@ namespace orvanta {
 namespace {
 // Pages kept built on each side of the shown position.
 constexpr int kBuiltAround = 1;
+// One frame at 60 Hz.
+constexpr int kFrameMs = 16;
 // A release faster than this (pages per second) turns the page.
 constexpr double kFlingPagesPerSecond = 0.8;
 } // namespace
@@ -104,6 +106,9 @@ void SlideshowPager::startMove(int page, int durationMs, const QEasingCurve& cur
     m_move->setDuration(durationMs);
     m_move->setEasingCurve(curve);
     m_move->start();
+    // The first frame already shows the move's first step: waiting for the animation's next
+    // tick would leave the picture out of sight for a frame or more.
+    m_move->setCurrentTime(std::min(durationMs, kFrameMs));
 }
 
 void SlideshowPager::finishMove()

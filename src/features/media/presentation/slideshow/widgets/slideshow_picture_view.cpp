@@ -2,13 +2,13 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/image/network_image_cache.h"
+#include "platform/image/scaled_picture_decoder.h"
 #include "platform/widgets/material_icons.h"
 #include "src/features/auth/presentation/widgets/progress_ring.h"
 #include "src/features/media/presentation/slideshow/widgets/slideshow_zoom_transform.h"
 
 #include <QCoroFuture>
 #include <QDebug>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,40 +31,6 @@ constexpr double kLoadingVeil = 0.3;
 constexpr double kFailedVeil = 0.7;
 // A wheel notch (120) zooms by about 20 %.
 constexpr double kWheelZoomBase = 1.0015;
-// The preview is decoded again, sharper, when it is shown this much larger than decoded.
-constexpr double kSharpenAbove = 1.15;
-
-struct DecodedPreview {
-    QImage image;
-    QSize native;
-    QString error;
-};
-
-// Runs on a worker: the picture of a stored file, decoded no larger than needed to fill
-// targetPx (upright, its orientation applied).
-DecodedPreview decodePreview(const QString& path, QSize targetPx)
-{
-    DecodedPreview result;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    if (stored.isValid()) {
-        result.native = turned ? stored.transposed() : stored;
-        const QSize fitted = SlideshowPictureView::fittedSize(result.native, targetPx);
-        if (fitted != result.native) {
-            // The scaled size is in the stored orientation.
-            reader.setScaledSize(turned ? fitted.transposed() : fitted);
-        }
-    }
-    result.image = reader.read();
-    if (result.image.isNull()) {
-        result.error = reader.errorString();
-    } else if (!result.native.isValid()) {
-        result.native = result.image.size();
-    }
-    return result;
-}
 
 // A veil over the whole page, optionally with content in the middle.
 class Veil : public QWidget {
@@ -135,17 +101,6 @@ SlideshowPictureView::SlideshowPictureView(QString previewUrl, QString thumbnail
 }
 
 SlideshowPictureView::~SlideshowPictureView() = default;
-
-QSize SlideshowPictureView::fittedSize(QSize picture, QSize box)
-{
-    if (picture.isEmpty() || box.isEmpty()) {
-        return picture;
-    }
-    if (picture.width() <= box.width() && picture.height() <= box.height()) {
-        return picture;
-    }
-    return picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
 
 QSize SlideshowPictureView::targetPixels(double scale) const
 {
@@ -219,11 +174,13 @@ void SlideshowPictureView::loadPreview(quint64 generation, QSize targetPx)
     m_decodingPx = targetPx;
     auto run = [](QPointer<SlideshowPictureView> self, QString url, quint64 generation,
                   QSize targetPx) -> QCoro::Task<> {
-        DecodedPreview decoded;
+        ScaledPicture decoded;
         try {
             const QString path = co_await NetworkImageCache::instance()->getSingleFile(url);
-            QFuture<DecodedPreview> decoding =
-                QtConcurrent::run([path, targetPx]() { return decodePreview(path, targetPx); });
+            // A picture declaring more pixels than the limit is refused before any decoding.
+            QFuture<ScaledPicture> decoding = QtConcurrent::run([path, targetPx]() {
+                return decodeScaledPictureFile(path, targetPx, PictureFit::Contain);
+            });
             decoded = co_await decoding;
         } catch (const std::exception& error) {
             decoded.error = QString::fromUtf8(error.what());
@@ -242,7 +199,7 @@ void SlideshowPictureView::loadPreview(quint64 generation, QSize targetPx)
         }
         const bool first = self->m_preview.isNull();
         self->m_preview = decoded.image;
-        self->m_nativeSize = decoded.native;
+        self->m_nativeSize = decoded.fullSize;
         self->m_previewPaintPending = first;
         if (first) {
             self->setState(State::Loaded);
@@ -261,14 +218,13 @@ void SlideshowPictureView::ensureSharpness()
         return;
     }
     const double scale = m_zoom ? std::max(1.0, m_zoom->maxAxisScale()) : 1.0;
-    const QSize wanted = fittedSize(m_nativeSize, targetPixels(scale));
-    const QSize requested = fittedSize(m_nativeSize, m_decodingPx);
+    const QSize wanted = coveringDecodeSize(m_nativeSize, targetPixels(scale), PictureFit::Contain);
+    const QSize requested = coveringDecodeSize(m_nativeSize, m_decodingPx, PictureFit::Contain);
     const bool pending = requested != m_preview.size();
     if (pending) {
         return;
     }
-    if (wanted.width() > m_preview.width() * kSharpenAbove ||
-        wanted.height() > m_preview.height() * kSharpenAbove) {
+    if (needsSharperDecode(m_preview.size(), m_nativeSize, wanted)) {
         // Once magnified, decode ahead to the largest zoom so that zooming further stays sharp.
         loadPreview(m_generation,
                     targetPixels(scale > 1.0 ? SlideshowZoomTransform::kMaxScale : 1.0));

@@ -52,9 +52,6 @@ public:
     // Zooms by a factor around a point of the page, within the scale limits.
     void zoomAt(QPointF point, double factor);
 
-    // The largest size a picture of this size is decoded at to fit a box (never enlarged).
-    static QSize fittedSize(QSize picture, QSize box);
-
 Q_SIGNALS:
     void stateChanged(SlideshowPictureView::State state);
     // The page was painted with its preview for the first time since it was loaded.
