@@ -2,7 +2,11 @@
 
 #include "platform/http/http_client.h"
 #include "src/core/utils/require_json_map.h"
+#include "src/features/gateway/data/datasources/camera_file_listing.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
 
 namespace orvanta {
 
@@ -21,6 +25,12 @@ QList<QVariantMap> requireJsonObjectList(const QVariant& value)
     }
     return objects;
 }
+
+// What reading a listing on a worker thread gave.
+struct ListingRead {
+    QList<CameraFileModel> files;
+    std::exception_ptr failure;
+};
 
 } // namespace
 
@@ -58,12 +68,27 @@ QCoro::Task<GatewayInfoModel> GatewayRemoteDataSourceImpl::getGatewayInfo()
 
 QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles()
 {
-    const HttpResponse response = co_await getJson(QStringLiteral("camera/files"));
-    QList<CameraFileModel> files;
-    for (const QVariantMap& object : requireJsonObjectList(response.data)) {
-        files.append(CameraFileModel::fromJson(object));
+    HttpRequestOptions request;
+    request.path = m_hostService->baseUrl() + QStringLiteral("camera/files");
+    request.responseType = HttpResponseType::Bytes;
+    request.maxResponseBytes = kMaxCameraFileListingBytes;
+    const std::shared_ptr<HttpClient> client = m_client;
+    const HttpResponse response = co_await client->request(std::move(request));
+    // A long listing is read beside the window, which keeps answering meanwhile.
+    QFuture<ListingRead> reading = QtConcurrent::run([raw = response.rawBody]() {
+        ListingRead read;
+        try {
+            read.files = readCameraFileListing(raw);
+        } catch (...) {
+            read.failure = std::current_exception();
+        }
+        return read;
+    });
+    ListingRead read = co_await reading;
+    if (read.failure) {
+        std::rethrow_exception(read.failure);
     }
-    co_return files;
+    co_return std::move(read.files);
 }
 
 QCoro::Task<QByteArray> GatewayRemoteDataSourceImpl::downloadCameraFile(QString fullPath)
