@@ -22,8 +22,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace orvanta;
@@ -434,11 +436,31 @@ private Q_SLOTS:
                        QByteArray::number(kMorningMs + i) + "}";
         }
         listing += "]";
-        FakeHttpAnswer answer = FakeHttpAnswer::bytes(200, listing, "application/json");
-        // Sent in pieces, so that the fake's own encryption does not hold the thread.
-        answer.bodyChunks = 200;
-        answer.chunkIntervalMs = 1;
-        m_gateway->script(QStringLiteral("/camera/files"), answer);
+        // The gateway serves from its own thread: what is measured is this side's work only.
+        m_gateway.reset();
+        QThread gatewayThread;
+        QObject gatewayContext;
+        gatewayContext.moveToThread(&gatewayThread);
+        gatewayThread.start();
+        FakeGateway* gateway = nullptr;
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            &gatewayContext,
+            [&]() {
+                gateway = new FakeGateway();
+                listening = gateway->listen();
+                gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
+                gateway->script(QStringLiteral("/camera/files"),
+                                FakeHttpAnswer::bytes(200, listing, "application/json"));
+            },
+            Qt::BlockingQueuedConnection);
+        const auto stopGateway = qScopeGuard([&]() {
+            QMetaObject::invokeMethod(
+                &gatewayContext, [&]() { delete gateway; }, Qt::BlockingQueuedConnection);
+            gatewayThread.quit();
+            gatewayThread.wait();
+        });
+        QVERIFY(listening);
         openPatient();
 
         QElapsedTimer sinceTick;
@@ -461,7 +483,15 @@ private Q_SLOTS:
         qInfo("Longest stall of the window while a %d-entry listing was refused: %lld ms", entries,
               longestStallMs);
         QCOMPARE(refusals, 3);
-        QCOMPARE(requestsTo(QStringLiteral("/camera/file/download")), 0);
+        int downloads = -1;
+        QMetaObject::invokeMethod(
+            &gatewayContext,
+            [&]() {
+                downloads =
+                    int(gateway->requestsTo(QStringLiteral("/camera/file/download")).size());
+            },
+            Qt::BlockingQueuedConnection);
+        QCOMPARE(downloads, 0);
         QCOMPARE(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size(), 1);
         if (!line.isEmpty()) {
             QCOMPARE(logged(line), 1);

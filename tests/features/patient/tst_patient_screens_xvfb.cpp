@@ -4,6 +4,7 @@
 
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/elided_label.h"
+#include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/toast_host.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
