@@ -1,6 +1,8 @@
 #include "src/features/gateway/data/datasources/gateway_remote_data_source_impl.h"
 
+#include "platform/http/http_body_codec.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_exception.h"
 #include "src/core/utils/require_json_map.h"
 #include "src/features/gateway/data/datasources/camera_file_listing.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
@@ -73,7 +75,22 @@ QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles(
     request.responseType = HttpResponseType::Bytes;
     request.maxResponseBytes = kMaxCameraFileListingBytes;
     const std::shared_ptr<HttpClient> client = m_client;
-    const HttpResponse response = co_await client->request(std::move(request));
+    HttpResponse response;
+    try {
+        response = co_await client->request(std::move(request));
+    } catch (const HttpException& error) {
+        // An error answer is read as the gateway's other answers are, for its error body.
+        if (!error.response()) {
+            throw;
+        }
+        HttpResponse answered = *error.response();
+        bool decoded = true;
+        answered.data =
+            decodeHttpBody(answered.rawBody, answered.header(QStringLiteral("Content-Type")),
+                           HttpResponseType::Auto, &decoded);
+        throw HttpException(error.kind(), error.request(), std::move(answered), error.message(),
+                            error.error(), error.wrapped());
+    }
     // A long listing is read beside the window, which keeps answering meanwhile.
     QFuture<ListingRead> reading = QtConcurrent::run([raw = response.rawBody]() {
         ListingRead read;
