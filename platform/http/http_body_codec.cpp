@@ -67,7 +67,7 @@ std::optional<QVariant> parseJson(const QByteArray& raw)
 
 void checkName(const HttpRequestOptions& request, const QString& name, const char* what)
 {
-    if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+    if (!multipartCanCarry(name)) {
         throw HttpException(
             HttpExceptionKind::Unknown, request, std::nullopt,
             QStringLiteral("The multipart %1 \"%2\" holds a line break.")
@@ -77,6 +77,11 @@ void checkName(const HttpRequestOptions& request, const QString& name, const cha
 }
 
 } // namespace
+
+bool multipartCanCarry(const QString& name)
+{
+    return !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r'));
+}
 
 QByteArray quoteMultipartParameter(const QString& value)
 {

@@ -25,6 +25,10 @@ EncodedHttpBody encodeHttpBody(const HttpRequestOptions& request);
 QByteArray encodeMultipart(const HttpRequestOptions& request, const FormData& form,
                            const QByteArray& boundary);
 
+// Whether a name (field, file name, content type) can go into a multipart form: a line break
+// cannot.
+bool multipartCanCarry(const QString& name);
+
 // Quotes a multipart parameter value: backslashes and quotes escaped.
 QByteArray quoteMultipartParameter(const QString& value);
 

@@ -653,7 +653,9 @@ QCoro::Task<HttpResponse> HttpClient::Private::perform(const Context& context,
         for (const auto& [name, value] : rawReply->rawHeaderPairs()) {
             response.headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
         }
-        response.rawBody = state->body + rawReply->readAll();
+        // Moved, not copied: a large answer is not written to fresh memory a second time.
+        response.rawBody = std::move(state->body);
+        response.rawBody += rawReply->readAll();
         if (maxBytes > 0 && response.rawBody.size() > maxBytes) {
             throw answerTooLarge(request, address, maxBytes);
         }

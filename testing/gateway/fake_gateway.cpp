@@ -1,5 +1,6 @@
 #include "testing/gateway/fake_gateway.h"
 
+#include "platform/storage/regular_file.h"
 #include "testing/tls/test_certificates.h"
 
 #include <QBuffer>
@@ -96,12 +97,13 @@ QList<FakeCameraFile> FakeGateway::folderFiles() const
     const QFileInfoList entries =
         QDir(m_cameraFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Only a regular file is served: a pipe put in the folder must not stall the gateway.
+        RegularFileRead read = readRegularFile(entry.filePath());
+        if (!read.ok()) {
             continue;
         }
         FakeCameraFile cameraFile{
-            kCameraFolderPath + entry.fileName(), file.readAll(),
+            kCameraFolderPath + entry.fileName(), std::move(read.bytes),
             mimeTypes.mimeTypeForFile(entry.fileName(), QMimeDatabase::MatchExtension).name(),
             entry.lastModified().toMSecsSinceEpoch()};
         if (isWrittenToItsEnd(cameraFile.content, cameraFile.mimeType)) {

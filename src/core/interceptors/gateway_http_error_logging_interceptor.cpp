@@ -4,6 +4,25 @@
 
 namespace orvanta {
 
+namespace {
+
+// Beyond this many failing addresses at once, they are forgotten and logged anew.
+constexpr qsizetype kMaxFailingAddresses = 1000;
+
+QString requestKey(const HttpRequestOptions& request)
+{
+    return request.method + QLatin1Char(' ') + requestAddressText(request);
+}
+
+// How a request failed: the same kind and status again is the same failure.
+QString failureKind(const HttpException& error)
+{
+    return QString::number(static_cast<int>(error.kind())) + QLatin1Char(' ') +
+           QString::number(error.response() ? error.response()->statusCode : 0);
+}
+
+} // namespace
+
 GatewayHttpErrorLoggingInterceptor::GatewayHttpErrorLoggingInterceptor(
     std::shared_ptr<ILogRepository> log)
     : m_log(std::move(log))
@@ -21,9 +40,30 @@ std::shared_ptr<ILogRepository> GatewayHttpErrorLoggingInterceptor::log()
     return m_log;
 }
 
+void GatewayHttpErrorLoggingInterceptor::onResponse(const HttpResponse& response)
+{
+    const auto failing = m_failing.find(requestKey(response.request));
+    if (failing == m_failing.end()) {
+        return;
+    }
+    const std::optional<int> failures = failing->succeeded();
+    m_failing.erase(failing);
+    const std::shared_ptr<ILogRepository> repository = log();
+    if (failures && repository) {
+        repository->logInfo(requestKey(response.request) + QStringLiteral(" answered again") +
+                            RepeatedFailure::afterPassesText(*failures));
+    }
+}
+
 void GatewayHttpErrorLoggingInterceptor::onError(const HttpException& error)
 {
     if (requestAddressText(error.request()).endsWith(QLatin1String("/gateway/info"))) {
+        return;
+    }
+    if (m_failing.size() >= kMaxFailingAddresses) {
+        m_failing.clear();
+    }
+    if (!m_failing[requestKey(error.request())].failed(failureKind(error))) {
         return;
     }
     try {

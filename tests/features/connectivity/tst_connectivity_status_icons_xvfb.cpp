@@ -20,6 +20,7 @@
 #include "testing/practice_server/fake_practice_server.h"
 #include "testing/test_config.h"
 #include "testing/tls/test_certificates.h"
+#include "testing/widgets/plain_text_label.h"
 
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "testing/screenshots.h"
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void reconnect();
     void gatewayLogs();
     void gatewayLogFailures();
+    void outsideTextShowsAsItIs();
 
 private:
     void shoot(QWidget* widget, const QString& name)
@@ -479,6 +481,37 @@ void TestConnectivityStatusIcons::gatewayLogFailures()
     QTRY_VERIFY(!logs->allButton()->isRunning());
     QVERIFY(logs->errorText()->startsWith(
         QStringLiteral("Erreur lors de la récupération de tous les logs : ")));
+    dialog->reject();
+}
+
+// Names and messages from the gateway are shown character for character, never as markup.
+void TestConnectivityStatusIcons::outsideTextShowsAsItIs()
+{
+    GatewayHeartbeatController(m_clock).setHeartbeatStatus(
+        GatewayInfoEntity{kMarkupText, kMarkupText}, *heartbeatSlots());
+    auto* dialog = openDialog<ConnectivityGatewayDialogWidget>(ConnectivityStatusIcons::Gateway);
+    int outsideLines = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().contains(kMarkupText)) {
+            ++outsideLines;
+            QVERIFY2(showsAsPlainText(label), qPrintable(label->text()));
+        }
+    }
+    QCOMPARE(outsideLines, 2);
+
+    auto* logs = dialog->findChild<ConnectivityGatewayLogsWidget*>();
+    // A log whose name cannot be written: the message quotes the gateway's name for it.
+    m_gateway->script(QStringLiteral("/logs/latest"),
+                      FakeHttpAnswer::json(200, QVariantMap{{"fileName", kMarkupText + "/.."},
+                                                            {"content", "x"},
+                                                            {"lastModified", "2026-12-01T10:00:00Z"}}));
+    QTest::mouseClick(logs->latestButton(), Qt::LeftButton);
+    QTRY_VERIFY(!logs->latestButton()->isRunning());
+    auto* error = logs->findChild<QLabel*>(QStringLiteral("ConnectivityActionError"));
+    QVERIFY(error);
+    QVERIFY2(error->text().contains(kMarkupText), qPrintable(error->text()));
+    QVERIFY(showsAsPlainText(error));
+    shoot(m_window.get(), QStringLiteral("dialog_gateway_markup"));
     dialog->reject();
 }
 

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void accessPointAddressMustBeAnIpv4Literal();
     void pingGetsItsArgumentsOneByOne();
     void missingPingIsNotReachable();
+    void aRepeatedPingFailureIsPrintedOnce();
     void accessPointReachableOnLoopback();
     void accessPointThatDoesNotAnswer();
 
@@ -306,6 +307,32 @@ void TestHeartbeatMonitors::missingPingIsNotReachable()
                          QRegularExpression(QStringLiteral("^Error pinging 127\\.0\\.0\\.1: ")));
     AccessPointRepositoryImpl repository(QStringLiteral("/nonexistent/ping"));
     QVERIFY(!orvanta::waitFor(repository.isReachable(QStringLiteral("127.0.0.1"))));
+}
+
+// A ping that fails the same way check after check is reported once; once a ping runs again,
+// one line says after how many checks.
+void TestHeartbeatMonitors::aRepeatedPingFailureIsPrintedOnce()
+{
+    static QStringList printed;
+    printed.clear();
+    QTemporaryDir dir;
+    const QString ping = writeRecordingPing(dir, 0);
+    AccessPointRepositoryImpl repository(ping);
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            printed.append(message);
+        });
+    bool neverReached = true;
+    for (int check = 0; check < 30; ++check) {
+        neverReached =
+            neverReached && !orvanta::waitFor(repository.isReachable(QStringLiteral("127.1")));
+    }
+    const bool reachedAgain = orvanta::waitFor(repository.isReachable(QStringLiteral("127.0.0.1")));
+    qInstallMessageHandler(previous);
+    QVERIFY(neverReached && reachedAgain);
+    QCOMPARE(printed, QStringList({QStringLiteral("Error pinging 127.1: not an IPv4 address"),
+                                   QStringLiteral("Pinging 127.0.0.1 works again after 30 "
+                                                  "failed passes")}));
 }
 
 void TestHeartbeatMonitors::accessPointReachableOnLoopback()

@@ -1,6 +1,8 @@
 #include "tests/features/patient/patient_test_support.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "src/core/interceptors/gateway_http_error_logging_interceptor.h"
+#include "src/core/utils/require_json_map.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/connectivity/application/heartbeat_controllers.h"
@@ -17,10 +19,14 @@
 #include "testing/test_config.h"
 #include "testing/tls/test_certificates.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -398,6 +404,174 @@ private Q_SLOTS:
         QVERIFY(m_gateway->cameraFiles().isEmpty());
     }
 
+    void anOverlongListingIsRefusedWithoutStallingTheWindow_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("line");
+        // Over 64 MiB: refused as soon as the answer announces its length.
+        QTest::newRow("1,000,000 entries") << 1'000'000 << QString();
+        // Small enough to read, one entry too many.
+        QTest::newRow("100,001 entries")
+            << 100'001
+            << QStringLiteral("Couldn't read the camera files: The camera file listing holds "
+                              "more than 100000 files");
+    }
+
+    // A listing a camera could never hold fails the pass before it is built, on a worker thread:
+    // the window keeps answering meanwhile (the longest stall is reported), nothing is
+    // downloaded and the failure is logged once however many passes meet it.
+    void anOverlongListingIsRefusedWithoutStallingTheWindow()
+    {
+        QFETCH(int, entries);
+        QFETCH(QString, line);
+        sl().get<HttpClient>(QStringLiteral("gatewayHttpClient"))
+            ->addInterceptor(std::make_shared<GatewayHttpErrorLoggingInterceptor>(m_gatewayLog));
+        QByteArray listing = "[";
+        listing.reserve(qsizetype(entries) * 110);
+        for (int i = 0; i < entries; ++i) {
+            listing += (i ? ",{\"fullPath\":\"/DCIM/100CAMERA/IMG_"
+                          : "{\"fullPath\":\"/DCIM/100CAMERA/IMG_") +
+                       QByteArray::number(i) +
+                       ".jpg\",\"size\":1000,\"mimeType\":\"image/jpeg\",\"timestamp\":" +
+                       QByteArray::number(kMorningMs + i) + "}";
+        }
+        listing += "]";
+        // The gateway serves from its own thread: what is measured is this side's work only.
+        m_gateway.reset();
+        QThread gatewayThread;
+        QObject gatewayContext;
+        gatewayContext.moveToThread(&gatewayThread);
+        gatewayThread.start();
+        FakeGateway* gateway = nullptr;
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            &gatewayContext,
+            [&]() {
+                gateway = new FakeGateway();
+                listening = gateway->listen();
+                gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
+                gateway->script(QStringLiteral("/camera/files"),
+                                FakeHttpAnswer::bytes(200, listing, "application/json"));
+            },
+            Qt::BlockingQueuedConnection);
+        const auto stopGateway = qScopeGuard([&]() {
+            QMetaObject::invokeMethod(
+                &gatewayContext, [&]() { delete gateway; }, Qt::BlockingQueuedConnection);
+            gatewayThread.quit();
+            gatewayThread.wait();
+        });
+        QVERIFY(listening);
+        openPatient();
+
+        QElapsedTimer sinceTick;
+        qint64 longestStallMs = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this,
+                [&]() { longestStallMs = std::max(longestStallMs, sinceTick.restart()); });
+        int refusals = 0;
+        for (int i = 0; i < 3; ++i) {
+            sinceTick.start();
+            ticker.start();
+            try {
+                pass();
+            } catch (const std::exception&) {
+                ++refusals;
+            }
+            ticker.stop();
+        }
+        qInfo("Longest stall of the window while a %d-entry listing was refused: %lld ms", entries,
+              longestStallMs);
+        QCOMPARE(refusals, 3);
+        int downloads = -1;
+        QMetaObject::invokeMethod(
+            &gatewayContext,
+            [&]() {
+                downloads =
+                    int(gateway->requestsTo(QStringLiteral("/camera/file/download")).size());
+            },
+            Qt::BlockingQueuedConnection);
+        QCOMPARE(downloads, 0);
+        QCOMPARE(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size(), 1);
+        if (!line.isEmpty()) {
+            QCOMPARE(logged(line), 1);
+        }
+    }
+
+    // A gateway that answers a download with a page instead of the picture: nothing is filed,
+    // the camera keeps its file, and it waits as a refused picture before its next try.
+    void aDownloadThatIsNotAJpegIsNeverFiled()
+    {
+        m_gateway->script(QStringLiteral("/camera/file/download"),
+                          FakeHttpAnswer::text(200,
+                                               QStringLiteral("<html><body>Portail</body></html>"),
+                                               QStringLiteral("text/html")));
+        m_gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
+        openPatient();
+        for (int i = 0; i < 3; ++i) {
+            pass();
+        }
+        QCOMPARE(requestsTo(QStringLiteral("/camera/file/download")), 1);
+        QCOMPARE(uploads().size(), 0);
+        QCOMPARE(requestsTo(QStringLiteral("/camera/file/delete")), 0);
+        QVERIFY(m_gateway->hasCameraFile(pathOf(QStringLiteral("a.jpg"))));
+        QCOMPARE(errorsAbout(pathOf(QStringLiteral("a.jpg"))), 1);
+
+        m_gateway->clearScripts();
+        m_clock->advanceMs(GatewayMediaSyncApplicationService::kFirstRefusalDelayMs);
+        pass();
+        QCOMPARE(uploads(), QStringList({"a.jpg"}));
+        QVERIFY(!m_gateway->hasCameraFile(pathOf(QStringLiteral("a.jpg"))));
+    }
+
+    // A name the upload form cannot carry is refused by the client itself: it waits like a
+    // picture the server refused, neither downloaded nor logged every second.
+    void aNameTheUploadCannotCarryBacksOff()
+    {
+        const QString name = QStringLiteral("bad\r\nname.jpg");
+        m_gateway->addCameraPicture(name, kMorningMs);
+        m_gateway->addCameraPicture(QStringLiteral("good.jpg"), kMorningMs + 1000);
+        openPatient();
+        for (int second = 0; second < 60; ++second) {
+            pass();
+            m_clock->advanceMs(1000);
+        }
+        QCOMPARE(requestsTo(QStringLiteral("/camera/file/download")), 1);
+        QCOMPARE(uploads(), QStringList({"good.jpg"}));
+        QCOMPARE(errorsAbout(pathOf(name)), 1);
+        QVERIFY(m_gateway->hasCameraFile(pathOf(name)));
+    }
+
+    // A download failing at every pass leaves two entries in the gateway log, the client's and
+    // the sync's, however long it lasts; its end is one line each.
+    void aFailureRepeatedEveryPassIsLoggedWhenItStartsAndEnds()
+    {
+        sl().get<HttpClient>(QStringLiteral("gatewayHttpClient"))
+            ->addInterceptor(std::make_shared<GatewayHttpErrorLoggingInterceptor>(m_gatewayLog));
+        m_gateway->script(QStringLiteral("/camera/file/download"),
+                          FakeGateway::errorAnswer(500, QStringLiteral("Carte pleine")), 30);
+        m_gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
+        openPatient();
+        for (int i = 0; i < 30; ++i) {
+            pass();
+            m_clock->advanceMs(1000);
+        }
+        QCOMPARE(requestsTo(QStringLiteral("/camera/file/download")), 30);
+        QCOMPARE(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size(), 2);
+        pass();
+        QCOMPARE(uploads(), QStringList({"a.jpg"}));
+        QCOMPARE(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size(), 2);
+        QStringList ends;
+        for (const QString& message : m_gatewayLog->messages()) {
+            if (message.endsWith(QLatin1String(" after 30 failed passes"))) {
+                ends.append(message);
+            }
+        }
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(ends.last(),
+                 QStringLiteral("Processed /DCIM/100CAMERA/a.jpg after 30 failed passes"));
+    }
+
     // The root view's component: a pass, a pause, again, until it is removed.
     void theManagerRunsPassesUntilRemoved()
     {
@@ -409,8 +583,9 @@ private Q_SLOTS:
         QTRY_COMPARE(manager->checksDone(), 1);
         m_gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
         m_clock->advanceMs(999);
-        QTest::qWait(50);
-        QCOMPARE(requestsTo(QStringLiteral("/camera/files")), 1);
+        // Before the pause is over, no second pass asks for the files.
+        QVERIFY(!QTest::qWaitFor(
+            [this]() { return requestsTo(QStringLiteral("/camera/files")) > 1; }, 200));
         m_clock->advanceMs(1);
         QTRY_VERIFY(m_gateway->cameraFiles().isEmpty());
         QCOMPARE(uploads(), QStringList({"a.jpg"}));
@@ -418,8 +593,8 @@ private Q_SLOTS:
         delete manager;
         const int infos = requestsTo(QStringLiteral("/gateway/info"));
         m_clock->advanceMs(5000);
-        QTest::qWait(50);
-        QCOMPARE(requestsTo(QStringLiteral("/gateway/info")), infos);
+        QVERIFY(!QTest::qWaitFor(
+            [&]() { return requestsTo(QStringLiteral("/gateway/info")) > infos; }, 200));
     }
 };
 

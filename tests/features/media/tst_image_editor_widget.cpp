@@ -214,6 +214,50 @@ private Q_SLOTS:
         QVERIFY(std::abs(editor()->tiltRad() - radians(-20)) < 1e-12);
     }
 
+    void leavingTheStraighteningMidwayCancelsIt_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("back") << QStringLiteral("CropBackButton");
+        QTest::newRow("reset") << QStringLiteral("ResetButton");
+    }
+
+    // Back or "Reset" while a drawn horizon still turns the picture: no later step of it
+    // applies, and the saved picture is the one saved without it.
+    void leavingTheStraighteningMidwayCancelsIt()
+    {
+        QFETCH(QString, leave);
+        const QByteArray original = quadrantJpeg(QSize(600, 400));
+        const auto quarterTurnAndSave = [this]() {
+            if (editor()->currentTool() != ImageEditorTool::CropRotate) {
+                click("CropToolButton");
+            }
+            click("RotateButton");
+            click("ApplyButton");
+            click("SaveButton");
+            QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty(), 20000);
+        };
+        openScreen(original);
+        quarterTurnAndSave();
+        const QByteArray withoutTilt = m_received.takeFirst();
+
+        openScreen(original);
+        click("CropToolButton");
+        click("RegleButton");
+        const int historyLength = editor()->historyLength();
+        m_screen->applyHorizonAngle(10.0);
+        QVERIFY(editor()->tiltRad() != 0.0);
+        click(leave);
+        QCOMPARE(editor()->tiltRad(), 0.0);
+        // The straightening would have gone on for 28 steps: none of them comes.
+        QVERIFY(!QTest::qWaitFor([this]() { return editor()->tiltRad() != 0.0; },
+                                 4 * ImageEditorWidget::kHorizonSteps *
+                                     ImageEditorWidget::kHorizonStepMs));
+        QVERIFY(editor()->historyLength() <= historyLength + 1);
+        quarterTurnAndSave();
+        QCOMPARE(m_received.size(), 1);
+        QVERIFY(m_received.first() == withoutTilt);
+    }
+
     void tooSteepALineIsRefused()
     {
         openScreen(plainJpeg(QSize(600, 400)));

@@ -354,6 +354,17 @@ private Q_SLOTS:
         QTest::newRow("nul") << QStringLiteral("Ma") + QChar(u'\0') + QStringLiteral("rtin")
                              << "Léa"
                              << "Comparaison Ma_rtin Léa.png";
+        QTest::newRow("newline and tab") << "Mar\ntin"
+                                         << "Léa\t"
+                                         << "Comparaison Mar_tin Léa_.png";
+        // At most 255 bytes, cut between two characters, ".png" kept.
+        QTest::newRow("130 é") << QString(130, QChar(u'é')) << "Léa"
+                               << QStringLiteral("Comparaison ") + QString(119, QChar(u'é')) +
+                                      QStringLiteral(".png");
+        QTest::newRow("300 characters")
+            << QString(300, QLatin1Char('a')) << "Léa"
+            << QStringLiteral("Comparaison ") + QString(239, QLatin1Char('a')) +
+                   QStringLiteral(".png");
     }
 
     void proposedFileName()

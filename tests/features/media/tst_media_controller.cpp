@@ -163,32 +163,63 @@ private Q_SLOTS:
                     !m_window->findChild<MediaImportProgressDialog*>()->isVisible());
     }
 
-    // Names that would collide within a selection (ids that differ only by extension or case)
-    // get unique names; names from the server are cleaned before they are written.
-    void downloadNamesNeverCollide()
+    // Names from the server are cleaned before they are written; a name that is already in the
+    // folder, or that an earlier picture of the batch took (ids that differ only by extension
+    // or case), gets " (1)", " (2)"...: no file there is replaced.
+    void batchDownloadNeverReplacesAFile()
     {
-        const QList<MediaEntity> medias{
-            media("IMG_1.JPG", "IMG_1", "image/jpeg"),
-            media("IMG_1.jpeg", "IMG_1", "image/jpeg"),
-            media("img_1.jpg", "img_1", "image/jpeg"),
-            media("x.png", "../../etc/x", "image/png"),
-            media(".hidden.jpg", ".hidden", "image/jpeg"),
-            media("20240101_120000.png", "20240101_120000", "image/png")};
-        QCOMPARE(MediaController::uniqueFileNames(medias),
-                 QStringList({"IMG_1.jpg", "IMG_1 (2).jpg", "img_1 (3).jpg", "_.._etc_x.png",
-                              "hidden.jpg", "20240101_120000.png"}));
         QCOMPARE(MediaController::proposedFileName(media("a", "a.jpg", "image/jpeg")),
                  QStringLiteral("a.jpg"));
         QCOMPARE(MediaController::proposedFileName(media("a", "b", "video/x-unknown")),
                  QStringLiteral("b.jpg"));
-        QCOMPARE(MediaController::cleanFileName(QStringLiteral("a\nb:c")), QStringLiteral("a_b_c"));
-        QCOMPARE(MediaController::cleanFileName(QStringLiteral("..")), QStringLiteral("image"));
+        QCOMPARE(MediaController::proposedFileName(media("x.png", "../../etc/x", "image/png")),
+                 QStringLiteral("_.._etc_x.png"));
+        QCOMPARE(MediaController::proposedFileName(media(".h.jpg", ".hidden", "image/jpeg")),
+                 QStringLiteral("hidden.jpg"));
+        QCOMPARE(MediaController::proposedFileName(media("n.jpg", "a\nb:c", "image/jpeg")),
+                 QStringLiteral("a_b_c.jpg"));
+        QCOMPARE(MediaController::proposedFileName(media("d.jpg", "..", "image/jpeg")),
+                 QStringLiteral("image.jpg"));
 
-        // Written for real: two pictures that both propose IMG_1.jpg keep both files.
         const QByteArray first = makeSampleJpeg(QSize(20, 20), Qt::red, 1);
         const QByteArray second = makeSampleJpeg(QSize(30, 30), Qt::blue, 2);
         m_fixture->server().addMedia(kUser, m_patient.id, QStringLiteral("IMG_1.JPG"), first);
         m_fixture->server().addMedia(kUser, m_patient.id, QStringLiteral("IMG_1.jpeg"), second);
+        QTemporaryDir folder;
+        // The practice's own file of that name.
+        QFile own(folder.filePath(QStringLiteral("IMG_1.jpg")));
+        QVERIFY(own.open(QIODevice::WriteOnly) && own.write("own file") == 8);
+        own.close();
+        MediaController::setFolderChooserForTesting(
+            [&folder](QWidget*) -> QCoro::Task<std::optional<QString>> {
+                co_return folder.path();
+            });
+        FileSystemServiceOpenStub stub;
+        showWindow();
+        const QList<MediaEntity> medias{media("IMG_1.JPG", "IMG_1", "image/jpeg"),
+                                        media("IMG_1.jpeg", "IMG_1", "image/jpeg")};
+        QVERIFY(orvanta::waitFor(
+            m_controller->downloadSelectedMediaRaws(m_window, m_patient, medias, kUser)));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 QStringList({"IMG_1 (1).jpg", "IMG_1 (2).jpg", "IMG_1.jpg"}));
+        const auto contentOf = [&folder](const QString& name) {
+            QFile file(folder.filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(contentOf(QStringLiteral("IMG_1.jpg")), QByteArray("own file"));
+        QCOMPARE(contentOf(QStringLiteral("IMG_1 (1).jpg")), first);
+        QCOMPARE(contentOf(QStringLiteral("IMG_1 (2).jpg")), second);
+    }
+
+    // Names too long for a file (130 "é" are 260 bytes) are cut to 255 bytes between two
+    // characters, the extension kept, and the pictures are written.
+    void longNamesAreDownloaded()
+    {
+        const QString accents(130, QChar(u'é'));
+        const QString letters(300, QLatin1Char('a'));
+        const QByteArray jpeg = makeSampleJpeg(QSize(20, 20), Qt::red, 1);
+        m_fixture->server().addMedia(kUser, m_patient.id, QStringLiteral("long1.jpg"), jpeg);
+        m_fixture->server().addMedia(kUser, m_patient.id, QStringLiteral("long2.jpg"), jpeg);
         QTemporaryDir folder;
         MediaController::setFolderChooserForTesting(
             [&folder](QWidget*) -> QCoro::Task<std::optional<QString>> {
@@ -196,16 +227,14 @@ private Q_SLOTS:
             });
         FileSystemServiceOpenStub stub;
         showWindow();
-        const bool written = orvanta::waitFor(
-            m_controller->downloadSelectedMediaRaws(m_window, m_patient, medias.mid(0, 2), kUser));
-        QVERIFY(written);
+        const QList<MediaEntity> medias{media("long1.jpg", accents, "image/jpeg"),
+                                        media("long2.jpg", letters, "image/jpeg")};
+        QVERIFY(orvanta::waitFor(
+            m_controller->downloadSelectedMediaPreviews(m_window, m_patient, medias, kUser)));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
-                 QStringList({"IMG_1 (2).jpg", "IMG_1.jpg"}));
-        QFile a(folder.filePath(QStringLiteral("IMG_1.jpg")));
-        QFile b(folder.filePath(QStringLiteral("IMG_1 (2).jpg")));
-        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        QCOMPARE(a.readAll(), first);
-        QCOMPARE(b.readAll(), second);
+                 QStringList({QString(251, QLatin1Char('a')) + QStringLiteral(".jpg"),
+                              QString(125, QChar(u'é')) + QStringLiteral(".jpg")}));
+        QCOMPARE(m_host->toasts().size(), 0);
     }
 
     void selectionDownloadWhereEverythingFails()

@@ -8,8 +8,10 @@
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
 #include "src/features/media/presentation/media_list/widgets/media_calendar.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
+#include "src/features/media/presentation/widgets/media_image_error_widget.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/widgets/plain_text_label.h"
 #include "testing/widgets/pointer_gestures.h"
 #include "tests/features/patient/patient_test_support.h"
 
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -114,8 +117,9 @@ private Q_SLOTS:
         QTRY_COMPARE(data->list()->scrollOffset(), data->list()->itemTop(index));
         const int before = data->list()->scrollOffset();
         data->onDaySelected(QDate(2020, 1, 1));
-        QTest::qWait(50);
-        QCOMPARE(data->list()->scrollOffset(), before);
+        // A scroll would move the list within its animation's time: it does not.
+        QVERIFY(!QTest::qWaitFor([&]() { return data->list()->scrollOffset() != before; },
+                                 3 * MediaListSectionData::kScrollMs));
 
         // The first screen's thumbnails come in through the cache.
         auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
@@ -138,8 +142,9 @@ private Q_SLOTS:
         auto reload = list->refresh();
         QTRY_VERIFY(qobject_cast<MediaListSectionLoading*>(m_state->current()));
         slot->setState(QDateTime(kFirstDay.addDays(12), QTime(12, 0)));
-        QTest::qWait(50);
-        QVERIFY(slot->state());
+        // A list would consume it at its next turn of the event loop: none does while loading.
+        QVERIFY(!QTest::qWaitFor([&]() { return !slot->state(); }, 200));
+        QVERIFY(qobject_cast<MediaListSectionLoading*>(m_state->current()));
         orvanta::waitFor(std::move(reload));
         MediaListSectionData* second = nullptr;
         QTRY_VERIFY((second = qobject_cast<MediaListSectionData*>(m_state->current())));
@@ -166,6 +171,63 @@ private Q_SLOTS:
         QVERIFY(tile->isShownSelected());
         selection->clearSelection();
         selection->toggleSelectionMode();
+    }
+
+    // A picture whose thumbnail does not load shows the error tile: its click opens the
+    // failure's details, never the slideshow.
+    void anErrorTileOpensItsDetails()
+    {
+        m_fixture->server().scriptRoute(
+            FakePracticeServer::routeThumbnail(),
+            PracticeRouteScript{500, QByteArray("{}"), "application/json", 0, false, false, -1});
+        MediaListSectionData* data = openPage();
+        QVERIFY(data);
+        QSignalSpy opened(m_state, &MediaListSectionState::slideshowRequested);
+        auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(0));
+        QVERIFY(group);
+        MediaWidget* tile = group->tiles().at(0);
+        QTRY_COMPARE(tile->thumbnail()->state(), MediaThumbnailWidget::State::Failed);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QWidget* details = nullptr;
+        QTRY_VERIFY((details = m_window->findChild<QWidget*>(
+                         QStringLiteral("MediaImageErrorDetailsDialog"))) != nullptr);
+        QVERIFY(opened.isEmpty());
+        auto* text = details->findChild<QLabel*>(QStringLiteral("ErrorDetailsText"));
+        QVERIFY(text);
+        QVERIFY2(text->text().contains(QLatin1String("500")), qPrintable(text->text()));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("media_list_error_details.png")));
+    }
+
+    // The error panel and the error tile's details show a failure's words as they are, never
+    // as markup.
+    void failuresShowAsTheyAre()
+    {
+        m_window = new QWidget();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const auto failure = std::make_exception_ptr(std::runtime_error(kMarkupText.toStdString()));
+
+        auto* panel = new MediaListSectionError(m_patient, failure, m_window);
+        panel->setGeometry(m_window->rect());
+        panel->show();
+        QLabel* message = nullptr;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            message = label->text().contains(kMarkupText) ? label : message;
+        }
+        QVERIFY(message);
+        QVERIFY(showsAsPlainText(message));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("media_list_error_panel.png")));
+
+        auto* tile = new MediaImageErrorWidget(failure, m_window);
+        tile->showDetails();
+        QWidget* details = nullptr;
+        QTRY_VERIFY((details = m_window->findChild<QWidget*>(
+                         QStringLiteral("MediaImageErrorDetailsDialog"))) != nullptr);
+        auto* text = details->findChild<QLabel*>(QStringLiteral("ErrorDetailsText"));
+        QVERIFY(text);
+        QVERIFY2(text->text().contains(kMarkupText), qPrintable(text->text()));
+        QVERIFY(showsAsPlainText(text));
     }
 
     // A right click or a long press (a touch screen's way) offers "Supprimer", which asks to

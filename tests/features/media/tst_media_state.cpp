@@ -11,6 +11,7 @@
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "testing/practice_server/picture_renditions.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace orvanta;
@@ -345,6 +346,42 @@ private Q_SLOTS:
         QVERIFY(urls->getRawUrl(media, kPatientId, kUser).endsWith("/a.jpg/raw"));
     }
 
+    // "Select all" and the tiles' selected state on a large patient: each picture once, in its
+    // order, every tile answered from the set (the time is reported, not asserted).
+    void selectAllOnThousandsOfPictures_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("2000") << 2000;
+        QTest::newRow("20000") << 20000;
+    }
+
+    void selectAllOnThousandsOfPictures()
+    {
+        QFETCH(int, count);
+        auto selection = m_fixture->scope().read(mediaSelectionNotifierProvider());
+        QList<MediaEntity> all;
+        for (int i = 0; i < count; ++i) {
+            all.append(picture(QStringLiteral("IMG_%1.jpg").arg(i), m_morning.addSecs(i)));
+        }
+        selection->toggleSelectionMode();
+        QElapsedTimer timer;
+        timer.start();
+        selection->selectAll(all + all.mid(0, 10));
+        int shownSelected = 0;
+        for (const MediaEntity& media : all) {
+            shownSelected += selection->state().isSelected(media) ? 1 : 0;
+        }
+        const qint64 elapsedMs = timer.elapsed();
+        qInfo("Select all on %d pictures, then each tile's state: %lld ms", count, elapsedMs);
+        QCOMPARE(selection->state().selectedMedias(), all);
+        QCOMPARE(shownSelected, count);
+        selection->toggleMediaSelection(all.at(count / 2));
+        QCOMPARE(selection->state().selectedCount(), count - 1);
+        QVERIFY(!selection->state().isSelected(all.at(count / 2)));
+        selection->clearSelection();
+        selection->toggleSelectionMode();
+    }
+
     void theSelection()
     {
         auto selection = m_fixture->scope().read(mediaSelectionNotifierProvider());
@@ -354,9 +391,9 @@ private Q_SLOTS:
         QVERIFY(selection->state().isSelectionMode);
         selection->toggleMediaSelection(a);
         selection->toggleMediaSelection(b);
-        QCOMPARE(selection->state().selectedMedias, QList<MediaEntity>({a, b}));
+        QCOMPARE(selection->state().selectedMedias(), QList<MediaEntity>({a, b}));
         selection->toggleMediaSelection(a);
-        QCOMPARE(selection->state().selectedMedias, QList<MediaEntity>({b}));
+        QCOMPARE(selection->state().selectedMedias(), QList<MediaEntity>({b}));
 
         // A value changed after selection no longer shows as selected but still counts.
         MediaEntity retouched = b;
@@ -371,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(selection->state().selectedCount(), 0);
 
         selection->selectAll({b, a, b});
-        QCOMPARE(selection->state().selectedMedias, QList<MediaEntity>({b, a}));
+        QCOMPARE(selection->state().selectedMedias(), QList<MediaEntity>({b, a}));
         selection->clearSelection();
         QVERIFY(selection->state().isSelectionMode);
         QCOMPARE(selection->state().selectedCount(), 0);

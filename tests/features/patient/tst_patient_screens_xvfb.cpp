@@ -4,6 +4,7 @@
 
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/elided_label.h"
+#include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/toast_host.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
@@ -14,6 +15,9 @@
 #include "src/features/home/presentation/pages/home_page.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
+#include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
+#include "src/features/media/presentation/media_list/widgets/media_calendar.h"
+#include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
@@ -596,6 +600,37 @@ private Q_SLOTS:
                    });
         };
         QTRY_VERIFY_WITH_TIMEOUT(allLoaded(), kWaitMs);
+
+        // Newest day first, each header naming its day over that day's pictures.
+        auto* data = topPatientPage()->findChild<MediaListSectionData*>();
+        QVERIFY(data);
+        const QList<int> daysAgo{0, 2, 9, 40};
+        QCOMPARE(data->groups().size(), daysAgo.size());
+        int shownGroups = 0;
+        for (int index = 0; index < daysAgo.size(); ++index) {
+            const QDate day = today.addDays(-daysAgo.at(index));
+            QCOMPARE(data->groups().at(index).date.date(), day);
+            QCOMPARE(data->groups().at(index).medias.size(), 3 + daysAgo.at(index) % 5);
+            auto* group = qobject_cast<MediaGroupWidget*>(data->list()->itemWidget(index));
+            if (!group || !group->isVisible()) {
+                continue;
+            }
+            ++shownGroups;
+            QCOMPARE(group->header()->text(), MediaGroupWidget::headerText(day));
+            QCOMPARE(group->tiles().size(), 3 + daysAgo.at(index) % 5);
+            if (index > 0 && data->list()->itemWidget(index - 1)) {
+                QVERIFY(group->y() > data->list()->itemWidget(index - 1)->y());
+            }
+        }
+        QVERIFY(shownGroups >= 2);
+        // The calendar beside the list marks each of those days with its number of pictures.
+        QVERIFY(data->isSidePanelShown());
+        QVERIFY(data->calendar()->isVisible());
+        MediaCalendar::DayMarks expectedMarks;
+        for (const int ago : daysAgo) {
+            expectedMarks.insert(today.addDays(-ago), 3 + ago % 5);
+        }
+        QCOMPARE(data->calendar()->dayMarks(), expectedMarks);
         shot(QStringLiteral("patient_page_several_days.png"));
     }
 

@@ -2,7 +2,11 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/async/stack_trace.h"
+#include "platform/http/http_body_codec.h"
+#include "platform/http/http_exception.h"
+#include "platform/image/picture_limits.h"
 #include "src/core/di/service_locator.h"
+#include "src/core/utils/require_json_map.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
@@ -61,8 +65,9 @@ void keepFiled(const Memory& memory, const std::shared_ptr<FiledCameraFilesStore
     }
 }
 
-// The files of the list only: what left the gateway is forgotten. True when a filed file was.
-bool forgetFilesGone(Memory& memory, const QList<CameraFileEntity>& files)
+// The files of the list only: what left the gateway is forgotten (a failing one with a line
+// that says so). True when a filed file was.
+bool forgetFilesGone(Memory& memory, const QList<CameraFileEntity>& files, ILogRepository& log)
 {
     const QSet<CameraFileEntity> present(files.cbegin(), files.cend());
     const qsizetype filedBefore = memory.filedNotDeleted.size();
@@ -70,7 +75,29 @@ bool forgetFilesGone(Memory& memory, const QList<CameraFileEntity>& files)
     for (auto it = memory.refused.begin(); it != memory.refused.end();) {
         it = present.contains(it.key()) ? std::next(it) : memory.refused.erase(it);
     }
+    for (auto it = memory.failing.begin(); it != memory.failing.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        log.logInfo(QStringLiteral("Camera file ") + it.key().fullPath +
+                    QStringLiteral(" left the camera") +
+                    RepeatedFailure::afterPassesText(it->failedPasses()));
+        it = memory.failing.erase(it);
+    }
     return memory.filedNotDeleted.size() != filedBefore;
+}
+
+// Ends the failure of a file that went through.
+void forgetFailure(Memory& memory, const CameraFileEntity& file, ILogRepository& log)
+{
+    const auto it = memory.failing.find(file);
+    if (it == memory.failing.end()) {
+        return;
+    }
+    log.logInfo(QStringLiteral("Processed ") + file.fullPath +
+                RepeatedFailure::afterPassesText(it->failedPasses()));
+    memory.failing.erase(it);
 }
 
 bool isWaitingAfterRefusal(const Memory& memory, const CameraFileEntity& file, qint64 nowMs)
@@ -90,6 +117,17 @@ bool rememberRefusal(Memory& memory, const CameraFileEntity& file, qint64 nowMs)
             : std::min(it->delayMs * 2, GatewayMediaSyncApplicationService::kLongestRefusalDelayMs);
     memory.refused.insert(file, Memory::Refusal{nowMs + delayMs, delayMs});
     return first;
+}
+
+bool isHttpFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool isServerRefusal(std::exception_ptr error)
@@ -206,13 +244,28 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
     }
 
     QList<CameraFileEntity> files;
+    std::exception_ptr listingFailure;
     try {
         files = co_await gateway->getCameraFiles();
     } catch (...) {
-        memory->lastEarlyEnd = QStringLiteral("gateway");
-        throw;
+        listingFailure = std::current_exception();
     }
-    if (forgetFilesGone(*memory, files)) {
+    if (listingFailure) {
+        memory->lastEarlyEnd = QStringLiteral("gateway");
+        // The client's interceptor logs failed requests; a listing that does not read is ours.
+        const bool requestFailed = isHttpFailure(listingFailure);
+        if (memory->listing.failed(describeException(listingFailure)) && !requestFailed) {
+            log->logError(QStringLiteral("Couldn't read the camera files: ") +
+                              describeException(listingFailure),
+                          listingFailure, currentStackTrace());
+        }
+        std::rethrow_exception(listingFailure);
+    }
+    if (const std::optional<int> failures = memory->listing.succeeded()) {
+        log->logInfo(QStringLiteral("Camera files read again") +
+                     RepeatedFailure::afterPassesText(*failures));
+    }
+    if (forgetFilesGone(*memory, files, *log)) {
         keepFiled(*memory, filedStore, *log);
     }
     if (files.isEmpty()) {
@@ -252,11 +305,23 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
         stopwatch.start();
         std::exception_ptr failure;
         bool uploading = false;
+        bool refusedHere = false;
         try {
             if (!memory->filedNotDeleted.contains(file)) {
+                const QString fileName = file.fullPath.section(QLatin1Char('/'), -1);
+                if (!multipartCanCarry(fileName)) {
+                    // The upload could never carry it: it waits as a server refusal would.
+                    refusedHere = true;
+                    throw FormatException("The camera file's name holds a line break");
+                }
                 QByteArray bytes = co_await gateway->downloadCameraFile(file.fullPath);
                 heartbeat->setHeartbeatStatus(info, *heartbeats);
-                const QString fileName = file.fullPath.section(QLatin1Char('/'), -1);
+                // A JPEG starts with its marker; an HTML page answered 200 does not. Not a
+                // picture we file: it waits as a refused one, not downloaded at every pass.
+                if (!looksLikeJpeg(bytes.left(16))) {
+                    refusedHere = true;
+                    throw FormatException("The downloaded camera file is not a JPEG picture");
+                }
                 uploading = true;
                 co_await media->uploadMedia(std::move(bytes), fileName, *patient, scope, userId);
                 uploading = false;
@@ -269,6 +334,7 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
             if (memory->filedNotDeleted.remove(file)) {
                 keepFiled(*memory, filedStore, *log);
             }
+            forgetFailure(*memory, file, *log);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -277,9 +343,13 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
         if (!failure) {
             continue;
         }
-        const bool refused = uploading && isServerRefusal(failure);
+        const bool refused = refusedHere || (uploading && isServerRefusal(failure));
         if (refused && !rememberRefusal(*memory, file, clock->nowMs())) {
             // Logged at its first refusal.
+            continue;
+        }
+        if (!refused && !memory->failing[file].failed(describeException(failure))) {
+            // Logged when this failure started.
             continue;
         }
         log->logError(QStringLiteral("Exception while looping through camera files, at file: ") +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/time/clock.h"
+#include "src/core/utils/repeated_failure.h"
 #include "src/features/gateway/domain/entities/gateway_entities.h"
 
 #include <QCoroTask>
@@ -28,8 +29,11 @@ struct HeartbeatSlots;
 // whose page is open, each deleted from the gateway once the server has filed it. A picture
 // filed whose delete failed is only deleted by later passes, never uploaded again (with a store,
 // also after a restart); a picture the server refuses waits longer and longer between tries and
-// is logged once. Passes never overlap: one started while another runs waits for it. Logs to
-// "gateway.log"; fails only when the gateway cannot give its info or its file list.
+// is logged once, and so does a file the client itself refuses: a name the upload cannot carry,
+// or a download that is not a JPEG (never filed, never deleted from the gateway). A failure met at
+// every pass is logged when it starts and when it ends. Passes never overlap: one started while
+// another runs waits for it. Logs to "gateway.log"; fails only when the gateway cannot give its
+// info or its file list.
 class GatewayMediaSyncApplicationService {
 public:
     static constexpr qint64 kFirstRefusalDelayMs = 5'000;
@@ -60,6 +64,9 @@ public:
             qint64 delayMs = 0;
         };
         QHash<CameraFileEntity, Refusal> refused;
+        // Files whose last pass failed, and the listing when it could not be read.
+        QHash<CameraFileEntity, RepeatedFailure> failing;
+        RepeatedFailure listing;
     };
 
 private:

@@ -24,11 +24,24 @@ QStringList AccessPointRepositoryImpl::pingArguments(const QString& address)
             address};
 }
 
+namespace {
+
+// Prints a ping failure when it is new.
+void printFailure(RepeatedFailure& failure, const QString& address, const QString& why)
+{
+    if (failure.failed(address + why)) {
+        qDebug().noquote() << QStringLiteral("Error pinging ") + address + QStringLiteral(": ") +
+                                  why;
+    }
+}
+
+} // namespace
+
 QCoro::Task<bool> AccessPointRepositoryImpl::isReachable(QString address)
 {
+    const std::shared_ptr<RepeatedFailure> failure = m_failure;
     if (!AccessPointAddress::isIpv4Literal(address)) {
-        qDebug().noquote() << QStringLiteral("Error pinging ") + address +
-                                  QStringLiteral(": not an IPv4 address");
+        printFailure(*failure, address, QStringLiteral("not an IPv4 address"));
         co_return false;
     }
     auto process = std::make_unique<QProcess>();
@@ -40,18 +53,21 @@ QCoro::Task<bool> AccessPointRepositoryImpl::isReachable(QString address)
     auto coProcess = qCoro(*process);
     const bool started = co_await coProcess.start();
     if (!started) {
-        qDebug().noquote() << QStringLiteral("Error pinging ") + address + QStringLiteral(": ") +
-                                  process->errorString();
+        printFailure(*failure, address, process->errorString());
         co_return false;
     }
     const bool finished =
         co_await coProcess.waitForFinished(std::chrono::milliseconds(kProcessLimitMs));
     if (!finished) {
-        qDebug().noquote() << QStringLiteral("Error pinging ") + address + QStringLiteral(": ") +
-                                  process->errorString();
+        printFailure(*failure, address, process->errorString());
         process->kill();
         co_await coProcess.waitForFinished(std::chrono::milliseconds(1000));
         co_return false;
+    }
+    if (const std::optional<int> failedChecks = failure->succeeded()) {
+        qDebug().noquote() << QStringLiteral("Pinging ") + address +
+                                  QStringLiteral(" works again") +
+                                  RepeatedFailure::afterPassesText(*failedChecks);
     }
     co_return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "src/core/utils/repeated_failure.h"
 #include "src/features/connectivity/domain/repositories/i_access_point_repository.h"
+
+#include <memory>
 
 namespace orvanta {
 
 // Asks the system's ping for one echo request: "ping -n -c 1 -W 2 ADDRESS", the address
 // passed as one argument and only when it is a dotted IPv4 literal. Reachable when ping ends
 // with 0. A ping that cannot be started, or outlives its own wait by far, answers not reachable
-// and prints why to the debug console.
+// and prints why to the debug console: once when it starts failing so, and once when a ping
+// runs again, with the number of checks in between.
 class AccessPointRepositoryImpl : public IAccessPointRepository {
 public:
     static constexpr int kReplyWaitSeconds = 2;
@@ -23,6 +27,8 @@ public:
 
 private:
     QString m_program;
+    // Shared with the checks under way, which may outlive the repository at exit.
+    std::shared_ptr<RepeatedFailure> m_failure = std::make_shared<RepeatedFailure>();
 };
 
 } // namespace orvanta

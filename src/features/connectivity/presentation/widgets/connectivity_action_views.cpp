@@ -1,5 +1,7 @@
 #include "src/features/connectivity/presentation/widgets/connectivity_action_views.h"
 
+#include "platform/storage/file_name_cleaner.h"
+
 #include "src/features/api_server/application/api_server_web_socket_reconnector.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 
@@ -44,6 +46,8 @@ QLabel* makeErrorLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("ConnectivityActionError"));
+    // Server and gateway messages are shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setStyleSheet(
@@ -316,10 +320,10 @@ std::optional<QString> ConnectivityGatewayLogsWidget::saveAndOpenFile(const LogF
 {
     const QString openFailure = QStringLiteral("Erreur lors de l'ouverture du fichier (") +
                                 file.fileName + QStringLiteral("): ");
-    // The name comes from the gateway: only its last segment is used, so it cannot lead the
-    // file out of the folder.
-    const QString name = QFileInfo(file.fileName).fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+    // The name comes from the gateway: only its last segment is used, cleaned, so it cannot
+    // lead the file out of the folder nor hold a line break.
+    const QString name = cleanFileName(QFileInfo(file.fileName).fileName(), QString());
+    if (name.isEmpty()) {
         return openFailure + QStringLiteral("nom de fichier invalide");
     }
     const QString path = QDir(temporaryFolder()).filePath(name);

@@ -49,6 +49,7 @@ ConnectivityDialog::ConnectivityDialog(QWidget* host, const QString& title)
 
     auto* titleLabel = new QLabel(title, cardWidget);
     titleLabel->setObjectName(QStringLiteral("DialogTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
 
     auto* scroll = new QScrollArea(cardWidget);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -109,6 +110,7 @@ void ConnectivityDialog::addHeading(const QString& text)
 {
     auto* heading = new QLabel(text, m_lines->parentWidget());
     heading->setObjectName(QStringLiteral("ConnectivityHeading"));
+    heading->setTextFormat(Qt::PlainText);
     if (!m_texts.isEmpty()) {
         m_lines->addSpacing(8);
     }
@@ -120,6 +122,8 @@ void ConnectivityDialog::addLine(const QString& text)
 {
     auto* line = new QLabel(text, m_lines->parentWidget());
     line->setObjectName(QStringLiteral("ConnectivityLine"));
+    // Addresses, camera and gateway names come from outside: shown as they are.
+    line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lines->addWidget(line);

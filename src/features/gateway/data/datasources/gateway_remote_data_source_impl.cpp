@@ -1,8 +1,14 @@
 #include "src/features/gateway/data/datasources/gateway_remote_data_source_impl.h"
 
+#include "platform/http/http_body_codec.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_exception.h"
 #include "src/core/utils/require_json_map.h"
+#include "src/features/gateway/data/datasources/camera_file_listing.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
 
 namespace orvanta {
 
@@ -21,6 +27,12 @@ QList<QVariantMap> requireJsonObjectList(const QVariant& value)
     }
     return objects;
 }
+
+// What reading a listing on a worker thread gave.
+struct ListingRead {
+    QList<CameraFileModel> files;
+    std::exception_ptr failure;
+};
 
 } // namespace
 
@@ -58,12 +70,42 @@ QCoro::Task<GatewayInfoModel> GatewayRemoteDataSourceImpl::getGatewayInfo()
 
 QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles()
 {
-    const HttpResponse response = co_await getJson(QStringLiteral("camera/files"));
-    QList<CameraFileModel> files;
-    for (const QVariantMap& object : requireJsonObjectList(response.data)) {
-        files.append(CameraFileModel::fromJson(object));
+    HttpRequestOptions request;
+    request.path = m_hostService->baseUrl() + QStringLiteral("camera/files");
+    request.responseType = HttpResponseType::Bytes;
+    request.maxResponseBytes = kMaxCameraFileListingBytes;
+    const std::shared_ptr<HttpClient> client = m_client;
+    HttpResponse response;
+    try {
+        response = co_await client->request(std::move(request));
+    } catch (const HttpException& error) {
+        // An error answer is read as the gateway's other answers are, for its error body.
+        if (!error.response()) {
+            throw;
+        }
+        HttpResponse answered = *error.response();
+        bool decoded = true;
+        answered.data =
+            decodeHttpBody(answered.rawBody, answered.header(QStringLiteral("Content-Type")),
+                           HttpResponseType::Auto, &decoded);
+        throw HttpException(error.kind(), error.request(), std::move(answered), error.message(),
+                            error.error(), error.wrapped());
     }
-    co_return files;
+    // A long listing is read beside the window, which keeps answering meanwhile.
+    QFuture<ListingRead> reading = QtConcurrent::run([raw = response.rawBody]() {
+        ListingRead read;
+        try {
+            read.files = readCameraFileListing(raw);
+        } catch (...) {
+            read.failure = std::current_exception();
+        }
+        return read;
+    });
+    ListingRead read = co_await reading;
+    if (read.failure) {
+        std::rethrow_exception(read.failure);
+    }
+    co_return std::move(read.files);
 }
 
 QCoro::Task<QByteArray> GatewayRemoteDataSourceImpl::downloadCameraFile(QString fullPath)

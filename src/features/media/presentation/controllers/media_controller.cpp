@@ -1,6 +1,7 @@
 #include "src/features/media/presentation/controllers/media_controller.h"
 
 #include "platform/state/app_scope.h"
+#include "platform/storage/file_name_cleaner.h"
 #include "platform/widgets/card_dialog.h"
 #include "platform/widgets/scrim_dialog.h"
 #include "src/core/di/service_locator.h"
@@ -28,7 +29,6 @@
 namespace orvanta {
 
 namespace {
-constexpr int kMaxFileNameChars = 200;
 
 MediaController::FolderChooser& folderChooserSlot()
 {
@@ -141,51 +141,14 @@ void MediaController::setSaveChooserForTesting(SaveChooser chooser)
     saveChooserSlot() = std::move(chooser);
 }
 
-QString MediaController::cleanFileName(const QString& name)
-{
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const QChar c : name) {
-        const bool reserved = QStringLiteral("/\\:*?\"<>|").contains(c);
-        cleaned.append(reserved || c.category() == QChar::Other_Control ? QLatin1Char('_') : c);
-    }
-    cleaned = cleaned.trimmed();
-    while (cleaned.startsWith(QLatin1Char('.'))) {
-        cleaned.remove(0, 1);
-    }
-    cleaned = cleaned.left(kMaxFileNameChars).trimmed();
-    return cleaned.isEmpty() ? QStringLiteral("image") : cleaned;
-}
-
 QString MediaController::proposedFileName(const MediaEntity& media)
 {
-    const QString extension = MediaConstants::getExtensionFromMimeType(media.mimeType);
-    const QString name = cleanFileName(media.name);
-    const QString suffix = QLatin1Char('.') + extension;
-    if (name.endsWith(suffix)) {
-        return name;
-    }
-    return name + suffix;
-}
-
-QStringList MediaController::uniqueFileNames(const QList<MediaEntity>& medias)
-{
-    QStringList names;
-    QSet<QString> taken;
-    for (const MediaEntity& media : medias) {
-        const QString proposed = proposedFileName(media);
-        QString candidate = proposed;
-        const QFileInfo info(proposed);
-        const QString base = info.completeBaseName();
-        const QString suffix =
-            info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        for (int n = 2; taken.contains(candidate.toLower()); ++n) {
-            candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-        }
-        taken.insert(candidate.toLower());
-        names.append(candidate);
-    }
-    return names;
+    const QString suffix =
+        QLatin1Char('.') + MediaConstants::getExtensionFromMimeType(media.mimeType);
+    const QString name =
+        media.name.endsWith(suffix) ? media.name.chopped(suffix.size()) : media.name;
+    // A name that cleans to nothing (".." for one) is "image".
+    return cleanFileName(cleanFileName(name) + suffix);
 }
 
 QCoro::Task<MediaImportResult>
@@ -334,14 +297,17 @@ QCoro::Task<bool> MediaController::downloadSelected(QWidget* context, PatientEnt
     if (!folder) {
         co_return false;
     }
-    // Names that would collide within the selection get a number, so no file replaces another.
-    const QStringList names = uniqueFileNames(medias);
+    // A name already in the folder, or written before in this batch, gets a number: no file
+    // replaces another. The name is chosen once the bytes are in, just before the write.
+    QSet<QString> namesWritten;
     int written = 0;
     for (int i = 0; i < medias.size(); ++i) {
         const MediaEntity media = medias[i];
         try {
             const QByteArray bytes = co_await fetch(media, patient.id, userId, form);
-            writeWhole(QDir(*folder).filePath(names[i]), bytes);
+            const QString name = freeFileNameIn(*folder, proposedFileName(media), namesWritten);
+            writeWhole(QDir(*folder).filePath(name), bytes);
+            namesWritten.insert(name.toLower());
             ++written;
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();

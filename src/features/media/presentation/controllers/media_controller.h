@@ -67,15 +67,9 @@ public:
     QCoro::Task<> uploadEditedMedia(QByteArray bytes, MediaEntity media, PatientEntity patient,
                                     AppScope& scope, QString userId);
 
-    // The proposed file name of a downloaded picture: its name made safe for a file name, a
-    // point and the extension of its type (the name alone when it already ends so).
+    // The proposed file name of a downloaded picture: its name, a point and the extension of
+    // its type (the name alone when it already ends so), cleaned as one file name.
     static QString proposedFileName(const MediaEntity& media);
-    // A name from server data made safe as one file name: no folder separators, no control
-    // or reserved characters, no leading dots, not empty.
-    static QString cleanFileName(const QString& name);
-    // The proposed names of a selection, made unique (without regard to case) by " (2)",
-    // " (3)"... before the extension, so that no file of the selection replaces another.
-    static QStringList uniqueFileNames(const QList<MediaEntity>& medias);
 
     // The save dialog titled title, proposing the name: the chosen path, none when cancelled.
     static QCoro::Task<std::optional<QString>> askSavePath(QWidget* context, QString title,

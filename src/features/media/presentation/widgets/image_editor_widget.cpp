@@ -457,6 +457,7 @@ void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
     const Entry entries[] = {
         {"CropBackButton", "arrow_back", texts.cropRotateBack,
          [this]() {
+             cancelTiltAnimation();
              m_editor->closeTool();
          }},
         {"RotateButton", "rotate_90_degrees_ccw", QStringLiteral("Rotate"),
@@ -488,6 +489,7 @@ void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
          }},
         {"ResetButton", "restore", QStringLiteral("Reset"),
          [this]() {
+             cancelTiltAnimation();
              m_editor->resetTool();
              m_horizonMode = false;
              m_rulerShown->setState(false);
@@ -722,14 +724,23 @@ void ImageEditorWidget::applyHorizonAngle(double lineDegrees)
     animateRulerTilt(start, horizonTiltTargetRad(start, lineDegrees));
 }
 
+void ImageEditorWidget::cancelTiltAnimation()
+{
+    ++m_tiltAnimation;
+}
+
 void ImageEditorWidget::animateRulerTilt(double startRad, double targetRad)
 {
-    // Each step is queued on this screen, so a screen that went away runs no further step.
+    // Each step is queued on this screen, so a screen that went away runs no further step; a
+    // straightening cancelled (the tool left or reset) or followed by another runs none either.
     auto step = std::make_shared<int>(0);
     auto doStep = std::make_shared<std::function<void()>>();
     QPointer<ImageEditorWidget> self(this);
-    *doStep = [self, step, doStep, startRad, targetRad]() {
-        if (!self) {
+    const quint64 animation = ++m_tiltAnimation;
+    *doStep = [self, step, doStep, startRad, targetRad, animation]() {
+        if (!self || self->m_tiltAnimation != animation) {
+            // Break the cycle between the step and itself.
+            *doStep = nullptr;
             return;
         }
         *step += 1;

@@ -87,11 +87,15 @@ private:
     void setHorizonMode(bool on);
     void applyVerticalFlip();
     void animateRulerTilt(double startRad, double targetRad);
+    // Stops a straightening under way: none of its steps is applied any more.
+    void cancelTiltAnimation();
 
     CompletionAction m_onComplete;
     CloseAction m_onClose;
     ImageEditorView* m_editor = nullptr;
     bool m_horizonMode = false;
+    // Counts the straightenings started or cancelled; a step of an older one does nothing.
+    quint64 m_tiltAnimation = 0;
     std::shared_ptr<StateNotifier<bool>> m_rulerShown;
     StateSubscription m_rulerSubscription;
 

@@ -72,6 +72,8 @@ void MediaImageErrorWidget::showDetails()
     scroll->setFixedSize(kDetailsWidthPx, kDetailsHeightPx);
     auto* text = new QLabel(m_failureText, scroll);
     text->setObjectName(QStringLiteral("ErrorDetailsText"));
+    // The failure's text may quote a server's answer: shown as it is.
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -315,7 +315,8 @@ QCoro::Task<> PatientDetailAppBar::runOnSelection(SelectionAction action)
     try {
         // The user id of this moment, the selection as the bar last showed it.
         const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
-        QCoro::Task<bool> flow = action(this, m_patient, selection->state().selectedMedias, userId);
+        QCoro::Task<bool> flow =
+            action(this, m_patient, selection->state().selectedMedias(), userId);
         done = co_await flow;
     } catch (...) {
         failure = std::current_exception();

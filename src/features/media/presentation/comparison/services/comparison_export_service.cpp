@@ -1,5 +1,7 @@
 #include "src/features/media/presentation/comparison/services/comparison_export_service.h"
 
+#include "platform/storage/file_name_cleaner.h"
+
 #include "platform/image/cubic_resampler.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 
@@ -100,10 +102,9 @@ QCoro::Task<> ComparisonExportService::copyToClipboard(QByteArray bytes)
 
 QString ComparisonExportService::proposedFileName(const PatientEntity& patient)
 {
-    QString name = QStringLiteral("Comparaison %1 %2.png").arg(patient.lastName, patient.firstName);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QChar(u'\0'), QLatin1Char('_'));
-    return name;
+    return cleanFileName(
+        QStringLiteral("Comparaison %1 %2.png").arg(patient.lastName, patient.firstName),
+        QStringLiteral("Comparaison.png"));
 }
 
 } // namespace orvanta

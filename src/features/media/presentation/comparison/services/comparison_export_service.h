@@ -39,8 +39,8 @@ public:
     static QByteArray resize(const QByteArray& bytes);
     // resize on a worker thread: decoding, reducing and encoding a large page takes a while.
     static QCoro::Task<QByteArray> resizeInBackground(QByteArray bytes);
-    // "Comparaison Martin Léa.png" for Léa Martin. Names never make it leave the folder the
-    // dialog opens in: "/" and NUL become "_".
+    // "Comparaison Martin Léa.png" for Léa Martin, cleaned as one file name (cleanFileName):
+    // names never make it leave the folder the dialog opens in nor hold a line break.
     static QString proposedFileName(const PatientEntity& patient);
 };
 

@@ -2,19 +2,32 @@
 
 namespace orvanta {
 
+MediaSelectionState::MediaSelectionState(bool selectionMode, QList<MediaEntity> medias)
+    : isSelectionMode(selectionMode)
+{
+    // Each value once, in its first place.
+    m_selectedSet.reserve(medias.size());
+    m_selectedMedias.reserve(medias.size());
+    for (MediaEntity& media : medias) {
+        if (!m_selectedSet.contains(media)) {
+            m_selectedSet.insert(media);
+            m_selectedMedias.append(std::move(media));
+        }
+    }
+}
+
 void MediaSelectionNotifier::toggleSelectionMode()
 {
     const bool entering = !state().isSelectionMode;
-    setState(entering ? MediaSelectionState{true, {}}
-                      : state().copyWith(state().selectedMedias, false));
+    setState(entering ? MediaSelectionState(true, {})
+                      : state().copyWith(state().selectedMedias(), false));
 }
 
 void MediaSelectionNotifier::toggleMediaSelection(const MediaEntity& media)
 {
-    QList<MediaEntity> next = state().selectedMedias;
-    const qsizetype index = next.indexOf(media);
-    if (index >= 0) {
-        next.removeAt(index);
+    QList<MediaEntity> next = state().selectedMedias();
+    if (state().isSelected(media)) {
+        next.removeAt(next.indexOf(media));
     } else {
         next.append(media);
     }
@@ -23,13 +36,8 @@ void MediaSelectionNotifier::toggleMediaSelection(const MediaEntity& media)
 
 void MediaSelectionNotifier::selectAll(const QList<MediaEntity>& medias)
 {
-    QList<MediaEntity> next;
-    for (const MediaEntity& media : medias) {
-        if (!next.contains(media)) {
-            next.append(media);
-        }
-    }
-    setState(state().copyWith(std::move(next)));
+    // The state drops the repeated values.
+    setState(state().copyWith(medias));
 }
 
 void MediaSelectionNotifier::clearSelection()

@@ -5,26 +5,40 @@
 #include "src/features/media/domain/entities/media_entity.h"
 
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
 namespace orvanta {
 
 // Selection mode of the patient page and the selected pictures, in the order they were
-// selected, each value once.
-struct MediaSelectionState {
-    bool isSelectionMode = false;
-    QList<MediaEntity> selectedMedias;
+// selected, each value once. Beside the ordered list, a set of the same values answers
+// isSelected at once, so that a tile per picture and "select all" stay linear in the pictures.
+class MediaSelectionState {
+public:
+    MediaSelectionState() = default;
+    MediaSelectionState(bool selectionMode, QList<MediaEntity> medias);
 
-    bool isSelected(const MediaEntity& media) const { return selectedMedias.contains(media); }
-    int selectedCount() const { return static_cast<int>(selectedMedias.size()); }
+    bool isSelectionMode = false;
+
+    const QList<MediaEntity>& selectedMedias() const { return m_selectedMedias; }
+    bool isSelected(const MediaEntity& media) const { return m_selectedSet.contains(media); }
+    int selectedCount() const { return static_cast<int>(m_selectedMedias.size()); }
     MediaSelectionState copyWith(QList<MediaEntity> medias,
                                  std::optional<bool> selectionMode = std::nullopt) const
     {
-        return MediaSelectionState{selectionMode.value_or(isSelectionMode), std::move(medias)};
+        return MediaSelectionState(selectionMode.value_or(isSelectionMode), std::move(medias));
     }
 
-    bool operator==(const MediaSelectionState&) const = default;
+    bool operator==(const MediaSelectionState& other) const
+    {
+        return isSelectionMode == other.isSelectionMode &&
+               m_selectedMedias == other.m_selectedMedias;
+    }
+
+private:
+    QList<MediaEntity> m_selectedMedias;
+    QSet<MediaEntity> m_selectedSet;
 };
 
 // The one selection of the application.

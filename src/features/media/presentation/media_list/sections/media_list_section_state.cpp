@@ -34,6 +34,8 @@ enum Kind { Loading, Failed, Empty, Data };
 QLabel* centredText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    // The error panel words a server's message: shown as it is.
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #44474F; font-size: 15px;"));

@@ -10,6 +10,7 @@
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
 #include "src/features/media/presentation/utils/media_addresses.h"
 #include "src/features/media/presentation/widgets/media_drag_data.h"
+#include "src/features/media/presentation/widgets/media_image_error_widget.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 
 #include <QApplication>
@@ -186,6 +187,13 @@ void MediaWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     if (m_selectionMode) {
         AppScope::instance().read(mediaSelectionNotifierProvider())->toggleMediaSelection(m_media);
+        return;
+    }
+    // A picture that did not load shows its error tile, whose click tells why.
+    if (m_thumbnail->state() == MediaThumbnailWidget::State::Failed) {
+        if (auto* errorTile = m_thumbnail->findChild<MediaImageErrorWidget*>()) {
+            errorTile->showDetails();
+        }
         return;
     }
     if (m_onTap) {

@@ -81,6 +81,7 @@ public:
     static int heightFor(int pictureCount, int width);
     static QString headerText(const QDate& day);
     QList<MediaWidget*> tiles() const { return m_tiles; }
+    QLabel* header() const { return m_header; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
