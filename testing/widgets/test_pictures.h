@@ -10,6 +10,8 @@ namespace orvanta::testing {
 QImage quadrantPicture(QSize size);
 // The picture encoded by Qt's own JPEG writer.
 QByteArray qtJpeg(const QImage& image, int quality = 95);
+// The picture encoded as PNG.
+QByteArray qtPng(const QImage& image);
 
 // What a JPEG file's header says: its size and its chroma subsampling (a TJSAMP value, -1 when
 // the header cannot be read).
