@@ -23,13 +23,25 @@ QImage quadrantPicture(QSize size)
     return image;
 }
 
-QByteArray qtJpeg(const QImage& image, int quality)
+namespace {
+QByteArray encoded(const QImage& image, const char* format, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
+    image.save(&buffer, format, quality);
     return bytes;
+}
+} // namespace
+
+QByteArray qtJpeg(const QImage& image, int quality)
+{
+    return encoded(image, "JPEG", quality);
+}
+
+QByteArray qtPng(const QImage& image)
+{
+    return encoded(image, "PNG", -1);
 }
 
 JpegHeader readJpegHeader(const QByteArray& bytes)

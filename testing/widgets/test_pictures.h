@@ -10,6 +10,8 @@ namespace orvanta::testing {
 QImage quadrantPicture(QSize size);
 // The picture encoded by Qt's own JPEG writer.
 QByteArray qtJpeg(const QImage& image, int quality = 95);
+// The picture encoded as PNG.
+QByteArray qtPng(const QImage& image);
 
 // A small JPEG whose frame header declares another size: a few kilobytes that claim to be a
 // huge picture.

@@ -5,17 +5,23 @@
 #include "src/core/presentation/media_import_result_helper.h"
 #include "src/core/services/file_system_service.h"
 #include "src/features/media/application/mobile_media_service.h"
+#include "src/features/media/domain/utils/picture_file_reader.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
 #include "src/features/media/presentation/dialogs/delete_media_dialog.h"
 #include "src/features/media/presentation/dialogs/media_import_progress_dialog.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
+#include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
 #include "src/features/media/presentation/media_list/widgets/media_list_drop_zone.h"
+#include "testing/pictures/short_read_files.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/screenshots.h"
+#include "testing/widgets/test_pictures.h"
 #include "tests/features/patient/patient_test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -25,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -41,6 +49,47 @@ QString writeJpeg(const QTemporaryDir& dir, const QString& name, int seed)
     file.open(QIODevice::WriteOnly);
     file.write(makeSampleJpeg(QSize(64, 48), QColor(40 * seed % 255, 90, 160), seed));
     return path;
+}
+
+QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// A named pipe: opening it to read waits for a writer that never comes.
+QString makePipe(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0) {
+        throw std::runtime_error("mkfifo failed");
+    }
+    return path;
+}
+
+// A PNG picture under the given name.
+QString writePng(const QTemporaryDir& dir, const QString& name)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    return writeBytes(dir, name, qtPng(image));
+}
+
+// The rows of a result dialog: each failed file's base name and its message.
+QList<QPair<QString, QString>> resultRows(QWidget* dialog)
+{
+    QList<QPair<QString, QString>> rows;
+    for (QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("ImportErrorRow"))) {
+        auto* name = row->findChild<QLabel*>(QStringLiteral("ImportErrorFileName"));
+        auto* message = row->findChild<QLabel*>(QStringLiteral("ImportErrorMessage"));
+        if (name && message) {
+            rows.append({name->toolTip(), message->text()});
+        }
+    }
+    return rows;
 }
 
 MediaEntity media(const QString& id, const QString& name, const QString& type)
@@ -123,6 +172,52 @@ private Q_SLOTS:
         QCOMPARE(second.errors[0].filePath, paths[0]);
         QCOMPARE(second.errors[1].filePath, paths[3]);
         QVERIFY(!second.errors[0].message.isEmpty());
+    }
+
+    // Only whole pictures are sent: anything else is a row with its reason, and nothing waits
+    // on a pipe.
+    void importRefusesWhatIsNotAWholePicture_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a pipe named .jpg") << "pipe" << MediaController::kUnsupportedType;
+        QTest::newRow("text named .jpg") << "text" << MediaController::kUnsupportedType;
+        QTest::newRow("an empty .jpg") << "empty" << MediaController::kUnsupportedType;
+        QTest::newRow("a PNG named .jpg") << "png" << MediaController::kUnsupportedType;
+        QTest::newRow("a read cut short") << "short" << PictureFileReader::kShortRead;
+        QTest::newRow("a newline in the name") << "newline" << PictureFileReader::kInvalidName;
+    }
+    void importRefusesWhatIsNotAWholePicture()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString refused;
+        if (kind == "pipe") {
+            refused = makePipe(dir, QStringLiteral("x.jpg"));
+        } else if (kind == "text") {
+            refused = writeBytes(dir, QStringLiteral("x.jpg"), "not a picture");
+        } else if (kind == "empty") {
+            refused = writeBytes(dir, QStringLiteral("x.jpg"), {});
+        } else if (kind == "png") {
+            refused = writePng(dir, QStringLiteral("x.jpg"));
+        } else if (kind == "short") {
+            refused = writeJpeg(dir, QStringLiteral("x.jpg"), 7);
+            // The file shrinks while it is read.
+            PictureFileReader::setReaderForTesting(readerCuttingShort(refused));
+        } else {
+            refused = writeJpeg(dir, QStringLiteral("x\ny.jpg"), 7);
+        }
+        const QString good = writeJpeg(dir, QStringLiteral("good.jpg"), 1);
+        const MediaImportResult result = orvanta::waitFor(m_controller->importMediaFromFiles(
+            {refused, good}, {}, m_patient, m_fixture->scope(), kUser));
+        PictureFileReader::setReaderForTesting({});
+        QCOMPARE(result.successCount, 1);
+        QCOMPARE(result.errors, (QList<MediaImportError>{{refused, message}}));
+        const QList<PracticeReceivedRequest> sent =
+            m_fixture->server().requestsFor(FakePracticeServer::routeUploadMedia());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(*sent.first().parts.first().fileName, QStringLiteral("good.jpg"));
     }
 
     // The progress panel follows the import and closes itself at the end.
@@ -443,27 +538,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("toast");
-        QTest::addColumn<bool>("resultDialog");
+        QTest::addColumn<QString>("row");
         QTest::newRow("one picture")
-            << QStringList{"a.jpg"} << QStringLiteral("Photo ajoutée avec succès") << false;
-        QTest::newRow("three pictures") << QStringList{"a.jpg", "b.JPG", "c.jpeg"}
-                                        << QStringLiteral("3 photos ajoutées avec succès") << false;
+            << QStringList{"a.jpg"} << QStringLiteral("Photo ajoutée avec succès") << QString();
+        QTest::newRow("three pictures")
+            << QStringList{"a.jpg", "b.JPG", "c.jpeg"}
+            << QStringLiteral("3 photos ajoutées avec succès") << QString();
         QTest::newRow("a file gone meanwhile")
-            << QStringList{"a.jpg", "missing.jpg"} << QString() << true;
-        QTest::newRow("cancelled") << QStringList{} << QString() << false;
+            << QStringList{"a.jpg", "missing.jpg"} << QString() << MediaController::kFileNotFound;
+        // Picking a pipe never holds the window: it is refused when its turn comes.
+        QTest::newRow("a pipe named .jpg")
+            << QStringList{"a.jpg", "pipe.jpg"} << QString() << MediaController::kUnsupportedType;
+        QTest::newRow("cancelled") << QStringList{} << QString() << QString();
     }
 
     void importFlowFromTheFileDialog()
     {
         QFETCH(QStringList, names);
         QFETCH(QString, toast);
-        QFETCH(bool, resultDialog);
+        QFETCH(QString, row);
+        const bool resultDialog = !row.isEmpty();
         storeAndLoad({});
         QTemporaryDir dir;
         QStringList paths;
         for (int i = 0; i < names.size(); ++i) {
-            paths << (names[i].startsWith(QLatin1String("missing"))
-                          ? dir.filePath(names[i])
+            paths << (names[i].startsWith(QLatin1String("missing")) ? dir.filePath(names[i])
+                      : names[i].startsWith(QLatin1String("pipe"))
+                          ? makePipe(dir, names[i])
                           : writeJpeg(dir, names[i], i + 1));
         }
         bool chooserOpened = false;
@@ -507,6 +608,9 @@ private Q_SLOTS:
             QVERIFY(!slot->state());
             QCOMPARE(loads, loadsBefore);
             QCOMPARE(dialog != nullptr, resultDialog);
+            if (dialog) {
+                QCOMPARE(resultRows(dialog), (QList<QPair<QString, QString>>{{names.last(), row}}));
+            }
         }
     }
 
@@ -520,6 +624,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QList<QUrl> mixed{QUrl::fromLocalFile(writeJpeg(dir, QStringLiteral("a.jpg"), 1)),
                                 QUrl::fromLocalFile(writeJpeg(dir, QStringLiteral("b.png"), 2)),
+                                QUrl::fromLocalFile(makePipe(dir, QStringLiteral("p.jpg"))),
+                                QUrl::fromLocalFile(writeBytes(dir, QStringLiteral("e.jpg"), {})),
                                 QUrl::fromLocalFile(writeJpeg(dir, QStringLiteral("c.jpg"), 3))};
         QSignalSpy handled(zone, &MediaListDropZone::dropHandled);
         drop(zone, mixed);
@@ -527,6 +633,13 @@ private Q_SLOTS:
         auto* dialog = m_window->findChild<MediaImportResultDialog*>();
         QVERIFY(dialog);
         QVERIFY(m_host->toasts().isEmpty());
+        // The import's rows first, then the files the drop left out.
+        QCOMPARE(resultRows(dialog),
+                 (QList<QPair<QString, QString>>{{"p.jpg", MediaController::kUnsupportedType},
+                                                 {"e.jpg", MediaController::kUnsupportedType},
+                                                 {"b.png", MediaController::kUnsupportedType}}));
+        QVERIFY(dialogTexts(dialog).contains(QStringLiteral("2 fichier(s) importé(s)")));
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("drop_pipe_and_empty_file_result.png")));
         dialog->close();
         dialog->deleteLater();
 
@@ -539,6 +652,33 @@ private Q_SLOTS:
         QCOMPARE(m_host->toasts().first()->title(), QStringLiteral("3 médias importés."));
         QVERIFY(m_fixture->scope().read(mediaListScrollDateProvider(), m_patient)->state());
         QCOMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeUploadMedia()).size(), 5);
+    }
+
+    // A drop on an empty list: the first upload replaces the empty panel that held the zone,
+    // and the result dialog still shows its rows.
+    void dropOnAnEmptyListKeepsItsReport()
+    {
+        storeAndLoad({});
+        showWindow();
+        auto* section = new MediaListSectionState(m_patient, m_window);
+        m_window->layout()->addWidget(section);
+        auto* zone = section->findChild<MediaListDropZone*>();
+        QVERIFY(zone);
+        QVERIFY(section->findChild<MediaListSectionEmpty*>());
+        QTemporaryDir dir;
+        const QStringList three{writeJpeg(dir, QStringLiteral("a.jpg"), 1),
+                                writeJpeg(dir, QStringLiteral("b.jpg"), 2),
+                                writePng(dir, QStringLiteral("c.jpg"))};
+        // What a drop of these files runs; the zone goes away during it.
+        QCoro::Task<> dropping = zone->handleDrop(three);
+        QTRY_VERIFY(m_window->findChild<MediaImportResultDialog*>());
+        QTRY_VERIFY(!section->findChild<MediaListSectionEmpty*>());
+        auto* dialog = m_window->findChild<MediaImportResultDialog*>();
+        QCOMPARE(resultRows(dialog),
+                 (QList<QPair<QString, QString>>{{"c.jpg", MediaController::kUnsupportedType}}));
+        QVERIFY(dialogTexts(dialog).contains(QStringLiteral("2 fichier(s) importé(s)")));
+        QCOMPARE(listed().size(), 2);
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("drop_on_empty_list_result.png")));
     }
 
 private:

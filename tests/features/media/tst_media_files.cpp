@@ -83,7 +83,9 @@ private Q_SLOTS:
         QCOMPARE(LocalImageRotationUtils::getQuarterTurnsForRotation(text.fileName()), 0);
     }
 
-    void theChooserReadsTheChosenFiles()
+    // The chooser gives the chosen files' names and paths; their contents are read by the
+    // import, one file at a time.
+    void theChooserGivesTheChosenFiles()
     {
         const QString first = writeJpeg(m_dir, QStringLiteral("IMG_1.jpg"));
         const QString second = writeJpeg(m_dir, QStringLiteral("IMG_2.JPEG"));
@@ -102,9 +104,8 @@ private Q_SLOTS:
         QCOMPARE(files->size(), 2);
         QCOMPARE(files->at(0).name, QStringLiteral("IMG_1.jpg"));
         QCOMPARE(files->at(0).path, first);
-        QFile expected(second);
-        QVERIFY(expected.open(QIODevice::ReadOnly));
-        QCOMPARE(files->at(1).bytes, expected.readAll());
+        QCOMPARE(files->at(1).name, QStringLiteral("IMG_2.JPEG"));
+        QCOMPARE(files->at(1).path, second);
     }
 
     void cancellingTheChooserGivesNothing()

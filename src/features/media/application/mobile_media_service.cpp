@@ -3,7 +3,6 @@
 #include "platform/widgets/scrim_dialog.h"
 #include "src/features/media/domain/constants/media_constants.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -56,12 +55,7 @@ QCoro::Task<std::optional<QList<PickedFile>>> MobileMediaService::pickFiles(QWid
     }
     QList<PickedFile> files;
     for (const QString& path : *chosen) {
-        QFile file(path);
-        PickedFile picked{QFileInfo(path).fileName(), path, {}};
-        if (file.open(QIODevice::ReadOnly)) {
-            picked.bytes = file.readAll();
-        }
-        files.append(picked);
+        files.append(PickedFile{QFileInfo(path).fileName(), path});
     }
     co_return files;
 }

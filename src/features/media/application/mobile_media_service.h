@@ -12,18 +12,19 @@ class QWidget;
 
 namespace orvanta {
 
-// One file chosen in the picture chooser, with its contents.
+// One file chosen in the picture chooser. Its contents are read only when it is imported,
+// just before its upload, so a large choice never sits in memory whole.
 struct PickedFile {
     QString name;
     QString path;
-    QByteArray bytes;
 };
 
 // The system's chooser for picture files.
 class MobileMediaService {
 public:
-    // Several JPEG files ("jpg", "jpeg") read into memory; none when the user cancels or
-    // chooses nothing. A file that cannot be read comes back without bytes.
+    // Several JPEG files ("jpg", "jpeg"), by name and path; none when the user cancels or
+    // chooses nothing. Nothing is opened here: a pipe or device among them is refused by the
+    // import, never waited on.
     static QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QWidget* parent);
 
     // The paths the user chooses in the dialog; none when cancelled. Tests replace the dialog;

@@ -378,6 +378,11 @@ private Q_SLOTS:
         QTest::mouseClick(page->transferButton(), Qt::LeftButton);
         QPushButton* yes = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((yes = findVisible<QPushButton>("DeleteOriginalsButton")), 15000);
+        // The two split pictures, never sent, go with their groups: the question says so.
+        auto* splitLine = findVisible<QLabel>("SplitPicturesAlsoDeleted");
+        QVERIFY(splitLine);
+        QCOMPARE(splitLine->text(),
+                 "Les 2 image(s) de séparation de ces groupes seront aussi supprimées.");
         shoot("05-result");
         QTest::mouseClick(yes, Qt::LeftButton);
         QTRY_VERIFY(!QFile::exists(groups.at(1).at(3)));

@@ -2,21 +2,28 @@
 #include "src/core/di/service_locator.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
+#include "src/features/media/domain/utils/picture_file_reader.h"
 #include "src/features/media/mass_import/application/mass_import_application_service_impl.h"
 #include "src/features/media/mass_import/domain/usecases/delete_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/regroup_analyzed_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/transfer_mass_import_selection_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/transfer_media_use_case.h"
+#include "src/features/media/mass_import/presentation/pages/mass_import_root_page.h"
 #include "src/features/media/mass_import/presentation/state/mass_import_data_controller.h"
 #include "src/features/media/mass_import/presentation/state/mass_import_transfer_controller.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
+#include "testing/pictures/short_read_files.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -108,9 +115,10 @@ private Q_SLOTS:
             std::make_shared<RegroupAnalyzedMediaUseCase>(m_grouping),
             std::make_shared<DeleteLocalMediaUseCase>(m_files),
             [transfer](QList<MassMediaEntity> media, PatientEntity patient,
-                       TransferProgressSink sink, TransferCancellation cancellation) {
+                       TransferProgressSink sink, TransferCancellation cancellation,
+                       TransferReceipts receipts) {
                 return transfer->execute(std::move(media), std::move(patient), std::move(sink),
-                                         cancellation);
+                                         cancellation, receipts);
             });
     }
 
@@ -218,10 +226,10 @@ private Q_SLOTS:
         QList<MassMediaTransferProgressEntity> events;
         TransferMassImportSelectionUseCase useCase(
             [](QList<MassMediaEntity> media, PatientEntity patient, TransferProgressSink sink,
-               TransferCancellation cancellation) -> QCoro::Task<> {
+               TransferCancellation cancellation, TransferReceipts receipts) -> QCoro::Task<> {
                 auto transfer = sl().get<TransferMediaUseCase>();
                 co_await transfer->execute(std::move(media), std::move(patient), std::move(sink),
-                                           cancellation);
+                                           cancellation, receipts);
             });
         auto pictures = [this](int group) {
             QList<MassMediaEntity> list;
@@ -484,6 +492,163 @@ private Q_SLOTS:
         const MassImportDataState before = controller->state();
         controller->refreshReadyState();
         QCOMPARE(controller->state(), before);
+    }
+
+    // The question counts the split pictures that go with the transferred files; keeping the
+    // originals keeps them all.
+    void splitPicturesAreCountedAndKeptWhenTheOriginalsAre()
+    {
+        load(writeGroups({3, 3}));
+        m_service->selectPatientForGroup(key(0), entity(m_dupont));
+        m_service->selectPatientForGroup(key(1), entity(m_dupont));
+        // All of group 0 (its split picture included), part of group 1.
+        m_service->selectAllInGroup(key(0));
+        m_service->toggleMediaSelection(m_groups.at(1).at(1));
+        QCOMPARE(orvanta::waitFor(m_service->startTransfer()), std::optional<QString>());
+        QCOMPARE(m_service->lastResult()->splitPicturesDeletedWithTransferred,
+                 QStringList{m_groups.at(0).at(0)});
+        orvanta::waitFor(m_service->finalizeTransfer(false));
+        for (const QStringList& group : m_groups) {
+            for (const QString& path : group) {
+                QVERIFY2(QFile::exists(path), qPrintable(path));
+            }
+        }
+    }
+
+    // "Oui, supprimer" deletes only the files that were sent: one written again under the same
+    // name after the transfer stays, listed as not deleted.
+    void aFileReplacedAfterTheTransferIsKept()
+    {
+        load(writeGroups({3}));
+        m_service->selectPatientForGroup(key(0), entity(m_dupont));
+        m_service->selectAllInGroup(key(0));
+        QCOMPARE(orvanta::waitFor(m_service->startTransfer()), std::optional<QString>());
+        const QString replaced = m_groups.at(0).at(2);
+        {
+            QFile file(replaced);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray("\xFF\xD8\xFF", 3) + QByteArray(4000, 'x'));
+        }
+        const QStringList kept = orvanta::waitFor(m_service->finalizeTransfer(true));
+        QCOMPARE(kept, QStringList{replaced});
+        QVERIFY(QFile::exists(replaced));
+        QCOMPARE(QFileInfo(replaced).size(), 4003);
+        QVERIFY(!QFile::exists(m_groups.at(0).at(1)));
+        // The group keeps its split picture beside the file that stayed.
+        QCOMPARE(m_service->groups().size(), 1);
+        QVERIFY(QFile::exists(m_groups.at(0).at(0)));
+    }
+
+    // Files that are not whole pictures fail with their reason, are never sent and are never
+    // deleted afterwards: a read cut short, a text named .jpg, an empty file, a pipe named
+    // .jpg (nothing waits on it).
+    void filesThatAreNotWholePicturesFailAndStay()
+    {
+        load(writeGroups({6}));
+        const QStringList& group = m_groups.at(0);
+        const QString shortRead = group.at(1);
+        const QString text = group.at(2);
+        const QString empty = group.at(3);
+        const QString pipe = group.at(4);
+        m_service->selectPatientForGroup(key(0), entity(m_dupont));
+        m_service->selectAllInGroup(key(0));
+        {
+            QFile file(text);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a picture");
+        }
+        {
+            QFile file(empty);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        QVERIFY(QFile::remove(pipe));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        PictureFileReader::setReaderForTesting(readerCuttingShort(shortRead));
+        const auto answer = orvanta::waitFor(m_service->startTransfer());
+        PictureFileReader::setReaderForTesting({});
+        QCOMPARE(answer, std::optional<QString>());
+        QList<MassImportErrorEntity> expected{{shortRead, PictureFileReader::kShortRead},
+                                              {text, PictureFileReader::kUnsupportedType},
+                                              {empty, PictureFileReader::kUnsupportedType},
+                                              {pipe, PictureFileReader::kUnsupportedType}};
+        QCOMPARE(m_service->lastResult()->errors, expected);
+        QCOMPARE(m_service->lastResult()->transferredPaths, QStringList{group.at(5)});
+        QCOMPARE(uploads().size(), 1);
+        QCOMPARE(*uploads().first().parts.first().fileName, fileName(group.at(5)));
+        orvanta::waitFor(m_service->finalizeTransfer(true));
+        for (const QString& path : {shortRead, text, empty, pipe}) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        }
+        QVERIFY(!QFile::exists(group.at(5)));
+    }
+
+    // An upload in flight when the user cancels still lands; the next transfer counts it as
+    // sent instead of sending it again and hearing that it exists.
+    void anUploadInFlightAtCancelIsNotSentAgain()
+    {
+        load(writeGroups({2}));
+        const QString picture = m_groups.at(0).at(1);
+        m_service->selectPatientForGroup(key(0), entity(m_dupont));
+        m_service->toggleMediaSelection(picture);
+        PracticeRouteScript slow;
+        slow.delayMs = 300;
+        m_env->server().scriptRoute(FakePracticeServer::routeUploadMedia(), slow);
+        bool cancelled = false;
+        auto first = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_service->startTransfer();
+            } catch (const MassImportTransferCancelledException&) {
+                cancelled = true;
+            }
+        };
+        auto running = first();
+        QTRY_VERIFY(!uploads().isEmpty());
+        m_service->cancelTransfer();
+        // Started at once: it waits for the first one's upload to be answered.
+        QCOMPARE(orvanta::waitFor(m_service->startTransfer()), std::optional<QString>());
+        QVERIFY(cancelled);
+        QCOMPARE(uploads().size(), 1);
+        QCOMPARE(uploads().first().answeredStatus, 200);
+        QVERIFY(m_service->lastResult()->errors.isEmpty());
+        QCOMPARE(m_service->lastResult()->transferredPaths, QStringList{picture});
+        QVERIFY(orvanta::waitFor(m_service->finalizeTransfer(true)).isEmpty());
+        QVERIFY(!QFile::exists(picture));
+    }
+
+    // A folder's listing leaves nothing out without a word: a pipe named .jpg and a name whose
+    // bytes are not UTF-8 are counted among the ignored files; the pictures load.
+    void aFolderListingCountsWhatItCannotLoad()
+    {
+        QDir pick(m_dir->path());
+        QVERIFY(pick.mkpath("pick") && pick.cd("pick"));
+        const QStringList pictures{writeCameraPicture(pick, minute(0, 0)),
+                                   writeCameraPicture(pick, minute(0, 1))};
+        const QByteArray folder = QFile::encodeName(pick.path());
+        QCOMPARE(::mkfifo((folder + "/pipe.jpg").constData(), 0600), 0);
+        const QByteArray undecodable = folder + "/IMG_\xff\xfe.jpg";
+        const int fd = ::open(undecodable.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "\xFF\xD8\xFF", 3), 3);
+        ::close(fd);
+        QVERIFY(pick.mkdir("sub"));
+        const QStringList listed = MassImportRootPage::filesOfFolder(pick.path());
+        // The two pictures, the pipe and the undecodable name; not the folder.
+        QVERIFY2(listed.size() == 4, qPrintable(listed.join(QLatin1Char('|'))));
+        for (const QString& path : pictures) {
+            QVERIFY(listed.contains(path));
+        }
+        load(listed);
+        QCOMPARE(m_service->groups().size(), 1);
+        QCOMPARE(m_service->groups().first().mediaList.size(), 2);
+        QCOMPARE(m_service->ignoredFilesCount(), 2);
+        QCOMPARE(PictureFileReader::refusalBeforeReading(pick.filePath("pipe.jpg")),
+                 std::optional(PictureFileReader::kUnsupportedType));
+        QCOMPARE(PictureFileReader::refusalBeforeReading(QFile::decodeName(undecodable)),
+                 std::optional(PictureFileReader::kInvalidName));
+        QCOMPARE(PictureFileReader::refusalBeforeReading(pick.filePath("a\nb.jpg")),
+                 std::optional(PictureFileReader::kInvalidName));
+        // Its name cannot be given back through Qt: the folder's clean-up could not remove it.
+        QCOMPARE(::unlink(undecodable.constData()), 0);
     }
 
     void controllersTurnAnswersIntoStates()

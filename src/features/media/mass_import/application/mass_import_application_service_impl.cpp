@@ -1,5 +1,6 @@
 #include "src/features/media/mass_import/application/mass_import_application_service_impl.h"
 
+#include "platform/storage/regular_file.h"
 #include "src/features/media/mass_import/domain/usecases/delete_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/regroup_analyzed_media_use_case.h"
@@ -22,6 +23,27 @@ MassMediaGroupModel withMedia(const MassMediaGroupModel& group, QList<MassMediaE
     MassMediaGroupModel copy = group;
     copy.mediaList = std::move(media);
     return copy;
+}
+
+// The split pictures a group is left with once the deleted paths are gone, when they are all
+// it is left with and some of its pictures were transferred: these go with the transferred
+// files. Nothing otherwise.
+QList<MassMediaEntity> splitPicturesLeftAlone(const MassMediaGroupModel& group,
+                                              const QSet<QString>& deleted,
+                                              const QSet<QString>& transferred)
+{
+    QList<MassMediaEntity> remaining;
+    bool touched = false;
+    for (const MassMediaEntity& media : group.mediaList) {
+        touched = touched || transferred.contains(media.path);
+        if (!deleted.contains(media.path)) {
+            if (!media.isSplitTrigger) {
+                return {};
+            }
+            remaining.append(media);
+        }
+    }
+    return touched ? remaining : QList<MassMediaEntity>();
 }
 } // namespace
 
@@ -95,6 +117,8 @@ QCoro::Task<bool> MassImportApplicationServiceImpl::load(QStringList paths,
     m_selection.clear();
     m_selectionSet.clear();
     m_lastResult.reset();
+    m_receipts.clear();
+    m_sentStamps.clear();
     m_ignoredFilesCount = result.ignoredFilesCount;
     if (!patients.isEmpty()) {
         for (MassImportGroupContext& context : m_contexts) {
@@ -300,6 +324,28 @@ QCoro::Task<std::optional<QString>> MassImportApplicationServiceImpl::startTrans
     const TransferCancellation cancellation;
     m_transferCancellation = cancellation;
     m_lastResult.reset();
+    // The earlier transfer ends first: its upload in flight is answered and in the receipts.
+    SerialTurns::Turn turn = co_await m_transferTurns.next();
+    if (cancellation.isCancelled()) {
+        throw MassImportTransferCancelledException();
+    }
+    // What the server accepted before a cancellation, from the same unchanged file to the
+    // same patient, is not sent again.
+    TransferReceipts receipts = m_receipts;
+    QList<MassImportTransferPlan> toSend;
+    for (const MassImportTransferPlan& plan : plans) {
+        QList<MassMediaEntity> unsent;
+        for (const MassMediaEntity& media : plan.mediaList) {
+            const std::optional<TransferReceipts::Receipt> receipt = receipts.find(media.path);
+            if (!receipt || receipt->patientId != plan.patient.id ||
+                regularFileStamp(media.path) != receipt->stamp) {
+                unsent.append(media);
+            }
+        }
+        if (!unsent.isEmpty()) {
+            toSend.append(MassImportTransferPlan{plan.patient, unsent});
+        }
+    }
     if (!m_transferMassImportSelectionUseCase) {
         m_transferMassImportSelectionUseCase =
             std::make_shared<TransferMassImportSelectionUseCase>(m_transferFunction);
@@ -311,7 +357,7 @@ QCoro::Task<std::optional<QString>> MassImportApplicationServiceImpl::startTrans
         }
     };
     auto useCase = m_transferMassImportSelectionUseCase;
-    co_await useCase->execute(plans, sink, cancellation);
+    co_await useCase->execute(toSend, sink, cancellation, receipts);
     if (cancellation.isCancelled() || !*completed) {
         throw MassImportTransferCancelledException();
     }
@@ -321,11 +367,24 @@ QCoro::Task<std::optional<QString>> MassImportApplicationServiceImpl::startTrans
     }
     MassImportResultEntity result;
     result.errors = (*completed)->errors;
+    m_sentStamps.clear();
     for (const QString& path : transferable) {
-        if (!failed.contains(path)) {
+        const std::optional<TransferReceipts::Receipt> receipt = receipts.find(path);
+        if (!failed.contains(path) && receipt) {
             result.transferredPaths.append(path);
+            m_sentStamps.insert(path, receipt->stamp);
         }
     }
+    const QSet<QString> transferredSet(result.transferredPaths.cbegin(),
+                                       result.transferredPaths.cend());
+    for (const MassMediaGroupModel& group : m_groups) {
+        for (const MassMediaEntity& media :
+             splitPicturesLeftAlone(group, transferredSet, transferredSet)) {
+            result.splitPicturesDeletedWithTransferred.append(media.path);
+        }
+    }
+    // Sending them again after this is the user's choice: the server then says they exist.
+    m_receipts.clear();
     m_lastResult = result;
     co_return std::nullopt;
 }
@@ -370,8 +429,14 @@ QCoro::Task<QStringList> MassImportApplicationServiceImpl::confirmDeleteTransfer
             co_return false;
         }
     };
+    const QHash<QString, RegularFileStamp> sentStamps = m_sentStamps;
     for (const QString& path : transferredPaths) {
-        const bool done = co_await tryDelete(path);
+        // Only the very file that was sent: one written under its name since then stays.
+        const auto sent = sentStamps.constFind(path);
+        bool done = false;
+        if (sent != sentStamps.constEnd() && regularFileStamp(path) == *sent) {
+            done = co_await tryDelete(path);
+        }
         if (done) {
             deleted.insert(path);
         } else {
@@ -382,26 +447,24 @@ QCoro::Task<QStringList> MassImportApplicationServiceImpl::confirmDeleteTransfer
     QList<MassMediaGroupModel> newGroups;
     for (const MassMediaGroupModel& group : oldGroups) {
         QList<MassMediaEntity> remaining;
-        bool touched = false;
-        bool keepsPicture = false;
         for (const MassMediaEntity& media : group.mediaList) {
-            touched = touched || transferred.contains(media.path);
             if (!deleted.contains(media.path)) {
                 remaining.append(media);
-                keepsPicture = keepsPicture || !media.isSplitTrigger;
             }
         }
         if (remaining.isEmpty()) {
             continue;
         }
-        if (keepsPicture || !touched) {
+        const QList<MassMediaEntity> splitPictures =
+            splitPicturesLeftAlone(group, deleted, transferred);
+        if (splitPictures.isEmpty()) {
             newGroups.append(withMedia(group, remaining));
             continue;
         }
         // Only the split pictures of a group whose pictures were all sent are left: they go
-        // too. One that cannot be deleted stays listed.
+        // too, as the question said. One that cannot be deleted stays listed.
         QList<MassMediaEntity> kept;
-        for (const MassMediaEntity& media : remaining) {
+        for (const MassMediaEntity& media : splitPictures) {
             const bool done = co_await tryDelete(media.path);
             if (done) {
                 deleted.insert(media.path);

@@ -85,6 +85,14 @@ private:
     // operation that ends late writes nothing.
     quint64 m_generation = 0;
     SerialTurns m_splitTurns;
+    // A transfer starts once the one before it has ended, its upload in flight answered.
+    SerialTurns m_transferTurns;
+    // The uploads the server accepted since the last load, until a transfer completes: after
+    // a cancellation, the next transfer does not send them again.
+    TransferReceipts m_receipts;
+    // Per path of lastResult, the size and modification time of the file that was sent: only
+    // a file that still has them is deleted.
+    QHash<QString, RegularFileStamp> m_sentStamps;
 };
 
 } // namespace orvanta

@@ -14,6 +14,7 @@
 #include "src/features/media/domain/constants/media_constants.h"
 #include "src/features/media/domain/usecases/download_media_preview_use_case.h"
 #include "src/features/media/domain/usecases/download_media_raw_use_case.h"
+#include "src/features/media/domain/utils/picture_file_reader.h"
 #include "src/features/media/presentation/dialogs/delete_media_dialog.h"
 
 #include <QDir>
@@ -175,19 +176,20 @@ MediaController::importMediaFromFiles(QStringList paths, ProgressCallback progre
         } else if (!isJpegName(name)) {
             result.errors.append({path, kUnsupportedType});
         } else {
-            try {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    throw std::runtime_error(file.errorString().toStdString());
+            // Read just before its upload and dropped after it: one file in memory at a time.
+            PictureFileRead file = PictureFileReader::read(path);
+            if (!file.ok()) {
+                result.errors.append({path, *file.refusal});
+            } else {
+                try {
+                    const MediaEntity uploaded = co_await m_mediaService->uploadMedia(
+                        std::move(file.bytes), name, patient, scope, userId);
+                    ++result.successCount;
+                    result.lastMediaDate = uploaded.lastModifiedDate;
+                } catch (...) {
+                    result.errors.append(
+                        {path, ErrorDisplayHelper::getErrorMessage(std::current_exception())});
                 }
-                const QByteArray bytes = file.readAll();
-                const MediaEntity uploaded =
-                    co_await m_mediaService->uploadMedia(bytes, name, patient, scope, userId);
-                ++result.successCount;
-                result.lastMediaDate = uploaded.lastModifiedDate;
-            } catch (...) {
-                result.errors.append(
-                    {path, ErrorDisplayHelper::getErrorMessage(std::current_exception())});
             }
         }
         report(i + 1, total, name);

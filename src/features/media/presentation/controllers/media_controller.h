@@ -3,6 +3,7 @@
 #include "src/core/presentation/media_import_result.h"
 #include "src/features/media/application/mobile_media_service.h"
 #include "src/features/media/domain/entities/media_entity.h"
+#include "src/features/media/domain/utils/picture_file_reader.h"
 #include "src/features/patient/domain/entities/patient_entity.h"
 
 #include <QCoroTask>
@@ -35,8 +36,8 @@ public:
     using SaveChooser = std::function<QCoro::Task<std::optional<QString>>(
         QWidget* context, QString title, QString proposedName)>;
 
-    static inline const QString kFileNotFound = QStringLiteral("Fichier non trouvé");
-    static inline const QString kUnsupportedType = QStringLiteral("Type de fichier non supporté");
+    static inline const QString kFileNotFound = PictureFileReader::kFileNotFound;
+    static inline const QString kUnsupportedType = PictureFileReader::kUnsupportedType;
 
     MediaController(std::shared_ptr<DownloadMediaRawUseCase> downloadRaw,
                     std::shared_ptr<DownloadMediaPreviewUseCase> downloadPreview,

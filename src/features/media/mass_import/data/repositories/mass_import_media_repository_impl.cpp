@@ -2,13 +2,18 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "src/core/utils/plain_exception.h"
+#include "src/features/media/domain/utils/picture_file_reader.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <exception>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace orvanta {
 
@@ -56,6 +61,37 @@ MassMediaEntity readPicture(const QString& path, const QDateTime& now)
 
 } // namespace
 
+QStringList MassImportMediaRepositoryImpl::filesOfFolder(const QString& folder)
+{
+    QStringList paths;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isDir()) {
+            paths.append(entry.absoluteFilePath());
+        }
+    }
+    // Qt's listing skips a name that is not valid in the file names' encoding: read the
+    // folder's own bytes for those.
+    const QByteArray encodedFolder = QFile::encodeName(QDir(folder).absolutePath());
+    if (DIR* listing = ::opendir(encodedFolder.constData())) {
+        while (const struct dirent* entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == ".." || QFile::encodeName(QFile::decodeName(name)) == name) {
+                continue;
+            }
+            struct stat info {};
+            const QByteArray path = encodedFolder + '/' + name;
+            if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+                continue;
+            }
+            paths.append(QFile::decodeName(path));
+        }
+        ::closedir(listing);
+    }
+    return paths;
+}
+
 std::optional<QString> MassImportMediaRepositoryImpl::mimeTypeFromName(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -97,11 +133,15 @@ MassImportMediaRepositoryImpl::getMediaListFromFiles(QStringList paths)
     const QDateTime now = QDateTime::currentDateTime();
     QList<MassMediaEntity> media;
     for (const QString& path : paths) {
-        if (!QFileInfo(path).isFile()) {
-            continue;
-        }
+        // Nothing is opened here: a pipe named .jpg is refused by what stat says of it.
+        std::optional<QString> refusal = PictureFileReader::refusalBeforeReading(path);
         const std::optional<QString> type = mimeTypeFromName(QFileInfo(path).fileName());
-        if (!type || type->toLower() != jpegType()) {
+        if (!refusal && (!type || type->toLower() != jpegType())) {
+            refusal = PictureFileReader::kUnsupportedType;
+        }
+        if (refusal) {
+            qDebug().noquote() << QStringLiteral("Fichier ignoré : ") + path +
+                                      QStringLiteral(" (") + *refusal + QLatin1Char(')');
             continue;
         }
         try {

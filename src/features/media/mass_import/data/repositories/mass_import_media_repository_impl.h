@@ -3,6 +3,7 @@
 #include "src/features/media/mass_import/domain/repositories/i_mass_import_media_repository.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,6 +13,12 @@ class MassImportMediaRepositoryImpl : public IMassImportMediaRepository {
 public:
     QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) override;
     QCoro::Task<> deleteFile(QString path) override;
+
+    // The entries of a folder that are not folders (links followed), by name, not descending:
+    // what the load is given. A pipe or a link that leads nowhere is there too, and so is a
+    // name whose bytes do not decode (after the others, as text that cannot open it), so that
+    // the load counts each of them among the ignored files instead of leaving it out unseen.
+    static QStringList filesOfFolder(const QString& folder);
 
     // The MIME type of a file name by its extension, or none.
     static std::optional<QString> mimeTypeFromName(const QString& name);

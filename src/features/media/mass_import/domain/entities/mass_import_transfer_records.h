@@ -42,6 +42,9 @@ struct MassImportResultEntity {
     QList<MassImportErrorEntity> errors;
     // The paths sent without failure.
     QStringList transferredPaths;
+    // The split pictures that deleting the transferred files deletes too: those of the groups
+    // of which nothing but split pictures would be left.
+    QStringList splitPicturesDeletedWithTransferred;
 
     bool operator==(const MassImportResultEntity&) const = default;
 };

@@ -12,7 +12,8 @@ TransferMassImportSelectionUseCase::TransferMassImportSelectionUseCase(
 
 QCoro::Task<> TransferMassImportSelectionUseCase::execute(QList<MassImportTransferPlan> plans,
                                                           TransferProgressSink sink,
-                                                          TransferCancellation cancellation)
+                                                          TransferCancellation cancellation,
+                                                          TransferReceipts receipts)
 {
     int total = 0;
     for (const MassImportTransferPlan& plan : plans) {
@@ -43,7 +44,7 @@ QCoro::Task<> TransferMassImportSelectionUseCase::execute(QList<MassImportTransf
             sink(MassMediaTransferProgressEntity{done + *last, total, e.currentFileName, *errors,
                                                  false});
         };
-        co_await m_transferFunction(plan.mediaList, plan.patient, planSink, cancellation);
+        co_await m_transferFunction(plan.mediaList, plan.patient, planSink, cancellation, receipts);
         done += *last;
     }
     if (cancellation.isCancelled()) {

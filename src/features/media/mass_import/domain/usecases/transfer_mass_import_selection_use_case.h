@@ -11,7 +11,7 @@ public:
     explicit TransferMassImportSelectionUseCase(MassImportTransferFunction transferFunction);
 
     QCoro::Task<> execute(QList<MassImportTransferPlan> plans, TransferProgressSink sink,
-                          TransferCancellation cancellation = {});
+                          TransferCancellation cancellation = {}, TransferReceipts receipts = {});
 
 private:
     MassImportTransferFunction m_transferFunction;

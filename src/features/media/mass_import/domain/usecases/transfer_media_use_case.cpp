@@ -4,28 +4,15 @@
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 #include "src/features/media/domain/usecases/upload_media_use_case.h"
+#include "src/features/media/domain/utils/picture_file_reader.h"
 
 #include <QCoroTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <exception>
-#include <stdexcept>
 
 namespace orvanta {
-
-namespace {
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    }
-    return file.readAll();
-}
-} // namespace
 
 TransferMediaUseCase::TransferMediaUseCase(std::shared_ptr<UploadMediaUseCase> uploadMediaUseCase,
                                            std::shared_ptr<GetCurrentIdUseCase> getCurrentIdUseCase,
@@ -38,7 +25,8 @@ TransferMediaUseCase::TransferMediaUseCase(std::shared_ptr<UploadMediaUseCase> u
 
 QCoro::Task<> TransferMediaUseCase::execute(QList<MassMediaEntity> mediaList, PatientEntity patient,
                                             TransferProgressSink sink,
-                                            TransferCancellation cancellation)
+                                            TransferCancellation cancellation,
+                                            TransferReceipts receipts)
 {
     if (mediaList.isEmpty()) {
         sink(MassMediaTransferProgressEntity{0, 0, std::nullopt, {}, true});
@@ -55,16 +43,25 @@ QCoro::Task<> TransferMediaUseCase::execute(QList<MassMediaEntity> mediaList, Pa
         }
         const QString fileName = QFileInfo(media.path).fileName();
         sink(MassMediaTransferProgressEntity{done, total, fileName, errors, false});
-        if (!QFileInfo::exists(media.path)) {
+        PictureFileRead file = PictureFileReader::read(media.path);
+        if (file.refusal == PictureFileReader::kFileNotFound) {
             errors.append(MassImportErrorEntity{media.path, kFileNotFoundMessage});
             m_log->logError(QStringLiteral("Fichier non trouvé : ") + media.path +
                             QStringLiteral(", saut du transfert."));
             continue;
         }
+        if (!file.ok()) {
+            errors.append(MassImportErrorEntity{media.path, *file.refusal});
+            m_log->logError(QStringLiteral("Erreur lors du transfert de ") + media.path +
+                            QStringLiteral(" : ") + *file.refusal);
+            continue;
+        }
         std::exception_ptr failure;
         try {
-            QByteArray bytes = readWholeFile(media.path);
-            co_await m_uploadMediaUseCase->execute(std::move(bytes), fileName, patient.id, userId);
+            co_await m_uploadMediaUseCase->execute(std::move(file.bytes), fileName, patient.id,
+                                                   userId);
+            // Recorded before the cancellation is looked at: the server has this picture.
+            receipts.record(media.path, TransferReceipts::Receipt{patient.id, file.stamp});
         } catch (...) {
             failure = std::current_exception();
         }

@@ -22,9 +22,12 @@ public:
                          int finalPauseMs = kDefaultFinalPauseMs);
 
     // A failure of one picture is recorded in the events and the next one goes on; only a
-    // missing user id fails the stream.
+    // missing user id fails the stream. Each file is read whole just before its upload (only a
+    // regular file whose content is the picture its name says); every accepted upload goes
+    // into receipts, also the one in flight when the transfer is cancelled.
     QCoro::Task<> execute(QList<MassMediaEntity> mediaList, PatientEntity patient,
-                          TransferProgressSink sink, TransferCancellation cancellation = {});
+                          TransferProgressSink sink, TransferCancellation cancellation = {},
+                          TransferReceipts receipts = {});
 
 private:
     std::shared_ptr<UploadMediaUseCase> m_uploadMediaUseCase;

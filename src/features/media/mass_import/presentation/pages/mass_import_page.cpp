@@ -475,6 +475,18 @@ QCoro::Task<> MassImportPage::showResult(MassImportResultEntity result)
         questionFont.setWeight(QFont::Medium);
         question->setFont(questionFont);
         contentLayout->addWidget(question);
+        // Split pictures were never sent: the user is told that they go too.
+        const qsizetype splitCount = result.splitPicturesDeletedWithTransferred.size();
+        if (splitCount > 0) {
+            auto* splitLine =
+                new QLabel(QStringLiteral("Les %1 image(s) de séparation de ces groupes seront "
+                                          "aussi supprimées.")
+                               .arg(splitCount),
+                           content);
+            splitLine->setObjectName(QStringLiteral("SplitPicturesAlsoDeleted"));
+            splitLine->setWordWrap(true);
+            contentLayout->addWidget(splitLine);
+        }
     }
     contentLayout->addStretch(1);
     scroll->setWidget(content);
@@ -502,9 +514,20 @@ QCoro::Task<> MassImportPage::showResult(MassImportResultEntity result)
     }
     self->m_data->refreshReadyState();
     if (!failures.isEmpty()) {
+        // Which files stayed: a file changed since its transfer is never deleted.
+        constexpr qsizetype kNamesShown = 5;
+        QStringList names;
+        for (const QString& path : failures.mid(0, kNamesShown)) {
+            names.append(QFileInfo(path).fileName());
+        }
+        QString kept = QStringLiteral("Non supprimés : ") + names.join(QStringLiteral(", "));
+        if (failures.size() > kNamesShown) {
+            kept += QStringLiteral("…");
+        }
         SnackbarController::showErrorSnackbar(
-            self, QString::number(failures.size()) +
-                      QStringLiteral(" fichier(s) n'ont pas pu être supprimés"));
+            self, kept,
+            QString::number(failures.size()) +
+                QStringLiteral(" fichier(s) n'ont pas pu être supprimés"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/common_dialog_controller.h"
 #include "src/features/home/presentation/utils/home_navigation.h"
+#include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
 #include "src/features/media/mass_import/presentation/pages/mass_import_page.h"
 
 #include <QDir>
@@ -168,16 +169,7 @@ void MassImportRootPage::setFilesChooser(FilesChooser chooser)
 
 QStringList MassImportRootPage::filesOfFolder(const QString& folder)
 {
-    QStringList paths;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        // isFile follows links.
-        if (entry.isFile()) {
-            paths.append(entry.absoluteFilePath());
-        }
-    }
-    return paths;
+    return MassImportMediaRepositoryImpl::filesOfFolder(folder);
 }
 
 QCoro::Task<> MassImportRootPage::pickFolder()

@@ -19,10 +19,10 @@ const Provider<IMassImportApplicationService>& massImportServiceProvider()
             auto transferMediaUseCase = sl().get<TransferMediaUseCase>();
             MassImportTransferFunction transfer =
                 [transferMediaUseCase](QList<MassMediaEntity> mediaList, PatientEntity patient,
-                                       TransferProgressSink sink,
-                                       TransferCancellation cancellation) {
+                                       TransferProgressSink sink, TransferCancellation cancellation,
+                                       TransferReceipts receipts) {
                     return transferMediaUseCase->execute(std::move(mediaList), std::move(patient),
-                                                         std::move(sink), cancellation);
+                                                         std::move(sink), cancellation, receipts);
                 };
             return std::make_shared<MassImportApplicationServiceImpl>(
                 sl().get<LoadAndGroupLocalMediaUseCase>(), sl().get<RegroupAnalyzedMediaUseCase>(),

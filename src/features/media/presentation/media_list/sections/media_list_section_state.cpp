@@ -171,7 +171,10 @@ MediaListSectionEmpty::MediaListSectionEmpty(PatientEntity patient, QWidget* par
     inner->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MediaListDropZone(message, std::move(patient), this));
+    auto* zone = new MediaListDropZone(message, std::move(patient), this);
+    // The list that the first upload brings replaces this panel; the drop's outcome shows on.
+    zone->setReportContext(parent);
+    layout->addWidget(zone);
 }
 
 MediaListSectionData::MediaListSectionData(PatientEntity patient, QList<MediaEntity> medias,

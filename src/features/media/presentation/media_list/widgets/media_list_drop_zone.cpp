@@ -157,9 +157,13 @@ QCoro::Task<> MediaListDropZone::handleDrop(QStringList paths)
                                                       userId](auto progress) {
         return controller->importMediaFromFiles(accepted, progress, patient, *scope, userId);
     };
+    // The first upload onto an empty list replaces the panel that holds this zone: the
+    // outcome is then reported where the zone was.
+    const QPointer<QWidget> reportContext = m_reportContext;
     const std::optional<MediaImportResult> result =
         co_await MediaImportProgressDialog::run(this, import);
-    if (!self || !result) {
+    QWidget* context = self ? static_cast<QWidget*>(self.data()) : reportContext.data();
+    if (!context || !result) {
         co_return;
     }
     QList<MediaImportError> failures = result->errors;
@@ -168,14 +172,16 @@ QCoro::Task<> MediaListDropZone::handleDrop(QStringList paths)
     }
     if (!failures.isEmpty()) {
         MediaImportResultHelper::showResultDialog(
-            this, patient, *scope,
+            context, patient, *scope,
             MediaImportResult{result->successCount, result->lastMediaDate, failures});
     } else if (result->successCount > 0) {
-        SnackbarController::showMessageSnackbar(this, QString::number(result->successCount) +
-                                                          QStringLiteral(" médias importés."));
+        SnackbarController::showMessageSnackbar(context, QString::number(result->successCount) +
+                                                             QStringLiteral(" médias importés."));
         scope->read(mediaListScrollDateProvider(), patient)->setState(result->lastMediaDate);
     }
-    Q_EMIT dropHandled();
+    if (self) {
+        Q_EMIT self->dropHandled();
+    }
 }
 
 MediaListDropOverlay::MediaListDropOverlay(QWidget* parent)

@@ -37,6 +37,10 @@ public:
     const PatientEntity& patient() const { return m_patient; }
     bool isDragging() const { return m_dragging; }
     MediaListDropOverlay* overlay() const { return m_overlay; }
+    // Where a drop's outcome (result dialog, toast) shows when this zone went away during the
+    // import, as the empty list's zone does when the first upload brings the list. Nothing
+    // shows when that one is gone too (the page closed).
+    void setReportContext(QWidget* context) { m_reportContext = context; }
 
     // The local files a drag carries, in order; none when it carries no local file.
     static QStringList localFilePaths(const QMimeData* data);
@@ -66,6 +70,7 @@ private:
     PatientEntity m_patient;
     bool m_dragging = false;
     MediaListDropOverlay* m_overlay = nullptr;
+    QPointer<QWidget> m_reportContext;
 };
 
 // What covers the zone while files are dragged over it: a faint tint and, in the middle, a
