@@ -3,6 +3,7 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/http/http_client.h"
 #include "platform/image/picture_limits.h"
+#include "platform/storage/regular_file.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -45,14 +46,15 @@ bool ensurePrivateDirectory(const QString& path)
                                            QFileDevice::ExeOwner);
 }
 
-// Runs on a worker: the stored bytes of a file, none when there is no file.
+// Runs on a worker: the stored bytes of a file, none when there is no whole regular file (a
+// pipe put in its place is never waited on).
 std::optional<QByteArray> readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFileRead read = readRegularFile(path);
+    if (!read.ok()) {
         return std::nullopt;
     }
-    return file.readAll();
+    return std::move(read.bytes);
 }
 
 struct StoredPicture {

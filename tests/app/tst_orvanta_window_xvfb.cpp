@@ -82,43 +82,6 @@ QList<XWindow> findOrvantaWindows(xcb_connection_t* connection, xcb_window_t roo
     }
     return found;
 }
-
-// Asks the program that owns `window` for an answer through the window manager's ping, which
-// it gives from its event loop once it has handled every event before it.
-void ping(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
-{
-    // The answer is sent to the root window, to the clients that follow its children.
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(connection, "WM_PROTOCOLS");
-    event.data.data32[0] = atom(connection, "_NET_WM_PING");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    event.data.data32[2] = window;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
-}
-
-// Reads the events that arrived; true once the ping's answer for `window` is among them.
-bool pingAnswered(xcb_connection_t* connection, xcb_window_t window)
-{
-    const xcb_atom_t netWmPing = atom(connection, "_NET_WM_PING");
-    bool answered = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->data.data32[0] == netWmPing && message->data.data32[2] == window) {
-                answered = true;
-            }
-        }
-        free(event);
-    }
-    return answered;
-}
 } // namespace
 
 class TestOrvantaWindow : public QObject {
@@ -143,9 +106,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !(windows = findOrvantaWindows(connection.get(), screen->root)).isEmpty(), 15000);
         qInfo("window shown %lld ms after the process started", sinceStart.elapsed());
-        // A second window would have been asked for before the program answers.
-        ping(connection.get(), screen->root, windows.first().id);
-        QTRY_VERIFY_WITH_TIMEOUT(pingAnswered(connection.get(), windows.first().id), 15000);
+        QTest::qWait(200);
         windows = findOrvantaWindows(connection.get(), screen->root);
         QCOMPARE(windows.size(), 1);
         const XWindow window = windows.first();

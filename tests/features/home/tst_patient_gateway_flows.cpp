@@ -231,8 +231,8 @@ private Q_SLOTS:
             << QStringLiteral("L'application \"Dossier Patient\" n'est pas lancée.");
         QTest::newRow("window too small")
             << QStringLiteral("small")
-            << QStringLiteral("L'image capturée est trop petite. Mettez « Dossier Patient » au "
-                              "premier plan et réessayez.");
+            << QStringLiteral("La fenêtre de « Dossier Patient » est trop petite : agrandissez-la "
+                              "à 500 x 500 au moins et réessayez.");
         QTest::newRow("nothing read")
             << QStringLiteral("blank text") << QStringLiteral("Aucun texte détecté par l'OCR.");
     }
