@@ -822,8 +822,7 @@ private Q_SLOTS:
         QTest::mouseClick(card->button(), Qt::LeftButton);
         CardDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = m_window->findChild<CardDialog*>()) && dialog->isVisible());
-        QTest::qWait(50);
-        QVERIFY(wholeTexts(dialog->card()));
+        QTRY_VERIFY(wholeTexts(dialog->card()));
         QVERIFY(saveScreenshot(m_window, QStringLiteral("cache_dialog_%1.png").arg(size)));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!m_window->findChild<CardDialog*>());
@@ -833,8 +832,7 @@ private Q_SLOTS:
                                    ImageEditorWidget::editorConfig().theme);
         EditorCloseDialog* unsaved = nullptr;
         QTRY_VERIFY((unsaved = m_window->findChild<EditorCloseDialog*>()) && unsaved->isVisible());
-        QTest::qWait(50);
-        QVERIFY(wholeTexts(unsaved->card()));
+        QTRY_VERIFY(wholeTexts(unsaved->card()));
         QVERIFY(saveScreenshot(m_window, QStringLiteral("unsaved_changes_%1.png").arg(size)));
         QTest::keyClick(unsaved, Qt::Key_Escape);
         QCOMPARE(orvanta::waitFor(std::move(leaving)), false);
@@ -846,9 +844,8 @@ private Q_SLOTS:
                                      .message(),
                                  ToastSnackBar::kUntilDismissed);
         bar->setAction(QStringLiteral("Paramètres"), []() {});
-        QTest::qWait(50);
         QTRY_VERIFY(bar->actionButton()->isVisible());
-        QVERIFY(wholeTexts(bar));
+        QTRY_VERIFY(wholeTexts(bar));
         QVERIFY(bar->closeButton());
         QCOMPARE(bar->closeButton()->toolTip(), QStringLiteral("Fermer"));
         QVERIFY(saveScreenshot(m_window, QStringLiteral("capture_snack_bar_%1.png").arg(size)));
