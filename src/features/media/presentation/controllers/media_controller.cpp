@@ -92,6 +92,28 @@ void writeWhole(const QString& path, const QByteArray& bytes)
     }
 }
 
+// Writes a file of a name nobody holds: created only if absent (never replacing a file that
+// came in between), removed again when its write fails. False when the name was taken.
+bool writeWholeNew(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+            return false;
+        }
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.close();
+        QFile::remove(path);
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(path, error).toStdString());
+    }
+    return true;
+}
+
 bool isJpegName(const QString& name)
 {
     static const QMimeDatabase database;
@@ -300,16 +322,20 @@ QCoro::Task<bool> MediaController::downloadSelected(QWidget* context, PatientEnt
         co_return false;
     }
     // A name already in the folder, or written before in this batch, gets a number: no file
-    // replaces another. The name is chosen once the bytes are in, just before the write.
+    // replaces another. The name is chosen once the bytes are in, and the file is created only
+    // if nothing holds that name by then.
     QSet<QString> namesWritten;
     int written = 0;
     for (int i = 0; i < medias.size(); ++i) {
         const MediaEntity media = medias[i];
         try {
             const QByteArray bytes = co_await fetch(media, patient.id, userId, form);
-            const QString name = freeFileNameIn(*folder, proposedFileName(media), namesWritten);
-            writeWhole(QDir(*folder).filePath(name), bytes);
-            namesWritten.insert(name.toLower());
+            // A name taken by a file written meanwhile is passed over for the next free one.
+            QString name;
+            do {
+                name = freeFileNameIn(*folder, proposedFileName(media), namesWritten);
+                namesWritten.insert(name.toLower());
+            } while (!writeWholeNew(QDir(*folder).filePath(name), bytes));
             ++written;
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
