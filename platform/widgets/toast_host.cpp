@@ -74,6 +74,7 @@ ToastHost* ToastHost::forWidget(QWidget* context)
 ToastWidget* ToastHost::showToast(ToastOptions options)
 {
     auto* toast = new ToastWidget(std::move(options), this);
+    m_toasts.removeIf([](const QPointer<ToastWidget>& shown) { return shown.isNull(); });
     m_toasts.append(toast);
     connect(toast, &QObject::destroyed, this, &ToastHost::forget);
     while (m_toasts.size() > kMaxToasts) {
@@ -126,15 +127,11 @@ ToastSnackBar* ToastHost::snackBar() const
     return nullptr;
 }
 
-void ToastHost::forget(QObject* gone)
+void ToastHost::forget()
 {
-    // Called from the child's destructor: the child is compared, never used.
-    m_toasts.removeIf([gone](const QPointer<ToastWidget>& toast) {
-        return toast.isNull() || static_cast<QObject*>(toast.data()) == gone;
-    });
-    if (static_cast<QObject*>(m_snackBar.data()) == gone) {
-        m_snackBar = nullptr;
-    }
+    // Called from a child's destructor, while it is no longer a toast but its pointers are not
+    // yet cleared: nothing of it is touched here, not even to compare it (that would read it as
+    // the toast it no longer is). By the later turn its pointers are empty and go.
     relayoutLater();
 }
 
@@ -152,6 +149,7 @@ void ToastHost::relayoutLater()
 
 void ToastHost::relayout()
 {
+    m_toasts.removeIf([](const QPointer<ToastWidget>& toast) { return toast.isNull(); });
     const int availableWidth = width() - 2 * kSideMarginPx;
     int bottom = height() - kBottomMarginPx;
 

@@ -52,7 +52,7 @@ private:
     void relayout();
     // Lays out in a later turn: never while a child is being destroyed.
     void relayoutLater();
-    void forget(QObject* gone);
+    void forget();
     void updateInputRegion();
     void raiseLater();
     void watchSibling(QObject* child);
