@@ -1,6 +1,7 @@
 #include "src/core/presentation/snackbar_controller.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/async/wake_up.h"
 #include "platform/image/network_image_cache.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_snack_bar.h"
@@ -8,11 +9,11 @@
 #include "src/core/presentation/error_display_helper.h"
 
 #include <QClipboard>
-#include <QCoroTimer>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 
 namespace orvanta {
 
@@ -33,9 +34,34 @@ SnackbarController::ThumbnailLoader& loaderSlot()
 // fetched only for a toast still shown after this pause, never once for each of thousands.
 constexpr std::chrono::milliseconds kThumbnailPause{100};
 
+// Whether the toast is still there at the pause's end. The toast's end stops the pause at
+// once, so no frame is left waiting on a toast long gone, nor past the end of the program;
+// the toast is then inside its destructor and must not be touched, not even through a
+// QPointer.
+QCoro::Task<bool> pauseWhileShown(const QPointer<ToastWidget>& toast)
+{
+    if (!toast) {
+        co_return false;
+    }
+    WakeUp paused;
+    bool gone = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, paused.context(), [&paused]() { paused.wake(); });
+    QObject::connect(toast, &QObject::destroyed, paused.context(), [&paused, &gone]() {
+        gone = true;
+        paused.wake();
+    });
+    timer.start(kThumbnailPause);
+    co_await paused;
+    co_return !gone;
+}
+
 QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address)
 {
-    co_await QCoro::sleepFor(kThumbnailPause);
+    if (!co_await pauseWhileShown(toast)) {
+        co_return;
+    }
     if (!toast || toast->isClosing()) {
         co_return;
     }

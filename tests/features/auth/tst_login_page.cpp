@@ -3,6 +3,8 @@
 #include "platform/async/wait_for.h"
 #include "platform/navigation/navigator.h"
 #include "platform/storage/secure_store.h"
+#include "platform/time/clock.h"
+#include "platform/time/loop_stop.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_widget.h"
 #include "src/app/theme/app_theme_data.h"
@@ -15,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ namespace {
 const FakeCloudAccount martin{QStringLiteral("dr.martin@example.com"),
                               QStringLiteral("Tr3s-secret"), QStringLiteral("uid-martin"), false};
 
-// A credential store whose reads (or writes) never come back.
+// A credential store whose reads (or writes) never come back until the test case ends.
 class HangingSecureStore : public SecureStore {
 public:
     enum class Hang { Reads, Writes };
@@ -45,21 +46,33 @@ public:
     QCoro::Task<std::optional<QString>> read(QString) override
     {
         if (m_hang == Hang::Reads) {
-            co_await qCoro(&m_gate, &QObject::objectNameChanged);
+            co_await hang();
         }
         co_return std::nullopt;
     }
     QCoro::Task<> write(QString, QString) override
     {
         if (m_hang == Hang::Writes) {
-            co_await qCoro(&m_gate, &QObject::objectNameChanged);
+            co_await hang();
         }
     }
     QCoro::Task<> remove(QString) override { co_return; }
 
+    // Lets every hanging call return, at once.
+    void release() { m_gate->stop(); }
+    int hanging() const { return m_hanging; }
+
 private:
+    QCoro::Task<> hang()
+    {
+        ++m_hanging;
+        co_await Clock::system()->sleepMs(24 * 3600 * 1000, m_gate);
+        --m_hanging;
+    }
+
     Hang m_hang;
-    QObject m_gate;
+    int m_hanging = 0;
+    std::shared_ptr<LoopStop> m_gate = std::make_shared<LoopStop>();
 };
 
 // What the page showed at the moment it navigated.
@@ -101,6 +114,12 @@ private Q_SLOTS:
         m_finished.reset();
         delete m_window;
         m_page.clear();
+        // The calls left hanging end before the cloud and the services they use go.
+        if (m_hangingStore) {
+            m_hangingStore->release();
+            QTRY_COMPARE(m_hangingStore->hanging(), 0);
+            m_hangingStore.reset();
+        }
         m_env.reset();
         sl().reset();
         m_directory.reset();
@@ -157,8 +176,8 @@ private Q_SLOTS:
 
     void hangingSavedTokenAttemptEndsInAnErrorToast()
     {
-        sl().registerSingleton<SecureStore>(
-            std::make_shared<HangingSecureStore>(HangingSecureStore::Hang::Reads));
+        m_hangingStore = std::make_shared<HangingSecureStore>(HangingSecureStore::Hang::Reads);
+        sl().registerSingleton<SecureStore>(m_hangingStore);
         openPage(150);
         QTRY_VERIFY(m_page->waitingView()->isVisible());
         saveShot(QStringLiteral("login_waiting.png"));
@@ -247,8 +266,8 @@ private Q_SLOTS:
     void formIsDisabledWhileSigningIn()
     {
         // The sign-in itself succeeds; storing its token never ends.
-        sl().registerSingleton<SecureStore>(
-            std::make_shared<HangingSecureStore>(HangingSecureStore::Hang::Writes));
+        m_hangingStore = std::make_shared<HangingSecureStore>(HangingSecureStore::Hang::Writes);
+        sl().registerSingleton<SecureStore>(m_hangingStore);
         m_env->cloud().addAccount(martin);
         openFormPage();
         QTest::keyClicks(m_page->emailField(), martin.email);
@@ -379,6 +398,7 @@ private:
     ToastHost* m_host = nullptr;
     QPointer<LoginPage> m_page;
     std::unique_ptr<QSignalSpy> m_finished;
+    std::shared_ptr<HangingSecureStore> m_hangingStore;
 };
 
 QTEST_MAIN(TestLoginPage)

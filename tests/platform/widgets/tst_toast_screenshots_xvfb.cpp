@@ -1,3 +1,5 @@
+#include "platform/time/clock.h"
+#include "platform/time/loop_stop.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_snack_bar.h"
 #include "platform/widgets/toast_thumbnail.h"
@@ -8,7 +10,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCoroTimer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace orvanta;
@@ -114,6 +116,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_slowThumbnails->stop();
         SnackbarController::setThumbnailLoader({});
         delete m_window;
     }
@@ -192,16 +195,15 @@ private Q_SLOTS:
             toast->close();
         }
         QTRY_VERIFY(m_host->toasts().isEmpty());
-        SnackbarController::setThumbnailLoader([](QString address) -> QCoro::Task<QByteArray> {
-            if (address.endsWith(QLatin1String("broken"))) {
-                throw std::runtime_error("404");
-            }
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(60000);
-            co_await timer;
-            co_return QByteArray();
-        });
+        // The slow thumbnail arrives only when the test case ends.
+        SnackbarController::setThumbnailLoader(
+            [stop = m_slowThumbnails](QString address) -> QCoro::Task<QByteArray> {
+                if (address.endsWith(QLatin1String("broken"))) {
+                    throw std::runtime_error("404");
+                }
+                co_await Clock::system()->sleepMs(600000, stop);
+                co_return QByteArray();
+            });
         SnackbarController::showMessageSnackbarWithThumbnail(
             m_window, QStringLiteral("Chargement"), QStringLiteral("La miniature arrive"),
             QStringLiteral("http://127.0.0.1:32768/slow"));
@@ -252,6 +254,7 @@ private:
 
     QWidget* m_window = nullptr;
     QPointer<ToastHost> m_host;
+    std::shared_ptr<LoopStop> m_slowThumbnails = std::make_shared<LoopStop>();
 };
 
 QTEST_MAIN(TestToastScreenshots)

@@ -11,6 +11,7 @@ namespace orvanta {
 class ApiServerConfig;
 class ApiServerWebSocketHeartbeatController;
 class ApiServerWebSocketService;
+class LoopStop;
 
 // One WebSocket heartbeat: a ping, and the pong awaited at most pongTimeoutMs; a pong in time
 // renews the heartbeat status with the address of the moment. A missed pong changes nothing.
@@ -23,8 +24,8 @@ public:
         std::shared_ptr<ApiServerWebSocketHeartbeatController> controller,
         std::shared_ptr<ApiServerConfig> config, int pongTimeoutMs = kPongTimeoutMs);
 
-    // Never fails.
-    QCoro::Task<> execute(AppScope& scope);
+    // Never fails. A stopped `stop` ends the wait for the pong at once.
+    QCoro::Task<> execute(AppScope& scope, std::shared_ptr<LoopStop> stop = nullptr);
 
 private:
     std::shared_ptr<ApiServerWebSocketService> m_service;

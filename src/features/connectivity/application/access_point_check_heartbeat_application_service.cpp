@@ -14,13 +14,14 @@ AccessPointCheckHeartbeatApplicationService::AccessPointCheckHeartbeatApplicatio
 {}
 
 QCoro::Task<>
-AccessPointCheckHeartbeatApplicationService::execute(std::shared_ptr<HeartbeatSlots> heartbeats)
+AccessPointCheckHeartbeatApplicationService::execute(std::shared_ptr<HeartbeatSlots> heartbeats,
+                                                     std::shared_ptr<LoopStop> stop)
 {
     const std::shared_ptr<IsReachableUseCase> isReachable = m_isReachable;
     const std::shared_ptr<AccessPointHeartbeatController> controller = m_controller;
     bool reachable = false;
     try {
-        reachable = co_await isReachable->execute();
+        reachable = co_await isReachable->execute(std::move(stop));
     } catch (...) {
         reachable = false;
     }

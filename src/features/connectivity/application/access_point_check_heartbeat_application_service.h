@@ -7,6 +7,7 @@
 namespace orvanta {
 
 class IsReachableUseCase;
+class LoopStop;
 class AccessPointHeartbeatController;
 struct HeartbeatSlots;
 
@@ -17,7 +18,8 @@ public:
         std::shared_ptr<IsReachableUseCase> isReachable,
         std::shared_ptr<AccessPointHeartbeatController> controller);
 
-    QCoro::Task<> execute(std::shared_ptr<HeartbeatSlots> heartbeats);
+    QCoro::Task<> execute(std::shared_ptr<HeartbeatSlots> heartbeats,
+                          std::shared_ptr<LoopStop> stop = nullptr);
 
 private:
     std::shared_ptr<IsReachableUseCase> m_isReachable;

@@ -17,12 +17,13 @@ AccessPointSyncManager::AccessPointSyncManager(QWidget* parent, std::shared_ptr<
                            pauseMs)
 {}
 
-QCoro::Task<> AccessPointSyncManager::check(std::shared_ptr<HeartbeatSlots> heartbeats, int tick)
+QCoro::Task<> AccessPointSyncManager::check(std::shared_ptr<HeartbeatSlots> heartbeats, int tick,
+                                            std::shared_ptr<LoopStop> stop)
 {
     try {
         const std::shared_ptr<AccessPointCheckHeartbeatApplicationService> service =
             sl().get<AccessPointCheckHeartbeatApplicationService>();
-        co_await service->execute(std::move(heartbeats));
+        co_await service->execute(std::move(heartbeats), std::move(stop));
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Sync failed on tick ") + QString::number(tick) +
                                   QStringLiteral(": ") +

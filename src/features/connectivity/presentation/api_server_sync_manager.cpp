@@ -13,7 +13,8 @@ ApiServerSyncManager::ApiServerSyncManager(QWidget* parent, std::shared_ptr<Cloc
                            pauseMs)
 {}
 
-QCoro::Task<> ApiServerSyncManager::check(std::shared_ptr<HeartbeatSlots> heartbeats, int tick)
+QCoro::Task<> ApiServerSyncManager::check(std::shared_ptr<HeartbeatSlots> heartbeats, int tick,
+                                          std::shared_ptr<LoopStop> /*stop*/)
 {
     Q_UNUSED(tick);
     const std::shared_ptr<ApiServerCheckHeartbeatApplicationService> service =

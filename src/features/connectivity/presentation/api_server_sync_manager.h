@@ -14,7 +14,8 @@ public:
                                   qint64 pauseMs = kPauseMs);
 
 private:
-    static QCoro::Task<> check(std::shared_ptr<HeartbeatSlots> heartbeats, int tick);
+    static QCoro::Task<> check(std::shared_ptr<HeartbeatSlots> heartbeats, int tick,
+                               std::shared_ptr<LoopStop> stop);
 };
 
 } // namespace orvanta

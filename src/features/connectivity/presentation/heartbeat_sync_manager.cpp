@@ -33,7 +33,7 @@ QCoro::Task<> HeartbeatSyncManager::startSync(QPointer<HeartbeatSyncManager> sel
     // A stopped loop's manager may be inside its destructor: the stop is checked first.
     while (!loopStop->isStopped() && self) {
         ++tick;
-        QCoro::Task<> running = check(heartbeats, tick);
+        QCoro::Task<> running = check(heartbeats, tick, loopStop);
         co_await running;
         if (loopStop->isStopped() || !self) {
             break;

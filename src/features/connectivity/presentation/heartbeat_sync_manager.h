@@ -21,9 +21,10 @@ class HeartbeatSyncManager : public QWidget {
 public:
     static constexpr qint64 kPauseMs = 1000;
 
-    // One check; tick counts the checks from 1.
-    using Check =
-        std::function<QCoro::Task<>(std::shared_ptr<HeartbeatSlots> heartbeats, int tick)>;
+    // One check; tick counts the checks from 1. `stop` is stopped when the monitor goes: a check
+    // that waits on something slow ends its wait then.
+    using Check = std::function<QCoro::Task<>(std::shared_ptr<HeartbeatSlots> heartbeats, int tick,
+                                              std::shared_ptr<LoopStop> stop)>;
 
     HeartbeatSyncManager(QWidget* parent, const QString& name, Check check,
                          std::shared_ptr<Clock> clock, std::shared_ptr<HeartbeatSlots> heartbeats,

@@ -26,7 +26,7 @@ GatewayMediaSyncManager::GatewayMediaSyncManager(QWidget* parent, AppScope* scop
     : HeartbeatSyncManager(
           parent, QStringLiteral("GatewayMediaSyncManager"),
           [scope = scope ? scope : &AppScope::instance()](std::shared_ptr<HeartbeatSlots> beats,
-                                                          int) {
+                                                          int, std::shared_ptr<LoopStop>) {
               return runPass(scope, std::move(beats));
           },
           std::move(clock), std::move(heartbeats), pauseMs)

@@ -19,7 +19,7 @@ QCoro::Task<> heartbeatLoop(QPointer<ApiServerWebSocketSyncManager> owner,
     while (!loopStop->isStopped() && owner) {
         try {
             const auto heartbeat = sl().get<ApiServerWebSocketCheckHeartbeatService>();
-            co_await heartbeat->execute(*scope);
+            co_await heartbeat->execute(*scope, loopStop);
         } catch (...) {
             // A run's failure only leaves the heartbeat status as it was.
         }

@@ -1,10 +1,12 @@
 #include "src/features/connectivity/data/repositories/access_point_repository_impl.h"
 
+#include "platform/async/wake_up.h"
+#include "platform/time/loop_stop.h"
 #include "src/features/connectivity/data/config/access_point_address.h"
 
-#include <QCoroProcess>
 #include <QDebug>
 #include <QProcess>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,11 +39,15 @@ void printFailure(RepeatedFailure& failure, const QString& address, const QStrin
 
 } // namespace
 
-QCoro::Task<bool> AccessPointRepositoryImpl::isReachable(QString address)
+QCoro::Task<bool> AccessPointRepositoryImpl::isReachable(QString address,
+                                                         std::shared_ptr<LoopStop> stop)
 {
     const std::shared_ptr<RepeatedFailure> failure = m_failure;
     if (!AccessPointAddress::isIpv4Literal(address)) {
         printFailure(*failure, address, QStringLiteral("not an IPv4 address"));
+        co_return false;
+    }
+    if (stop && stop->isStopped()) {
         co_return false;
     }
     auto process = std::make_unique<QProcess>();
@@ -50,18 +56,40 @@ QCoro::Task<bool> AccessPointRepositoryImpl::isReachable(QString address)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    auto coProcess = qCoro(*process);
-    const bool started = co_await coProcess.start();
-    if (!started) {
+    // The ping ends, fails to start, outlasts its limit, or its monitor goes: whichever comes
+    // first ends the wait, the last even when no event loop runs any more. The process's own
+    // signals wake it from a later turn: the frame deletes the process, never inside its
+    // emission.
+    WakeUp ended;
+    const auto wake = [&ended]() {
+        ended.wake();
+    };
+    QObject::connect(process.get(), &QProcess::finished, ended.context(), wake,
+                     Qt::QueuedConnection);
+    QObject::connect(process.get(), &QProcess::errorOccurred, ended.context(), wake,
+                     Qt::QueuedConnection);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, ended.context(), wake);
+    if (stop) {
+        QObject::connect(stop.get(), &LoopStop::stopped, ended.context(), wake);
+    }
+    limit.start(kProcessLimitMs);
+    process->start();
+    if (process->state() != QProcess::NotRunning) {
+        co_await ended;
+    }
+    if (process->error() == QProcess::FailedToStart) {
         printFailure(*failure, address, process->errorString());
         co_return false;
     }
-    const bool finished =
-        co_await coProcess.waitForFinished(std::chrono::milliseconds(kProcessLimitMs));
-    if (!finished) {
-        printFailure(*failure, address, process->errorString());
+    if (process->state() != QProcess::NotRunning) {
+        if (!stop || !stop->isStopped()) {
+            printFailure(*failure, address, QStringLiteral("no answer within the limit"));
+        }
+        // Killed, it is gone at once; waiting for it only collects its exit.
         process->kill();
-        co_await coProcess.waitForFinished(std::chrono::milliseconds(1000));
+        process->waitForFinished(1000);
         co_return false;
     }
     if (const std::optional<int> failedChecks = failure->succeeded()) {

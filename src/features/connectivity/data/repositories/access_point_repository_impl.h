@@ -20,7 +20,8 @@ public:
 
     explicit AccessPointRepositoryImpl(QString program = QStringLiteral("ping"));
 
-    QCoro::Task<bool> isReachable(QString address) override;
+    QCoro::Task<bool> isReachable(QString address,
+                                  std::shared_ptr<LoopStop> stop = nullptr) override;
 
     // The arguments given to ping for an address.
     static QStringList pingArguments(const QString& address);

@@ -9,14 +9,14 @@ IsReachableUseCase::IsReachableUseCase(std::shared_ptr<IAccessPointRepository> r
     : m_repository(std::move(repository))
 {}
 
-QCoro::Task<bool> IsReachableUseCase::execute()
+QCoro::Task<bool> IsReachableUseCase::execute(std::shared_ptr<LoopStop> stop)
 {
     const std::optional<QString> address = AccessPointAddress::configured();
     if (!address) {
         co_return false;
     }
     const std::shared_ptr<IAccessPointRepository> repository = m_repository;
-    co_return co_await repository->isReachable(*address);
+    co_return co_await repository->isReachable(*address, std::move(stop));
 }
 
 } // namespace orvanta

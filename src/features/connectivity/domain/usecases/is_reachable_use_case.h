@@ -7,6 +7,7 @@
 namespace orvanta {
 
 class IAccessPointRepository;
+class LoopStop;
 
 // Whether the configured access point answers; false, without asking anything, while no
 // access point address is configured.
@@ -14,7 +15,7 @@ class IsReachableUseCase {
 public:
     explicit IsReachableUseCase(std::shared_ptr<IAccessPointRepository> repository);
 
-    QCoro::Task<bool> execute();
+    QCoro::Task<bool> execute(std::shared_ptr<LoopStop> stop = nullptr);
 
 private:
     std::shared_ptr<IAccessPointRepository> m_repository;
