@@ -1,4 +1,5 @@
 #include "platform/async/wait_for.h"
+#include "platform/async/wake_up.h"
 #include "platform/http/http_client.h"
 #include "platform/navigation/navigator.h"
 #include "platform/storage/preference_store.h"
@@ -94,7 +95,10 @@ public:
             onProgress(0, 254);
             onProgress(103, 254);
         }
-        co_await qCoro(&release, &QTimer::timeout);
+        WakeUp released;
+        QObject::connect(&release, &QTimer::timeout, released.context(),
+                         [&released]() { released.wake(); });
+        co_await released;
         co_return std::nullopt;
     }
     QTimer release;

@@ -1,6 +1,7 @@
 #include "src/features/media/mass_import/presentation/widgets/patient_selection_side_sheet.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/async/wake_up.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
@@ -10,7 +11,6 @@
 #include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 
-#include <QCoroSignal>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -299,7 +299,11 @@ showPatientSelectionDialog(QWidget* context, QList<PatientEntity> patients, AppS
                          wake->start(0);
                      });
     QObject::connect(sheet, &QObject::destroyed, wake, [wake]() { wake->start(0); });
-    co_await qCoro(wake, &QTimer::timeout);
+    // Not QCoro's signal awaiter: it passes QTimer's private signal tag through a queued call
+    // as a null reference.
+    WakeUp woken;
+    QObject::connect(wake, &QTimer::timeout, woken.context(), [&woken]() { woken.wake(); });
+    co_await woken;
     co_return *answer;
 }
 
