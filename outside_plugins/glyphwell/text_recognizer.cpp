@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace orvanta {
 
@@ -47,11 +48,29 @@ void runEngineSectionsSeriallyOnThisThread()
     }
 }
 
+// Engines ending on several threads at once (the pool's threads leaving together) can lose
+// the counts of the language data the engines share, which is then never freed: they end one
+// at a time.
+std::mutex& engineEndMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // This thread's engine. A failed start is remembered so that every later call on the thread
 // fails at once instead of loading the language data again.
 struct ThreadEngine {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     bool failed = false;
+
+    ThreadEngine() = default;
+    ThreadEngine(const ThreadEngine&) = delete;
+    ThreadEngine& operator=(const ThreadEngine&) = delete;
+    ~ThreadEngine()
+    {
+        const std::lock_guard<std::mutex> ending(engineEndMutex());
+        api.reset();
+    }
 };
 
 tesseract::TessBaseAPI* threadEngine()
