@@ -82,6 +82,47 @@ QList<XWindow> findOrvantaWindows(xcb_connection_t* connection, xcb_window_t roo
     }
     return found;
 }
+// Sends the window manager's ping to the window and waits for the application's answer. Qt
+// answers from its event loop, so whatever the application did before that turn (another
+// window shown, say) is done by then.
+bool answersPing(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+                 int timeoutMs)
+{
+    // Qt sends the answer to the root window for the clients that watch its structure.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
+    const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
+    constexpr uint32_t kPingTime = 4242;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = protocols;
+    event.data.data32[0] = ping;
+    event.data.data32[1] = kPingTime;
+    event.data.data32[2] = window;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    bool answered = false;
+    return QTest::qWaitFor(
+        [&]() {
+            while (xcb_generic_event_t* received = xcb_poll_for_event(connection)) {
+                std::unique_ptr<xcb_generic_event_t, decltype(&free)> owned(received, &free);
+                if ((received->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+                    continue;
+                }
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(received);
+                if (message->type == protocols && message->data.data32[0] == ping &&
+                    message->data.data32[1] == kPingTime) {
+                    answered = true;
+                }
+            }
+            return answered;
+        },
+        timeoutMs);
+}
 } // namespace
 
 class TestOrvantaWindow : public QObject {
@@ -106,7 +147,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !(windows = findOrvantaWindows(connection.get(), screen->root)).isEmpty(), 15000);
         qInfo("window shown %lld ms after the process started", sinceStart.elapsed());
-        QTest::qWait(200);
+        // One window, still once the application has been through its event loop again.
+        QVERIFY(answersPing(connection.get(), screen->root, windows.first().id, 15000));
         windows = findOrvantaWindows(connection.get(), screen->root);
         QCOMPARE(windows.size(), 1);
         const XWindow window = windows.first();

@@ -492,7 +492,8 @@ private Q_SLOTS:
             },
             Qt::BlockingQueuedConnection);
         QCOMPARE(downloads, 0);
-        QCOMPARE(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size(), 1);
+        QVERIFY2(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size() == 1,
+                 qPrintable(m_gatewayLog->messages().join(QLatin1Char('\n'))));
         if (!line.isEmpty()) {
             QCOMPARE(logged(line), 1);
         }
