@@ -9,6 +9,8 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
+#include <utility>
+
 namespace orvanta {
 
 struct Navigator::Route {
@@ -36,6 +38,13 @@ Navigator::~Navigator()
         if (!route->completion->done) {
             route->completion->done = true;
             Q_EMIT route->completion->abandoned();
+        }
+    }
+    // A route finished just before is still waited for until the next turn, which may never
+    // come: its waiters wake now, with the result they were given.
+    for (const std::weak_ptr<RouteCompletion>& finished : std::exchange(m_finished, {})) {
+        if (const std::shared_ptr<RouteCompletion> completion = finished.lock()) {
+            Q_EMIT completion->abandoned();
         }
     }
 }
@@ -168,6 +177,10 @@ void Navigator::finishRoute(const std::shared_ptr<Route>& route, const QVariant&
         route->completion->done = true;
         route->completion->result = result;
         Q_EMIT route->completion->completed();
+        std::erase_if(m_finished, [](const std::weak_ptr<RouteCompletion>& finished) {
+            return finished.expired();
+        });
+        m_finished.push_back(route->completion);
     }
 }
 

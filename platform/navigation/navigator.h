@@ -13,6 +13,8 @@ class QPropertyAnimation;
 
 namespace orvanta {
 
+class RouteCompletion;
+
 enum class RouteTransition {
     Plain, // the toolkit's plain route: no animation
     Fade,  // AppPageRoute: 200 ms fade in and out
@@ -70,6 +72,8 @@ private:
     void fade(QWidget* page, qreal from, qreal to, std::function<void()> done);
 
     std::vector<std::shared_ptr<Route>> m_routes;
+    // Finished routes whose waiters may not have resumed yet: they resume from the next turn.
+    std::vector<std::weak_ptr<RouteCompletion>> m_finished;
 };
 
 } // namespace orvanta

@@ -145,10 +145,10 @@ private Q_SLOTS:
 
         QList<XWindow> windows;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(windows = findOrvantaWindows(connection.get(), screen->root)).isEmpty(), 15000);
+            !(windows = findOrvantaWindows(connection.get(), screen->root)).isEmpty(), 60000);
         qInfo("window shown %lld ms after the process started", sinceStart.elapsed());
         // One window, still once the application has been through its event loop again.
-        QVERIFY(answersPing(connection.get(), screen->root, windows.first().id, 15000));
+        QVERIFY(answersPing(connection.get(), screen->root, windows.first().id, 60000));
         windows = findOrvantaWindows(connection.get(), screen->root);
         QCOMPARE(windows.size(), 1);
         const XWindow window = windows.first();

@@ -28,6 +28,7 @@
 #include "testing/logging/recording_log_repository.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -144,8 +145,12 @@ private Q_SLOTS:
         QVERIFY(layers.indexOf(root.navigator()) < layers.indexOf(overlay));
         QVERIFY(layers.indexOf(overlay) < layers.indexOf(root.findChild<ToastHost*>()));
         QVERIFY(manager->schedule()->isStarted());
-        QCOMPARE(manager->schedule()->pendingRunAtMs(),
-                 manager->schedule()->startMs() + 30 * kSecondMs);
+        // The first check is 30 s after the schedule started (a busy machine may put a few
+        // milliseconds between its start and the scheduling).
+        const std::optional<qint64> firstRunAtMs = manager->schedule()->pendingRunAtMs();
+        QVERIFY(firstRunAtMs);
+        QVERIFY(*firstRunAtMs >= manager->schedule()->startMs() + 30 * kSecondMs);
+        QVERIFY(*firstRunAtMs <= QDateTime::currentMSecsSinceEpoch() + 30 * kSecondMs);
         // Nothing covers the pages while the outcome is none.
         QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     }

@@ -286,6 +286,9 @@ private Q_SLOTS:
                     ->isVisible());
         QVERIFY(!m_page->errorLabel()->isVisible());
         QVERIFY(!m_navigation.happened);
+        // The cloud's answer is in and the sign-in waits on the store, which the case's end
+        // releases: nothing of it is left for the next case to meet.
+        QTRY_COMPARE(m_hangingStore->hanging(), 1);
     }
 
     // Enter signs in from the password field, and from the e-mail field once a password is

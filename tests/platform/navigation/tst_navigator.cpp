@@ -67,6 +67,22 @@ private Q_SLOTS:
             QVERIFY(!outcome->pageAlive);
         }
     }
+
+    // A page popped just before the end: its waiter would resume at the next turn, which never
+    // comes; it resumes inside the navigator's destruction instead, with the page's result.
+    void aRouteFinishedJustBeforeTheEndStillAnswers()
+    {
+        auto navigator = std::make_unique<Navigator>();
+        (void)navigator->push(new QWidget);
+        auto* page = new QWidget;
+        auto outcome = std::make_shared<Outcome>();
+        QCoro::Task<> waiting = awaitRoute(navigator->push(page), page, outcome);
+        QVERIFY(navigator->pop(QStringLiteral("fait")));
+        QVERIFY(!outcome->answered);
+        navigator.reset();
+        QVERIFY(outcome->answered);
+        QCOMPARE(outcome->result, QVariant(QStringLiteral("fait")));
+    }
 };
 
 QTEST_MAIN(TestNavigator)
