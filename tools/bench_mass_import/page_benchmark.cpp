@@ -26,6 +26,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace orvanta {
 
 namespace {
@@ -59,10 +61,22 @@ QStringList writeSplitFolder(const QDir& root, const QString& name, int count,
     return paths;
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct PageRun {
     double openMs = -1;
     // Each frame: the scroll step painted, and the events that came meanwhile handled.
     QList<double> frameMs;
+    // The processor time the window's thread spent in each frame: what is left of a frame's
+    // time is spent waiting for a processor.
+    QList<double> frameCpuMs;
+    // Where the worst frame's time went.
+    QString worstParts;
 };
 
 // From the page's creation to its cards painted, the load included (the listener is told of
@@ -107,12 +121,28 @@ PageRun openAndScroll(const QStringList& paths)
     for (int value = 0; value <= bar->maximum(); value += step) {
         QElapsedTimer frame;
         frame.start();
+        const double cpuAtStartMs = threadCpuMs();
         bar->setValue(value);
+        const double builtMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
         window.repaint();
+        const double paintedMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
         // Decoded tiles arrive and cards left behind go between frames, as while a person
         // scrolls.
         QCoreApplication::processEvents();
-        result.frameMs.append(static_cast<double>(frame.nsecsElapsed()) / 1e6);
+        const double frameMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuAtStartMs;
+        result.frameCpuMs.append(cpuMs);
+        if (result.frameMs.isEmpty() ||
+            frameMs > *std::max_element(result.frameMs.cbegin(), result.frameMs.cend())) {
+            result.worstParts =
+                QStringLiteral("cards built %1 ms, painted %2 ms, events %3 ms; %4 ms of it on "
+                               "the window thread's processor time")
+                    .arg(builtMs, 0, 'f', 1)
+                    .arg(paintedMs - builtMs, 0, 'f', 1)
+                    .arg(frameMs - paintedMs, 0, 'f', 1)
+                    .arg(cpuMs, 0, 'f', 1);
+        }
+        result.frameMs.append(frameMs);
     }
     delete page;
     return result;
@@ -144,6 +174,7 @@ int runPageBenchmark(int groupCount, int runs)
     QList<double> fewWorstFrameMs;
     QList<double> frameRatios;
     QList<double> allFramesMs;
+    QList<double> worstFrameCpuMs;
     QStringList loads;
     for (int run = 0; run < runs; ++run) {
         const PageRun small = openAndScroll(few);
@@ -160,11 +191,14 @@ int runPageBenchmark(int groupCount, int runs)
         worstFrameMs.append(*std::max_element(large.frameMs.cbegin(), large.frameMs.cend()));
         frameRatios.append(worstFrameMs.last() / fewWorstFrameMs.last());
         allFramesMs.append(large.frameMs);
+        worstFrameCpuMs.append(
+            *std::max_element(large.frameCpuMs.cbegin(), large.frameCpuMs.cend()));
         loads.append(bench::loadAverage());
         out << "run " << run + 1 << " (load " << loads.last() << "): " << groupCount
             << " groups open in " << large.openMs << " ms, 100 groups in " << small.openMs
             << " ms; worst frame " << worstFrameMs.last() << " ms over " << large.frameMs.size()
-            << " frames (100 groups: " << fewWorstFrameMs.last() << " ms)\n";
+            << " frames (" << large.worstParts << "; 100 groups: " << fewWorstFrameMs.last()
+            << " ms)\n";
         out.flush();
     }
     out << "\nmedians over " << runs << " runs\n"
@@ -174,6 +208,8 @@ int runPageBenchmark(int groupCount, int runs)
         << "  open / floor, median of the runs' ratios: " << bench::median(openRatios) << "\n"
         << "  worst scroll frame of a run: " << bench::median(worstFrameMs)
         << " ms  (the aim is 50 ms or less; median frame " << bench::median(allFramesMs) << " ms)\n"
+        << "  most processor time of the window's thread in one frame: "
+        << bench::median(worstFrameCpuMs) << " ms\n"
         << "  floor, worst frame with 100 groups: " << bench::median(fewWorstFrameMs) << " ms\n"
         << "  worst frame / floor, median of the runs' ratios: " << bench::median(frameRatios)
         << "\n"
