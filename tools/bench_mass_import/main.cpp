@@ -2,13 +2,16 @@
 // recognition included, against its floor: a plain reduced-size decode (libjpeg-turbo at an
 // eighth) of the same files on all cores, measured in the same run.
 //
-//   bench_mass_import [pictures=300] [runs=5] [folder] [size=6000x4000]
+//   bench_mass_import [grouping] [pictures=300] [runs=5] [folder] [size=6000x4000]
+//   bench_mass_import page [groups=10000] [runs=5]
 //
 // Without a folder (or with "-") the pictures are written into a temporary one (and removed at
 // the end); a folder that already holds enough IMG_*.jpg files (camera-like pictures, say) is
 // used as it is.
-// Prints the median of each measure over the runs, in pictures a second, each as a ratio to
-// the floor, with the machine's load.
+// Prints the median of each measure over the runs, in pictures a second, each as a ratio of its
+// rate to the floor's rate, with the machine's load.
+// "page" opens the mass import page on a folder of split pictures (one group each) and scrolls
+// it, against the same page with a hundred groups (see page_benchmark.h).
 
 #include "engine/plugin_registry.h"
 #include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
@@ -26,12 +29,14 @@
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "testing/logging/recording_log_repository.h"
 #include "testing/pictures/mass_import_folder.h"
+#include "tools/bench_mass_import/bench_figures.h"
+#include "tools/bench_mass_import/page_benchmark.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -53,23 +58,6 @@ constexpr int kPicturesPerSection = 10;
 const QSize kDefaultPictureSize(6000, 4000);
 const QStringList kLabels{QStringLiteral("DUPONT Jean"), QStringLiteral("MARTIN Claire"),
                           QStringLiteral("DURAND Paul"), QStringLiteral("LEFÈVRE Hélène")};
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
-
-// The machine's load over the last minute, as uptime shows it.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("?");
-    }
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 // One file read and decoded by libjpeg-turbo at an eighth of its size.
 bool decodeAtAnEighth(const QString& path)
@@ -174,8 +162,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("page")) {
+        const int groupCount = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 10000;
+        const int runs = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 5;
+        return runPageBenchmark(groupCount, runs);
+    }
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("grouping")) {
+        arguments.removeAt(1);
+    }
     const int pictureCount = arguments.size() > 1 ? arguments.at(1).toInt() : 300;
     const int runs = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 5;
     QTemporaryDir temporary;
@@ -253,6 +249,8 @@ int main(int argc, char** argv)
     const int inFlight = QThread::idealThreadCount();
     QList<double> groupingRates;
     QList<double> groupingRatios;
+    QList<double> analysisRatios;
+    QList<double> sideBySideRatios;
     QStringList loads;
     int groupCount = 0;
     int namedGroups = 0;
@@ -265,25 +263,29 @@ int main(int argc, char** argv)
         groupingRates.append(
             orvanta::waitFor(groupAll(loadAndGroup, paths, &groupCount, &namedGroups)));
         groupingRatios.append(groupingRates.last() / decodeRates.last());
-        loads.append(loadAverage());
+        analysisRatios.append(analysisRates.last() / decodeRates.last());
+        sideBySideRatios.append(sideBySideRates.last() / decodeRates.last());
+        loads.append(bench::loadAverage());
         out << "run " << run + 1 << " (load " << loads.last() << "): decode " << decodeRates.last()
             << ", analysis " << analysisRates.last() << ", " << inFlight << " in flight "
             << sideBySideRates.last() << ", in-app analysis " << inAppRates.last() << ", grouping "
             << groupingRates.last() << " pictures/s\n";
         out.flush();
     }
-    out << "\nmedians over " << runs << " runs (pictures a second)\n"
-        << "  reduced-size decode on all cores:   " << median(decodeRates) << "\n"
-        << "  split analysis (plug-in, in order): " << median(analysisRates) << "  ("
-        << median(decodeRates) / median(analysisRates) << "x the decode's time)\n"
-        << "  split analysis, " << inFlight << " in flight:      " << median(sideBySideRates)
-        << "  (" << median(decodeRates) / median(sideBySideRates) << "x)\n"
-        << "  in-app analysis (first " << inAppSample.size() << "):        " << median(inAppRates)
-        << "\n"
-        << "  whole grouping with recognition:    " << median(groupingRates) << "  (" << groupCount
-        << " groups, " << namedGroups << " named)\n"
-        << "  grouping / floor, median of the runs' ratios: " << median(groupingRatios)
-        << "  (the aim is 0.8 or more; load per run: " << loads.join(QStringLiteral(" | "))
-        << ")\n";
+    // Every ratio is a rate over the floor's rate in the same run: 1 is as fast as the decode.
+    out << "\nmedians over " << runs << " runs (pictures a second; in brackets the median of "
+        << "the runs' rate / decode rate)\n"
+        << "  reduced-size decode on all cores (floor): " << bench::median(decodeRates) << "\n"
+        << "  split analysis (plug-in, in order):       " << bench::median(analysisRates) << "  ("
+        << bench::median(analysisRatios) << " x the decode's rate)\n"
+        << "  split analysis, " << inFlight
+        << " in flight:            " << bench::median(sideBySideRates) << "  ("
+        << bench::median(sideBySideRatios) << " x the decode's rate)\n"
+        << "  in-app analysis (first " << inAppSample.size()
+        << ", one at a time):  " << bench::median(inAppRates) << "\n"
+        << "  whole grouping with recognition:          " << bench::median(groupingRates) << "  ("
+        << bench::median(groupingRatios) << " x the decode's rate; the aim is 0.8 or more; "
+        << groupCount << " groups, " << namedGroups << " named)\n"
+        << "  load per run: " << loads.join(QStringLiteral(" | ")) << "\n";
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace orvanta::testing {
@@ -50,11 +51,8 @@ public:
 
     static QList<MassMediaGroupEntity> group(QList<MassMediaEntity> media)
     {
-        std::stable_sort(media.begin(), media.end(),
-                         [](const MassMediaEntity& a, const MassMediaEntity& b) {
-                             return a.lastModifiedDate < b.lastModifiedDate;
-                         });
-        return MediaGroupingServiceImpl::groupProcessedMediaList(media, kMaxGroupGap);
+        return MediaGroupingServiceImpl::groupProcessedMediaList(
+            MediaGroupingServiceImpl::sortedByTime(media), kMaxGroupGap);
     }
 
     QSet<QString> splits;
@@ -64,9 +62,18 @@ public:
     int regroupCalls = 0;
 };
 
-// The real file repository, except that deleting one of `undeletable` fails.
+// The real file repository, except that deleting one of `undeletable` fails; `beforeEachFile`,
+// when set, is called on the reading thread before each file is looked at.
 class PartlyFailingFileRepository : public IMassImportMediaRepository {
 public:
+    PartlyFailingFileRepository()
+        : m_files([watch = beforeEachFile](const QString& path) {
+            if (*watch) {
+                (*watch)(path);
+            }
+        })
+    {}
+
     QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) override
     {
         co_return co_await m_files.getMediaListFromFiles(std::move(paths));
@@ -79,6 +86,8 @@ public:
         co_await m_files.deleteFile(std::move(path));
     }
     QSet<QString> undeletable;
+    const std::shared_ptr<MassImportMediaRepositoryImpl::FileWatch> beforeEachFile =
+        std::make_shared<MassImportMediaRepositoryImpl::FileWatch>();
 
 private:
     MassImportMediaRepositoryImpl m_files;

@@ -1,7 +1,7 @@
 // Timing of the mass import page on a generated camera folder, once with the analysis the
 // application registers (the brightness plug-in over the messenger, the in-app analysis as its
-// fallback) and once with the in-app analysis alone; and of the page opening and scrolling ten
-// thousand groups, against the same page with a hundred. Skipped unless ORVANTA_BENCHMARK is set;
+// fallback) and once with the in-app analysis alone (the page with ten thousand groups is timed
+// by tools/bench_mass_import). Skipped unless ORVANTA_BENCHMARK is set;
 // prints medians, asserts no timing. Three runs take several minutes: run the binary itself
 // (QTEST_FUNCTION_TIMEOUT raised) rather than through ctest, whose limits are those of a test.
 #include "engine/plugin_registry.h"
@@ -32,7 +32,6 @@
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollArea>
@@ -116,108 +115,6 @@ private Q_SLOTS:
             writeMassImportFolder(m_dir.filePath("camera"), sections, QSize(2400, 1600),
                                   QDateTime(QDate(2024, 5, 6), QTime(8, 0)).toMSecsSinceEpoch());
         QCOMPARE(m_paths.size(), 1000);
-    }
-
-    // `count` small pictures a minute apart, each one a split picture: as many groups.
-    QStringList writeSplitFolder(const QString& name, int count, ScriptedGroupingService* grouping)
-    {
-        QDir folder(m_dir.path());
-        folder.mkpath(name);
-        folder.cd(name);
-        QByteArray jpeg;
-        QImage image(24, 16, QImage::Format_RGB32);
-        image.fill(QColor(90, 140, 200));
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        const QDateTime start(QDate(2024, 5, 6), QTime(8, 0));
-        QStringList paths;
-        for (int i = 0; i < count; ++i) {
-            const QString file =
-                QStringLiteral("IMG_%1.jpg").arg(start.addSecs(i * 60).toMSecsSinceEpoch());
-            QFile out(folder.filePath(file));
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(jpeg);
-            }
-            grouping->splits.insert(file);
-            paths.append(out.fileName());
-        }
-        return paths;
-    }
-
-    void opensAndScrollsTenThousandGroups()
-    {
-        const int runs = benchmarkRuns(5);
-        LegacyImportEnvironment env(m_dir.filePath("prefs-many.ini"));
-        auto grouping = std::make_shared<ScriptedGroupingService>();
-        useGrouping(grouping);
-        const QStringList many = writeSplitFolder("many", 10000, grouping.get());
-        const QStringList few = writeSplitFolder("few", 100, grouping.get());
-
-        // From the page's creation to its cards painted, the load included.
-        const auto open = [](const QStringList& paths, QList<double>* frameMs) {
-            AppScope::instance().clear();
-            QWidget window;
-            window.resize(1200, 800);
-            auto* layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
-            window.show();
-            if (!QTest::qWaitForWindowExposed(&window)) {
-                return -1.0;
-            }
-            QElapsedTimer clock;
-            clock.start();
-            auto* page = new MassImportPage(paths, AppScope::instance(), &window);
-            layout->addWidget(page);
-            if (!QTest::qWaitFor([page]() { return page->dataController()->state().ready(); },
-                                 60000)) {
-                return -1.0;
-            }
-            window.repaint();
-            const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            if (frameMs) {
-                // Some three hundred frames spread over the whole list, as a long fling does.
-                QScrollBar* bar = page->cardList()->verticalScrollBar();
-                const int step = std::max(120, bar->maximum() / 300);
-                for (int value = 0; value <= bar->maximum(); value += step) {
-                    QElapsedTimer frame;
-                    frame.start();
-                    bar->setValue(value);
-                    window.repaint();
-                    frameMs->append(static_cast<double>(frame.nsecsElapsed()) / 1e6);
-                    QCoreApplication::processEvents();
-                }
-            }
-            delete page;
-            return openMs;
-        };
-        QList<double> manyMs;
-        QList<double> fewMs;
-        QList<double> ratios;
-        QList<double> frameMs;
-        for (int run = 0; run < runs; ++run) {
-            fewMs.append(open(few, nullptr));
-            manyMs.append(open(many, &frameMs));
-            QVERIFY(fewMs.last() > 0 && manyMs.last() > 0);
-            ratios.append(manyMs.last() / fewMs.last());
-        }
-        QFile loadFile(QStringLiteral("/proc/loadavg"));
-        const QString load = loadFile.open(QIODevice::ReadOnly)
-                                 ? QString::fromLatin1(loadFile.readAll()).section(' ', 0, 2)
-                                 : QStringLiteral("?");
-        qInfo().noquote() << QStringLiteral(
-                                 "10000 groups: page open in %1 ms (median of %2 runs; 100 groups "
-                                 "%3 ms; ratio %4); scrolling: median frame %5 ms, worst %6 ms "
-                                 "over %7 frames; load %8")
-                                 .arg(median(manyMs), 0, 'f', 1)
-                                 .arg(runs)
-                                 .arg(median(fewMs), 0, 'f', 1)
-                                 .arg(median(ratios), 0, 'f', 2)
-                                 .arg(median(frameMs), 0, 'f', 2)
-                                 .arg(*std::max_element(frameMs.cbegin(), frameMs.cend()), 0, 'f',
-                                      2)
-                                 .arg(frameMs.size())
-                                 .arg(load);
     }
 
     void groupsAndScrollsAThousandPictures_data()

@@ -12,8 +12,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 #include <stdexcept>
 
@@ -227,6 +229,49 @@ private Q_SLOTS:
             QVERIFY(!media.isSplitTrigger);
             QCOMPARE(media.ocrPatientNameHint, std::optional<QString>());
         }
+    }
+
+    // Read on the repository's own thread, the answer keeps the paths' order, whatever the
+    // names' times, with what cannot be loaded left out.
+    void readsTheFilesAwayFromTheCallerInTheirOrder()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("many"));
+        QStringList paths;
+        QStringList expected;
+        QList<qint64> expectedMs;
+        for (int index = 0; index < 300; ++index) {
+            // Times that go back and forth, so that nothing sorts them by chance.
+            const qint64 ms = 1710496800000 + ((index * 7919) % 300) * 60000;
+            const QString path = writeJpeg(QStringLiteral("many/IMG_%1_%2.jpg").arg(ms).arg(index));
+            paths.append(path);
+            expected.append(path);
+            expectedMs.append(ms);
+            if (index % 50 == 0) {
+                paths.append(writeFile(QStringLiteral("many/scan_%1.png").arg(index), "png"));
+                paths.append(m_dir.filePath(QStringLiteral("many/gone_%1.jpg").arg(index)));
+            }
+        }
+        QThread* const caller = QThread::currentThread();
+        std::atomic<int> onCallerThread{0};
+        std::atomic<int> looked{0};
+        MassImportMediaRepositoryImpl repository([&](const QString&) {
+            ++looked;
+            if (QThread::currentThread() == caller) {
+                ++onCallerThread;
+            }
+        });
+        const QList<MassMediaEntity> media =
+            orvanta::waitFor(repository.getMediaListFromFiles(paths));
+        QStringList read;
+        QList<qint64> readMs;
+        for (const MassMediaEntity& item : media) {
+            read.append(item.path);
+            readMs.append(item.lastModifiedDate.toMSecsSinceEpoch());
+        }
+        QCOMPARE(read, expected);
+        QCOMPARE(readMs, expectedMs);
+        QCOMPARE(looked.load(), static_cast<int>(paths.size()));
+        QCOMPARE(onCallerThread.load(), 0);
     }
 
     void judgesJpegByTheExtension_data()

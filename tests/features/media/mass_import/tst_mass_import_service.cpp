@@ -18,8 +18,13 @@
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -453,6 +458,54 @@ private Q_SLOTS:
         QTRY_VERIFY(firstDone);
         QCOMPARE(m_service->groups().size(), 2);
         QCOMPARE(m_service->groups().at(0).mediaList.first().path, newer.first());
+    }
+
+    // The files are read away from the window's thread; a load started meanwhile stops the
+    // older one's reading at its next file, and the older one changes nothing.
+    void aLoadStartedDuringAnotherOnesReadingStopsIt()
+    {
+        const QStringList older = writeGroups({3, 3});
+        QDir newerFolder(m_dir->path());
+        QVERIFY(newerFolder.mkpath("newer") && newerFolder.cd("newer"));
+        const QStringList newer{writeCameraPicture(newerFolder, minute(5, 0)),
+                                writeCameraPicture(newerFolder, minute(9, 0))};
+        QMutex seenLock;
+        QStringList seen;
+        bool onWindowThread = false;
+        std::atomic<bool> held{false};
+        QSemaphore reading;
+        QSemaphore goOn;
+        QThread* const windowThread = QThread::currentThread();
+        *m_files->beforeEachFile = [&](const QString& path) {
+            {
+                const QMutexLocker locker(&seenLock);
+                seen.append(path);
+                onWindowThread = onWindowThread || QThread::currentThread() == windowThread;
+            }
+            // The older load's first file waits until the newer load has started.
+            if (!held.exchange(true)) {
+                reading.release();
+                goOn.acquire();
+            }
+        };
+
+        auto first = std::make_shared<MassImportDataController>(m_service);
+        auto second = std::make_shared<MassImportDataController>(m_service);
+        QCoro::Task<> firstLoad = first->load(older, QList<PatientEntity>());
+        QVERIFY(reading.tryAcquire(1, 10000));
+        QCoro::Task<> secondLoad = second->load(newer, QList<PatientEntity>());
+        goOn.release();
+        orvanta::waitFor(std::move(secondLoad));
+        orvanta::waitFor(std::move(firstLoad));
+
+        QVERIFY(second->state().ready());
+        QCOMPARE(second->state().ready()->groupContexts.size(), 2);
+        QCOMPARE(m_service->groups().at(0).mediaList.first().path, newer.first());
+        // No error for the older page: it stays loading, as when a later load wins.
+        QVERIFY(first->state().loading());
+        const QMutexLocker locker(&seenLock);
+        QCOMPARE(seen, QStringList{older.first()} + newer);
+        QVERIFY(!onWindowThread);
     }
 
     void theLoadEndsWithTheCurrentPatientList()

@@ -1,6 +1,7 @@
 #include "src/features/media/mass_import/application/mass_import_application_service_impl.h"
 
 #include "platform/storage/regular_file.h"
+#include "src/features/media/mass_import/domain/repositories/i_mass_import_media_repository.h"
 #include "src/features/media/mass_import/domain/usecases/delete_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/regroup_analyzed_media_use_case.h"
@@ -90,16 +91,18 @@ void MassImportApplicationServiceImpl::setGroups(
     const QList<std::pair<QString, PatientEntity>>& patientsByKey)
 {
     m_groups = std::move(groups);
+    // The last patient noted for a key is the one it keeps.
+    QHash<QString, const PatientEntity*> patientOfKey;
+    patientOfKey.reserve(patientsByKey.size());
+    for (const auto& [key, candidate] : patientsByKey) {
+        patientOfKey.insert(key, &candidate);
+    }
     m_contexts.clear();
     m_contexts.reserve(m_groups.size());
     for (const MassMediaGroupModel& group : m_groups) {
-        std::optional<PatientEntity> patient;
-        for (const auto& [key, candidate] : patientsByKey) {
-            if (key == group.groupKey) {
-                patient = candidate;
-            }
-        }
-        m_contexts.append(MassImportGroupContext{group, patient});
+        const PatientEntity* patient = patientOfKey.value(group.groupKey, nullptr);
+        m_contexts.append(MassImportGroupContext{
+            group, patient ? std::optional<PatientEntity>(*patient) : std::nullopt});
     }
 }
 
@@ -109,7 +112,13 @@ QCoro::Task<bool> MassImportApplicationServiceImpl::load(QStringList paths,
     const quint64 generation = ++m_generation;
     m_transferCancellation.cancel();
     auto loadUseCase = m_loadUseCase;
-    LoadAndGroupLocalMediaResult result = co_await loadUseCase->executeFromFiles(paths);
+    LoadAndGroupLocalMediaResult result;
+    try {
+        result = co_await loadUseCase->executeFromFiles(paths);
+    } catch (const MassImportReadingReplacedException&) {
+        // A later load's reading stopped this one's.
+        co_return false;
+    }
     if (generation != m_generation) {
         co_return false;
     }

@@ -4,11 +4,14 @@
 #include "src/core/utils/plain_exception.h"
 #include "src/features/media/domain/utils/picture_file_reader.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -28,10 +31,22 @@ const QString& jpegType()
     return kJpeg;
 }
 
-// Digits are 0 to 9 only; a run is taken whole or not at all.
+// One thread: the files are read one after the other, away from the window.
+QThreadPool& readingPool()
+{
+    static QThreadPool* pool = []() {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
+
+// Digits are 0 to 9 only; a run is taken whole or not at all. One per thread: the reading
+// thread and the callers' each use their own.
 const QRegularExpression& timeStampRun()
 {
-    static const QRegularExpression pattern(
+    thread_local const QRegularExpression pattern(
         QStringLiteral("(?<![0-9])(?:[0-9]{13}|[0-9]{10})(?![0-9])"));
     return pattern;
 }
@@ -48,14 +63,19 @@ MassMediaEntity readPicture(const QString& path, const QDateTime& now)
     const std::optional<QDateTime> nameDate =
         MassImportMediaRepositoryImpl::parseDateFromFilename(path, now);
     const QFileInfo info(path);
-    const QDateTime modified = info.lastModified();
-    if (!nameDate && !modified.isValid()) {
-        throw PlainException(QStringLiteral("no modification time"));
-    }
     MassMediaEntity media;
     media.path = path;
     media.name = info.fileName();
-    media.lastModifiedDate = nameDate ? *nameDate : modified.toLocalTime();
+    if (nameDate) {
+        media.lastModifiedDate = *nameDate;
+        return media;
+    }
+    // The file is asked for its time only when its name gives none.
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid()) {
+        throw PlainException(QStringLiteral("no modification time"));
+    }
+    media.lastModifiedDate = modified.toLocalTime();
     return media;
 }
 
@@ -127,32 +147,57 @@ std::optional<QDateTime> MassImportMediaRepositoryImpl::parseDateFromFilename(co
     return std::nullopt;
 }
 
+MassImportMediaRepositoryImpl::MassImportMediaRepositoryImpl(FileWatch beforeEachFile)
+    : m_beforeEachFile(std::move(beforeEachFile))
+{}
+
 QCoro::Task<QList<MassMediaEntity>>
 MassImportMediaRepositoryImpl::getMediaListFromFiles(QStringList paths)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    QList<MassMediaEntity> media;
-    for (const QString& path : paths) {
-        // Nothing is opened here: a pipe named .jpg is refused by what stat says of it.
-        std::optional<QString> refusal = PictureFileReader::refusalBeforeReading(path);
-        const std::optional<QString> type = mimeTypeFromName(QFileInfo(path).fileName());
-        if (!refusal && (!type || type->toLower() != jpegType())) {
-            refusal = PictureFileReader::kUnsupportedType;
-        }
-        if (refusal) {
-            qDebug().noquote() << QStringLiteral("Fichier ignoré : ") + path +
-                                      QStringLiteral(" (") + *refusal + QLatin1Char(')');
-            continue;
-        }
-        try {
-            media.append(readPicture(path, now));
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("Erreur de lecture du fichier ") + path +
-                                      QStringLiteral(": ") +
-                                      describeException(std::current_exception());
-        }
+    std::shared_ptr<std::atomic<quint64>> latest = m_latestReading;
+    const quint64 reading = ++*latest;
+    FileWatch beforeEachFile = m_beforeEachFile;
+    // Empty when a later reading took over.
+    QFuture<std::optional<QList<MassMediaEntity>>> future = QtConcurrent::run(
+        &readingPool(),
+        [paths = std::move(paths), now, latest, reading,
+         beforeEachFile = std::move(beforeEachFile)]() -> std::optional<QList<MassMediaEntity>> {
+            QList<MassMediaEntity> media;
+            media.reserve(paths.size());
+            for (const QString& path : paths) {
+                if (beforeEachFile) {
+                    beforeEachFile(path);
+                }
+                if (latest->load() != reading) {
+                    return std::nullopt;
+                }
+                // Nothing is opened here: a pipe named .jpg is refused by what stat says of it.
+                std::optional<QString> refusal = PictureFileReader::refusalBeforeReading(path);
+                const std::optional<QString> type = mimeTypeFromName(QFileInfo(path).fileName());
+                if (!refusal && (!type || type->toLower() != jpegType())) {
+                    refusal = PictureFileReader::kUnsupportedType;
+                }
+                if (refusal) {
+                    qDebug().noquote() << QStringLiteral("Fichier ignoré : ") + path +
+                                              QStringLiteral(" (") + *refusal + QLatin1Char(')');
+                    continue;
+                }
+                try {
+                    media.append(readPicture(path, now));
+                } catch (...) {
+                    qDebug().noquote() << QStringLiteral("Erreur de lecture du fichier ") + path +
+                                              QStringLiteral(": ") +
+                                              describeException(std::current_exception());
+                }
+            }
+            return media;
+        });
+    std::optional<QList<MassMediaEntity>> media = co_await std::move(future);
+    if (!media) {
+        throw MassImportReadingReplacedException();
     }
-    co_return media;
+    co_return std::move(*media);
 }
 
 QCoro::Task<> MassImportMediaRepositoryImpl::deleteFile(QString path)

@@ -5,12 +5,23 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvanta {
 
+// Reads the files' names and times on a thread of its own, never on the caller's; a reading
+// started while another is under way stops the older one at its next file.
 class MassImportMediaRepositoryImpl : public IMassImportMediaRepository {
 public:
+    // Called on the reading thread before each file is looked at.
+    using FileWatch = std::function<void(const QString& path)>;
+
+    MassImportMediaRepositoryImpl() = default;
+    explicit MassImportMediaRepositoryImpl(FileWatch beforeEachFile);
+
     QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) override;
     QCoro::Task<> deleteFile(QString path) override;
 
@@ -28,6 +39,11 @@ public:
     // digits, that gives a time from 2000-01-01 to one day after `now`. In local time.
     static std::optional<QDateTime> parseDateFromFilename(const QString& path,
                                                           const QDateTime& now);
+
+private:
+    FileWatch m_beforeEachFile;
+    std::shared_ptr<std::atomic<quint64>> m_latestReading =
+        std::make_shared<std::atomic<quint64>>(0);
 };
 
 } // namespace orvanta

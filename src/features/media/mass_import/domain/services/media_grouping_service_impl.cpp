@@ -1,7 +1,6 @@
 #include "src/features/media/mass_import/domain/services/media_grouping_service_impl.h"
 
 #include "platform/async/fire_and_forget.h"
-#include "src/features/media/domain/utils/media_utils.h"
 
 #include <QDebug>
 #include <QHash>
@@ -15,12 +14,6 @@
 namespace orvanta {
 
 namespace {
-
-QList<MassMediaEntity> sortedByDate(QList<MassMediaEntity> media)
-{
-    MediaUtils::sortByDateDescMassMedia(media);
-    return media;
-}
 
 MassMediaGroupEntity closeGroup(const QList<MassMediaEntity>& media)
 {
@@ -120,7 +113,7 @@ MediaGroupingServiceImpl::groupMedia(QList<MassMediaEntity> media)
         co_return QList<MassMediaGroupEntity>();
     }
     auto run = std::make_shared<GroupingRun>();
-    run->sorted = sortedByDate(media);
+    run->sorted = sortedByTime(media);
     run->analyses =
         QList<ImageSplitAnalysisResult>(run->sorted.size(), ImageSplitAnalysisResult::neutral());
     run->hints = QList<std::optional<QString>>(run->sorted.size());
@@ -162,7 +155,26 @@ MediaGroupingServiceImpl::regroupAnalyzedMedia(std::chrono::milliseconds maxGap,
     if (media.isEmpty()) {
         co_return QList<MassMediaGroupEntity>();
     }
-    co_return groupProcessedMediaList(sortedByDate(media), maxGap);
+    co_return groupProcessedMediaList(sortedByTime(media), maxGap);
+}
+
+// Each time is turned into milliseconds once: a local time's conversion is dear, and a sort would
+// repeat it for every comparison.
+QList<MassMediaEntity> MediaGroupingServiceImpl::sortedByTime(const QList<MassMediaEntity>& media)
+{
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(static_cast<size_t>(media.size()));
+    for (qsizetype index = 0; index < media.size(); ++index) {
+        order.emplace_back(media.at(index).lastModifiedDate.toMSecsSinceEpoch(), index);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<MassMediaEntity> sorted;
+    sorted.reserve(media.size());
+    for (const auto& [ms, index] : order) {
+        sorted.append(media.at(index));
+    }
+    return sorted;
 }
 
 QList<MassMediaGroupEntity>

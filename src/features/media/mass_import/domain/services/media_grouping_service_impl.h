@@ -25,6 +25,8 @@ public:
     QCoro::Task<QList<MassMediaGroupEntity>>
     regroupAnalyzedMedia(std::chrono::milliseconds maxGap, QList<MassMediaEntity> media) override;
 
+    // Oldest first; pictures of the same time keep their given order.
+    static QList<MassMediaEntity> sortedByTime(const QList<MassMediaEntity>& media);
     // Groups pictures already in time order: a split picture, or a gap longer than `maxGap`
     // after the picture before, begins a new group.
     static QList<MassMediaGroupEntity> groupProcessedMediaList(const QList<MassMediaEntity>& media,

@@ -118,12 +118,8 @@ void MassImportDataController::refreshReadyState()
 
 QList<MassImportGroupContext> MassImportDataController::buildGroupContexts() const
 {
-    QList<MassImportGroupContext> contexts;
-    for (const MassMediaGroupModel& group : m_service->groups()) {
-        contexts.append(
-            MassImportGroupContext{group, m_service->getPatientForGroup(group.groupKey)});
-    }
-    return contexts;
+    // The service keeps each group with its patient, in the groups' order.
+    return m_service->groupContexts();
 }
 
 } // namespace orvanta

@@ -5,6 +5,8 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_media_widget.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -22,6 +24,18 @@ constexpr int kPaddingPx = 16;
 constexpr int kRowSpacingPx = 12;
 constexpr int kHeaderHeightPx = 32;
 constexpr int kPatientButtonHeightPx = 40;
+
+// The selection box's icons, drawn once for every card: cards come and go while the list
+// scrolls. Kept until the process ends, never destroyed after the application.
+const QIcon& selectionIcon(const QString& name)
+{
+    static auto* const icons = new QHash<QString, QIcon>();
+    auto found = icons->constFind(name);
+    if (found == icons->constEnd()) {
+        found = icons->insert(name, MaterialIcons::icon(name, 24, AppThemeData::primary()));
+    }
+    return *found;
+}
 } // namespace
 
 MassImportGroupCard::MassImportGroupCard(MassImportGroupContext context,
@@ -178,7 +192,7 @@ void MassImportGroupCard::refreshControls()
     const QString icon = all ? QStringLiteral("check_box")
                              : (selected > 0 ? QStringLiteral("indeterminate_check_box")
                                              : QStringLiteral("check_box_outline_blank"));
-    m_selectionBox->setIcon(MaterialIcons::icon(icon, 24, AppThemeData::primary()));
+    m_selectionBox->setIcon(selectionIcon(icon));
     m_selectionBox->setToolTip(all ? QStringLiteral("Tout désélectionner")
                                    : QStringLiteral("Tout sélectionner"));
     m_selectionBox->setProperty(

@@ -29,6 +29,15 @@ constexpr int kCornerPx = 8;
 constexpr int kTrianglePx = 20;
 const QColor kSelectedGreen = QColor::fromRgb(0x2E, 0x7D, 0x32);
 
+// The selected tile's mark, drawn once: tiles are painted on every step of a scroll. Kept until
+// the process ends, never destroyed after the application.
+const QPixmap& checkMark()
+{
+    static const auto* const mark =
+        new QPixmap(MaterialIcons::pixmap(QStringLiteral("check"), 24, Qt::white));
+    return *mark;
+}
+
 // Draws everything above the picture; takes the pointer.
 class TileOverlay : public QWidget {
 public:
@@ -47,12 +56,17 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = rect();
         const MassMediaEntity& media = m_tile->media();
-        // The rounded corners over the black ground.
-        QPainterPath outside;
-        outside.addRect(area);
-        QPainterPath rounded;
-        rounded.addRoundedRect(area, kCornerPx, kCornerPx);
-        painter.fillPath(outside.subtracted(rounded), palette().window());
+        // The rounded corners over the black ground; the shapes are worked out once per size.
+        if (m_shapesFor != size()) {
+            m_shapesFor = size();
+            QPainterPath outside;
+            outside.addRect(area);
+            m_rounded = QPainterPath();
+            m_rounded.addRoundedRect(area, kCornerPx, kCornerPx);
+            m_corners = outside.subtracted(m_rounded);
+        }
+        const QPainterPath& rounded = m_rounded;
+        painter.fillPath(m_corners, palette().window());
 
         painter.save();
         painter.setClipPath(rounded);
@@ -79,8 +93,7 @@ protected:
             painter.setPen(Qt::NoPen);
             const QPointF centre = area.center();
             painter.drawEllipse(centre, 18, 18);
-            painter.drawPixmap((centre - QPointF(12, 12)).toPoint(),
-                               MaterialIcons::pixmap(QStringLiteral("check"), 24, Qt::white));
+            painter.drawPixmap((centre - QPointF(12, 12)).toPoint(), checkMark());
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(kSelectedGreen, 3));
             painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), kCornerPx, kCornerPx);
@@ -90,6 +103,9 @@ protected:
 
 private:
     MassMediaWidget* m_tile;
+    QSize m_shapesFor;
+    QPainterPath m_rounded;
+    QPainterPath m_corners;
 };
 
 QLabel* selectableLabel(const QString& text, QWidget* parent)
