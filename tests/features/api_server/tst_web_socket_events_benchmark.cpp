@@ -2,6 +2,7 @@
 
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
@@ -12,10 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <algorithm>
+#include <functional>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -137,6 +142,89 @@ private Q_SLOTS:
         qInfo("median of the longest event-loop turn while applying: %lld us",
               median(worstTurnsUs));
         ApiServerWebSocketEventHandler::setContextProvider({});
+    }
+
+    // A burst that piles up in the kernel while the window is busy is taken in a part per turn
+    // of the event loop: no turn parses more than about what the socket's read buffer holds,
+    // and a message of nearly the largest size allowed, sent behind the burst, still arrives
+    // whole. The server runs on a thread of its own, as a remote server would, so that its
+    // writes do not wait for this thread's reads.
+    void aBurstIsTakenInAPartPerTurn()
+    {
+        PatientFeatureFixture fixture;
+        fixture.signInAs(kUser);
+        // The remote server on another loopback address, beside the fixture's.
+        const QString remoteAddress = QStringLiteral("127.0.0.2");
+        sl().get<ApiServerConfig>()->setServerIp(remoteAddress);
+        QThread serverThread;
+        serverThread.start();
+        auto* remote = new FakePracticeServer();
+        remote->moveToThread(&serverThread);
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            remote,
+            [&]() {
+                listening =
+                    remote->listen(QHostAddress(remoteAddress), FakePracticeServer::kDefaultPort);
+            },
+            Qt::BlockingQueuedConnection);
+        const auto onServerThread = [&](const std::function<void()>& work) {
+            QMetaObject::invokeMethod(remote, work, Qt::BlockingQueuedConnection);
+        };
+        const auto stopServer = qScopeGuard([&]() {
+            onServerThread([&]() { delete remote; });
+            serverThread.quit();
+            serverThread.wait();
+        });
+        QVERIFY(listening);
+
+        const auto service = sl().get<ApiServerWebSocketService>();
+        orvanta::waitFor(service->connect());
+        QVERIFY(service->hasOpenChannel());
+        QTRY_VERIFY([&]() {
+            int count = 0;
+            onServerThread([&]() { count = remote->webSocketCount(kUser); });
+            return count == 1;
+        }());
+        auto* socket = service->findChild<QWebSocket*>();
+        QVERIFY(socket);
+
+        const QString small = QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
+                                  .arg(QString(300, QLatin1Char('u')));
+        const QString large =
+            QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
+                .arg(QString(ApiServerWebSocketService::kMaxMessageBytes - 100, QLatin1Char('u')));
+        constexpr int kSmall = 40000;
+        qint64 bytesThisTurn = 0;
+        qint64 mostBytesInOneTurn = 0;
+        int received = 0;
+        qsizetype largestReceived = 0;
+        connect(socket, &QWebSocket::textMessageReceived, this, [&](const QString& text) {
+            ++received;
+            largestReceived = std::max(largestReceived, text.size());
+            bytesThisTurn += text.size();
+            mostBytesInOneTurn = std::max(mostBytesInOneTurn, bytesThisTurn);
+            if (received == 1) {
+                // This window is busy for a moment while the server goes on sending.
+                QThread::msleep(1000);
+            }
+        });
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &ticker, [&]() { bytesThisTurn = 0; });
+        ticker.start();
+        QMetaObject::invokeMethod(remote, [&]() {
+            for (int i = 0; i < kSmall; ++i) {
+                remote->sendRawFrame(kUser, small);
+            }
+            remote->sendRawFrame(kUser, large);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(received, kSmall + 1, 60000);
+        QCOMPARE(largestReceived, large.size());
+        // One read, one turn: at most the largest frame allowed and its header.
+        QVERIFY2(mostBytesInOneTurn <= ApiServerWebSocketService::kMaxMessageBytes + 14,
+                 qPrintable(QString::number(mostBytesInOneTurn)));
+        QVERIFY(service->hasOpenChannel());
     }
 
     // Another workstation imports 20,000 pictures for the open patient: every event is

@@ -111,6 +111,7 @@ QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
     });
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setReadBufferSize(kReadBufferBytes);
     // Frames that come in the same read as the handshake answer are parsed before the next
     // turn of the event loop: listen before opening.
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
