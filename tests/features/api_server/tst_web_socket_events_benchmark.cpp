@@ -2,6 +2,7 @@
 
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/presentation/widgets/api_server_web_socket_event_manager.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
@@ -12,10 +13,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -50,11 +56,69 @@ qint64 peakResidentMiB()
     return -1;
 }
 
+// The processor time this thread has used, in microseconds: a turn much longer than its own
+// processor time waited for a processor (a loaded machine), it did not work that long.
+qint64 threadCpuUs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<qint64>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+}
+
 template <typename T> T median(QList<T> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
+
+// The practice server on a thread of its own and on another loopback address, as a remote
+// server is: its writes do not wait for this thread's reads, so what it sends while this thread
+// is busy piles up in the kernel.
+class RemotePracticeServer {
+public:
+    static inline const QString kAddress = QStringLiteral("127.0.0.2");
+
+    RemotePracticeServer()
+        : m_server(new FakePracticeServer())
+    {
+        m_thread.start();
+        m_server->moveToThread(&m_thread);
+        run([this]() {
+            m_listening =
+                m_server->listen(QHostAddress(kAddress), FakePracticeServer::kDefaultPort);
+        });
+    }
+    ~RemotePracticeServer()
+    {
+        run([this]() { delete m_server; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    RemotePracticeServer(const RemotePracticeServer&) = delete;
+    RemotePracticeServer& operator=(const RemotePracticeServer&) = delete;
+
+    bool isListening() const { return m_listening; }
+    // Runs work on the server's thread and waits for it.
+    void run(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(m_server, work, Qt::BlockingQueuedConnection);
+    }
+    // Hands work to the server's thread without waiting.
+    void post(std::function<void()> work) { QMetaObject::invokeMethod(m_server, std::move(work)); }
+    int webSocketCount(const QString& userId)
+    {
+        int count = 0;
+        run([&]() { count = m_server->webSocketCount(userId); });
+        return count;
+    }
+    // Only on the server's thread (inside run or post).
+    FakePracticeServer& server() { return *m_server; }
+
+private:
+    QThread m_thread;
+    FakePracticeServer* m_server = nullptr;
+    bool m_listening = false;
+};
 } // namespace
 
 // Set ORVANTA_BENCHMARKS=1 to run the first: 1,000 pictures pushed over the WebSocket for the
@@ -139,6 +203,64 @@ private Q_SLOTS:
         ApiServerWebSocketEventHandler::setContextProvider({});
     }
 
+    // A burst that piles up in the kernel while the window is busy is taken in a part per turn
+    // of the event loop: no turn parses more than about what the socket's read buffer holds,
+    // and a message of nearly the largest size allowed, sent behind the burst, still arrives
+    // whole. The server runs on a thread of its own, as a remote server would, so that its
+    // writes do not wait for this thread's reads.
+    void aBurstIsTakenInAPartPerTurn()
+    {
+        PatientFeatureFixture fixture;
+        fixture.signInAs(kUser);
+        RemotePracticeServer remote;
+        QVERIFY(remote.isListening());
+        sl().get<ApiServerConfig>()->setServerIp(RemotePracticeServer::kAddress);
+
+        const auto service = sl().get<ApiServerWebSocketService>();
+        orvanta::waitFor(service->connect());
+        QVERIFY(service->hasOpenChannel());
+        QTRY_COMPARE(remote.webSocketCount(kUser), 1);
+        auto* socket = service->findChild<QWebSocket*>();
+        QVERIFY(socket);
+
+        const QString small = QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
+                                  .arg(QString(300, QLatin1Char('u')));
+        const QString large =
+            QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
+                .arg(QString(ApiServerWebSocketService::kMaxMessageBytes - 100, QLatin1Char('u')));
+        constexpr int kSmall = 40000;
+        qint64 bytesThisTurn = 0;
+        qint64 mostBytesInOneTurn = 0;
+        int received = 0;
+        qsizetype largestReceived = 0;
+        connect(socket, &QWebSocket::textMessageReceived, this, [&](const QString& text) {
+            ++received;
+            largestReceived = std::max(largestReceived, text.size());
+            bytesThisTurn += text.size();
+            mostBytesInOneTurn = std::max(mostBytesInOneTurn, bytesThisTurn);
+            if (received == 1) {
+                // This window is busy for a moment while the server goes on sending.
+                QThread::msleep(1000);
+            }
+        });
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &ticker, [&]() { bytesThisTurn = 0; });
+        ticker.start();
+        remote.post([&]() {
+            for (int i = 0; i < kSmall; ++i) {
+                remote.server().sendRawFrame(kUser, small);
+            }
+            remote.server().sendRawFrame(kUser, large);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(received, kSmall + 1, 60000);
+        QCOMPARE(largestReceived, large.size());
+        // One read, one turn: at most the largest frame allowed and its header.
+        QVERIFY2(mostBytesInOneTurn <= ApiServerWebSocketService::kMaxMessageBytes + 14,
+                 qPrintable(QString::number(mostBytesInOneTurn)));
+        QVERIFY(service->hasOpenChannel());
+    }
+
     // Another workstation imports 20,000 pictures for the open patient: every event is
     // applied and announced, the window keeps turning, and at most five toasts live at once.
     // The longest turn and the memory are printed, not asserted.
@@ -148,10 +270,15 @@ private Q_SLOTS:
         const int kBurst = qEnvironmentVariableIsSet("ORVANTA_BENCHMARKS") ? 20000 : 2000;
         ToastWidget::setAnimationsEnabled(false);
         PatientFeatureFixture fixture;
-        QVERIFY(fixture.isListening());
         fixture.signInAs(kUser);
-        const PracticePatient open = fixture.server().addPatient(
-            kUser, "Zoé", "Martin", QDateTime::currentDateTimeUtc(), kPatientId);
+        RemotePracticeServer remote;
+        QVERIFY(remote.isListening());
+        sl().get<ApiServerConfig>()->setServerIp(RemotePracticeServer::kAddress);
+        PracticePatient open;
+        remote.run([&]() {
+            open = remote.server().addPatient(kUser, "Zoé", "Martin",
+                                              QDateTime::currentDateTimeUtc(), kPatientId);
+        });
         const PatientEntity patient{open.id, open.firstName, open.lastName, open.lastModifiedDate};
         PatientCurrentController().setCurrentPatient(patient, fixture.scope());
         QWidget window;
@@ -174,7 +301,7 @@ private Q_SLOTS:
         const auto service = sl().get<ApiServerWebSocketService>();
         orvanta::waitFor(service->connect());
         QVERIFY(service->hasOpenChannel());
-        QTRY_COMPARE(fixture.server().webSocketCount(kUser), 1);
+        QTRY_COMPARE(remote.webSocketCount(kUser), 1);
         const auto pictures = fixture.scope().read(mediaListNotifierProvider(), kPatientId);
         QTRY_VERIFY(pictures->state().hasData());
 
@@ -183,24 +310,37 @@ private Q_SLOTS:
                                         {"firstName", patient.firstName},
                                         {"lastName", patient.lastName},
                                         {"lastModifiedDate", "2024-03-05T10:00:00Z"}};
-        for (int i = 0; i < kBurst; ++i) {
-            fixture.server().pushEvent(kUser,
-                                       {{"type", "media_uploaded"},
-                                        {"deviceId", "workstation-2"},
-                                        {"patient", patientRecord},
-                                        {"media", mediaRecord(QStringLiteral("burst-%1.jpg").arg(i),
-                                                              start.addSecs(qint64(i) * 60))}});
-        }
+        // The other workstation's import is sent while this window turns.
+        remote.post([&]() {
+            for (int i = 0; i < kBurst; ++i) {
+                remote.server().pushEvent(
+                    kUser, {{"type", "media_uploaded"},
+                            {"deviceId", "workstation-2"},
+                            {"patient", patientRecord},
+                            {"media", mediaRecord(QStringLiteral("burst-%1.jpg").arg(i),
+                                                  start.addSecs(qint64(i) * 60))}});
+            }
+        });
         qint64 worstTurnUs = 0;
+        qint64 worstTurnCpuUs = 0;
+        qint64 mostCpuInATurnUs = 0;
         QList<qint64> turnsUs;
         QElapsedTimer turn;
+        qint64 turnStartCpuUs = threadCpuUs();
         QTimer ticker;
         ticker.setInterval(0);
         connect(&ticker, &QTimer::timeout, &ticker, [&]() {
             const qint64 us = turn.nsecsElapsed() / 1000;
-            worstTurnUs = std::max(worstTurnUs, us);
+            const qint64 nowCpuUs = threadCpuUs();
+            const qint64 cpuUs = nowCpuUs - turnStartCpuUs;
+            if (us > worstTurnUs) {
+                worstTurnUs = us;
+                worstTurnCpuUs = cpuUs;
+            }
+            mostCpuInATurnUs = std::max(mostCpuInATurnUs, cpuUs);
             turnsUs.append(us);
             turn.restart();
+            turnStartCpuUs = nowCpuUs;
         });
         QElapsedTimer total;
         total.start();
@@ -214,12 +354,13 @@ private Q_SLOTS:
         QCOMPARE(toasts->toasts().size(), ToastHost::kMaxToasts);
         std::sort(turnsUs.begin(), turnsUs.end());
         qInfo("%d pushed pictures applied in %lld ms; event-loop turns: median %lld us, 99th "
-              "percentile %lld us, longest %lld us, %lld over 100 ms; peak resident memory "
-              "%lld MiB",
+              "percentile %lld us, longest %lld us (%lld us of it on the processor), %lld over "
+              "100 ms; most processor time in one turn %lld us; peak resident memory %lld MiB",
               kBurst, totalMs, median(turnsUs), turnsUs.at(turnsUs.size() * 99 / 100), worstTurnUs,
+              worstTurnCpuUs,
               static_cast<long long>(std::count_if(turnsUs.begin(), turnsUs.end(),
                                                    [](qint64 us) { return us > 100000; })),
-              peakResidentMiB());
+              mostCpuInATurnUs, peakResidentMiB());
         ApiServerWebSocketEventHandler::setContextProvider({});
     }
 };

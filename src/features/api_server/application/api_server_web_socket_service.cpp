@@ -11,6 +11,7 @@
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrl>
@@ -111,6 +112,7 @@ QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
     });
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setReadBufferSize(kReadBufferBytes);
     // Frames that come in the same read as the handshake answer are parsed before the next
     // turn of the event loop: listen before opening.
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
@@ -224,8 +226,8 @@ void ApiServerWebSocketService::sendPing()
 
 void ApiServerWebSocketService::onMessage(const QString& text, quint64 generation)
 {
-    // One read of the socket can hold thousands of frames: they wait here and are read one
-    // per turn of the event loop, so the window paints and takes input between two of them.
+    // One read of the socket can hold thousands of frames: they wait here and are read a few
+    // per turn of the event loop, so the window paints and takes input in between.
     m_pendingFrames.enqueue(PendingFrame{text, generation});
     if (!m_frameTimer.isActive()) {
         m_frameTimer.start();
@@ -234,15 +236,21 @@ void ApiServerWebSocketService::onMessage(const QString& text, quint64 generatio
 
 void ApiServerWebSocketService::readNextFrame()
 {
-    if (m_pendingFrames.isEmpty()) {
-        m_frameTimer.stop();
-        return;
-    }
-    const PendingFrame next = m_pendingFrames.dequeue();
-    if (m_pendingFrames.isEmpty()) {
-        m_frameTimer.stop();
-    }
-    readFrame(next.text, next.generation);
+    QPointer<ApiServerWebSocketService> self(this);
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        if (m_pendingFrames.isEmpty()) {
+            m_frameTimer.stop();
+            return;
+        }
+        const PendingFrame next = m_pendingFrames.dequeue();
+        if (m_pendingFrames.isEmpty()) {
+            m_frameTimer.stop();
+        }
+        readFrame(next.text, next.generation);
+        // What the frame's listeners did may have ended this service.
+    } while (self && spent.nsecsElapsed() < kFrameReadingBudgetUs * 1000);
 }
 
 void ApiServerWebSocketService::readFrame(const QString& text, quint64 generation)

@@ -36,6 +36,13 @@ public:
     static constexpr int kMaxRememberedEventIdLength = 256;
     // Events are small: a larger frame or message closes the channel.
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    // What the socket takes in from the network at a time: room for the largest frame allowed
+    // and its header. A burst of thousands of small frames is then read and parsed a part per
+    // turn of the event loop, the rest waiting in the kernel, instead of all in one turn.
+    static constexpr qint64 kReadBufferBytes = kMaxMessageBytes + 14;
+    // Frames waiting to be read are read for about this long in one turn of the event loop;
+    // the rest wait for the next turn, so the window paints and takes input in between.
+    static constexpr qint64 kFrameReadingBudgetUs = 4000;
 
     ApiServerWebSocketService(std::shared_ptr<ApiServerConfig> config,
                               std::shared_ptr<GetCurrentIdUseCase> getCurrentIdUseCase,
