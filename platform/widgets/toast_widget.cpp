@@ -314,7 +314,21 @@ void ToastWidget::mouseReleaseEvent(QMouseEvent* event)
 void ToastWidget::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_background.size() != pixels || m_background.devicePixelRatio() != ratio) {
+        m_background = QPixmap(pixels);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter background(&m_background);
+        paintBackground(background);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void ToastWidget::paintBackground(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(kShadowMarginPx, kShadowMarginPx - 2,
                                                 -kShadowMarginPx, -kShadowMarginPx - 2);

@@ -14,6 +14,7 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QToolButton;
 class QVariantAnimation;
@@ -99,6 +100,7 @@ protected:
 
 private:
     bool inContent(const QPoint& position) const;
+    void paintBackground(QPainter& painter) const;
 
     ToastOptions m_options;
     QWidget* m_content = nullptr;
@@ -113,6 +115,9 @@ private:
     QPointer<QVariantAnimation> m_fade;
     bool m_pressedInContent = false;
     bool m_closing = false;
+    // The card and its shadow, drawn once for the toast's size: the fades repaint the toast at
+    // every step.
+    QPixmap m_background;
 };
 
 } // namespace orvanta
