@@ -11,14 +11,10 @@
 #include "src/app/main_app.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
-#include "src/features/home/presentation/pages/home_page.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
-#include "src/features/patient/presentation/widgets/patient_list_section_data.h"
-#include "src/features/patient/presentation/widgets/patient_list_section_state.h"
-#include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
 #include "src/features/patient/presentation/widgets/patient_widget.h"
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
@@ -136,15 +132,9 @@ private Q_SLOTS:
                                   QStringLiteral("HomePage"), kStartWaitMs);
 
         // Open the first of the simulator's sample patients from its card.
-        auto* home = qobject_cast<HomePage*>(navigator->currentPage());
-        QVERIFY(home);
-        PatientListSectionData* grid = home->patientList()->layoutView()->grid();
-        QTRY_VERIFY_WITH_TIMEOUT(!grid->visibleCards().isEmpty(), kStartWaitMs);
-        QTest::mouseClick(grid->visibleCards().first(), Qt::LeftButton, {}, QPoint(20, 20));
         PatientDetailPage* page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (page = qobject_cast<PatientDetailPage*>(navigator->currentPage())) != nullptr,
-            kStartWaitMs);
+        testing::openFirstPatientFromItsCard(navigator, kStartWaitMs, &page);
+        QVERIFY(page);
         const QString patientId = page->patient().id;
         const auto pictures = AppScope::instance().read(mediaListNotifierProvider(), patientId);
         QTRY_VERIFY_WITH_TIMEOUT(pictures->state().hasData(), kStartWaitMs);

@@ -17,16 +17,12 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/services/device_id_service.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
-#include "src/features/home/presentation/pages/home_page.h"
 #include "src/features/media/application/media_application_service.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
-#include "src/features/patient/presentation/widgets/patient_list_section_data.h"
-#include "src/features/patient/presentation/widgets/patient_list_section_state.h"
-#include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
 #include "src/features/patient/presentation/widgets/patient_widget.h"
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
@@ -148,15 +144,9 @@ private Q_SLOTS:
         // This workstation has the first of the simulator's sample patients open.
         AppScope& scope = AppScope::instance();
         const auto patients = scope.read(patientListNotifierProvider());
-        auto* home = qobject_cast<HomePage*>(navigator->currentPage());
-        QVERIFY(home);
-        PatientListSectionData* grid = home->patientList()->layoutView()->grid();
-        QTRY_VERIFY_WITH_TIMEOUT(!grid->visibleCards().isEmpty(), kStartWaitMs);
-        QTest::mouseClick(grid->visibleCards().first(), Qt::LeftButton, {}, QPoint(20, 20));
         PatientDetailPage* page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (page = qobject_cast<PatientDetailPage*>(navigator->currentPage())) != nullptr,
-            kStartWaitMs);
+        testing::openFirstPatientFromItsCard(navigator, kStartWaitMs, &page);
+        QVERIFY(page);
         const PatientEntity openPatient = page->patient();
         const auto pictures = scope.read(mediaListNotifierProvider(), openPatient.id);
         QTRY_VERIFY_WITH_TIMEOUT(pictures->state().hasData(), kStartWaitMs);

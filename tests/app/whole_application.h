@@ -5,9 +5,16 @@
 #include "src/app/main_app.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
+#include "src/features/home/presentation/pages/home_page.h"
+#include "src/features/patient/presentation/pages/patient_detail_page.h"
+#include "src/features/patient/presentation/widgets/patient_list_section_data.h"
+#include "src/features/patient/presentation/widgets/patient_list_section_state.h"
+#include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
+#include "src/features/patient/presentation/widgets/patient_widget.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QWidget>
 
 namespace orvanta::testing {
@@ -33,6 +40,23 @@ inline MainApp* startWholeApplication(QWidget& window)
     root->setGeometry(window.rect());
     window.show();
     return root;
+}
+
+// Opens the first patient of the home page's list with a click on its card, as a user does;
+// `opened` is the patient's page, or null with the test failed.
+inline void openFirstPatientFromItsCard(Navigator* navigator, int waitMs,
+                                        PatientDetailPage** opened)
+{
+    *opened = nullptr;
+    auto* home = qobject_cast<HomePage*>(navigator->currentPage());
+    QVERIFY(home);
+    PatientListSectionData* grid = home->patientList()->layoutView()->grid();
+    QTRY_VERIFY_WITH_TIMEOUT(!grid->visibleCards().isEmpty(), waitMs);
+    QTest::mouseClick(grid->visibleCards().first(), Qt::LeftButton, {}, QPoint(20, 20));
+    PatientDetailPage* page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (page = qobject_cast<PatientDetailPage*>(navigator->currentPage())) != nullptr, waitMs);
+    *opened = page;
 }
 
 } // namespace orvanta::testing
