@@ -450,8 +450,15 @@ private Q_SLOTS:
                 gateway = new FakeGateway();
                 listening = gateway->listen();
                 gateway->addCameraPicture(QStringLiteral("a.jpg"), kMorningMs);
-                gateway->script(QStringLiteral("/camera/files"),
-                                FakeHttpAnswer::bytes(200, listing, "application/json"));
+                FakeHttpAnswer answer = FakeHttpAnswer::bytes(200, listing, "application/json");
+                if (listing.size() > 64 * 1024 * 1024) {
+                    // Refused from its announced length, the body is never read: sent a piece
+                    // at a time, it stops when the camera side hangs up, and the gateway's
+                    // thread is free for the next pass instead of pushing 100 MB nobody reads.
+                    answer.bodyChunks = 1000;
+                    answer.chunkIntervalMs = 5;
+                }
+                gateway->script(QStringLiteral("/camera/files"), answer);
             },
             Qt::BlockingQueuedConnection);
         const auto stopGateway = qScopeGuard([&]() {
@@ -492,8 +499,12 @@ private Q_SLOTS:
             },
             Qt::BlockingQueuedConnection);
         QCOMPARE(downloads, 0);
-        QVERIFY2(m_gatewayLog->entries(RecordingLogRepository::Level::Error).size() == 1,
-                 qPrintable(m_gatewayLog->messages().join(QLatin1Char('\n'))));
+        QStringList errors;
+        for (const RecordingLogRepository::Entry& entry :
+             m_gatewayLog->entries(RecordingLogRepository::Level::Error)) {
+            errors.append(entry.errorText());
+        }
+        QVERIFY2(errors.size() == 1, qPrintable(errors.join(QLatin1Char('\n'))));
         if (!line.isEmpty()) {
             QCOMPARE(logged(line), 1);
         }
