@@ -48,10 +48,10 @@ void runEngineSectionsSeriallyOnThisThread()
     }
 }
 
-// Engines ending on several threads at once (the pool's threads leaving together) can lose
-// the counts of the language data the engines share, which is then never freed: they end one
-// at a time.
-std::mutex& engineEndMutex()
+// Engines starting or ending on several threads at once (the pool's threads leaving
+// together, one leaving while another starts) can lose the counts of the language data the
+// engines share, which is then never freed: they start and end one at a time.
+std::mutex& engineLifeMutex()
 {
     static std::mutex mutex;
     return mutex;
@@ -68,7 +68,7 @@ struct ThreadEngine {
     ThreadEngine& operator=(const ThreadEngine&) = delete;
     ~ThreadEngine()
     {
-        const std::lock_guard<std::mutex> ending(engineEndMutex());
+        const std::lock_guard<std::mutex> ending(engineLifeMutex());
         api.reset();
     }
 };
@@ -78,6 +78,7 @@ tesseract::TessBaseAPI* threadEngine()
     thread_local ThreadEngine engine;
     if (!engine.api && !engine.failed) {
         runEngineSectionsSeriallyOnThisThread();
+        const std::lock_guard<std::mutex> starting(engineLifeMutex());
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         if (api->Init(TextRecognizer::kDataPath, TextRecognizer::kLanguages) == 0) {
             // Keeps the engine's diagnostics ("Estimating resolution as ...") off stderr.

@@ -55,6 +55,19 @@ bool settled(SlideshowSectionData* data, int page)
            std::abs(data->pager()->position() - page) < 1e-9;
 }
 
+// Where the pager is, for a failed wait.
+QByteArray pagerState(SlideshowSectionData* data)
+{
+    return QByteArray("page ") + QByteArray::number(data->pager()->currentPage()) +
+           " at position " + QByteArray::number(data->pager()->position(), 'g', 12) +
+           (data->pager()->isAnimating() ? ", moving" : ", still");
+}
+
+// Waits for the pager to come to rest on `page`; a sanitizer build on a busy machine may take
+// several seconds.
+#define WAIT_SETTLED(data, page)                                                                   \
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(data, page), pagerState(data).constData(), 20000)
+
 } // namespace
 
 class TestSlideshow : public QObject {
@@ -93,9 +106,9 @@ private Q_SLOTS:
         QCOMPARE(pressKey(data, Qt::Key_Left), previous);
         const int afterLeft = previous ? start - 1 : start;
         QCOMPARE(m_fixture->indexSlot()->state(), afterLeft);
-        QTRY_VERIFY(settled(data, afterLeft));
+        WAIT_SETTLED(data, afterLeft);
         m_fixture->indexSlot()->setState(start);
-        QTRY_VERIFY(settled(data, start));
+        WAIT_SETTLED(data, start);
         QCOMPARE(pressKey(data, Qt::Key_Right), next);
         QCOMPARE(m_fixture->indexSlot()->state(), next ? start + 1 : start);
         QVERIFY(!pressKey(data, Qt::Key_Up));
@@ -112,7 +125,7 @@ private Q_SLOTS:
             QVERIFY(!pressKey(data, Qt::Key_Right, true));
         }
         QCOMPARE(m_fixture->indexSlot()->state(), 2);
-        QTRY_VERIFY(settled(data, 2));
+        WAIT_SETTLED(data, 2);
     }
 
     // Zooming the shown picture turns swiping off; any change of picture (button, key,
@@ -165,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(!data->isZoomed());
         QVERIFY(data->pager()->isSwipeEnabled());
         QVERIFY(data->zoom()->value().isIdentity());
-        QTRY_VERIFY(settled(data, 2));
+        WAIT_SETTLED(data, 2);
     }
 
     // A swipe turns the page when swiping is on, and moves nothing while zoomed.
@@ -186,7 +199,7 @@ private Q_SLOTS:
         };
         swipe();
         QCOMPARE(m_fixture->indexSlot()->state(), 1);
-        QTRY_VERIFY(settled(data, 1));
+        WAIT_SETTLED(data, 1);
         data->pageView(1)->zoomAt(QPointF(100, 100), 2.0);
         QVERIFY(data->isZoomed());
         // The magnified picture takes the drag as a pan.
@@ -278,7 +291,7 @@ private Q_SLOTS:
         const double started = data->pager()->position();
         QVERIFY2(started > 0.0, qPrintable(QString::number(started)));
         QVERIFY(data->pageView(1)->isVisible());
-        QTRY_VERIFY(settled(data, 1));
+        WAIT_SETTLED(data, 1);
     }
 
     // A thumbnail several pages away: the pages crossed by the move never write the slot, so
@@ -292,7 +305,7 @@ private Q_SLOTS:
         StateSubscription watch(m_fixture->indexSlot(), [&](int index) { written.append(index); });
         QTest::mouseClick(data->thumbnails().at(5), Qt::LeftButton);
         QTRY_VERIFY(data->pager()->isAnimating());
-        QTRY_VERIFY(settled(data, 5));
+        WAIT_SETTLED(data, 5);
         // A late write would come from the move's last steps and the calls they queued.
         QVERIFY(waitForQueuedWork());
         QCOMPARE(written, QList<int>{5});
@@ -302,7 +315,7 @@ private Q_SLOTS:
         QTRY_VERIFY(data->pager()->isAnimating());
         QTRY_VERIFY(data->pager()->position() < 4.0);
         QTest::mouseClick(data->thumbnails().at(3), Qt::LeftButton);
-        QTRY_VERIFY(settled(data, 3));
+        WAIT_SETTLED(data, 3);
         QCOMPARE(m_fixture->indexSlot()->state(), 3);
     }
 
@@ -387,7 +400,7 @@ private Q_SLOTS:
         // Taken before the others of the day: it comes first.
         pushUpload(QStringLiteral("early.jpg"), 0);
         QCOMPARE(m_fixture->indexSlot()->state(), 0);
-        QTRY_VERIFY(settled(data, 0));
+        WAIT_SETTLED(data, 0);
 
         const auto controller = m_fixture->scope().read(slideshowPageControllerProvider())->state();
         m_fixture->navigator()->pop();
@@ -447,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(view->previewImage().width() > before.width());
 
         m_fixture->indexSlot()->setState(2);
-        QTRY_VERIFY(settled(data, 2));
+        WAIT_SETTLED(data, 2);
         QTRY_COMPARE(data->pageView(2)->state(), SlideshowPictureView::State::Failed);
         QVERIFY(data->pageView(2)->previewImage().isNull());
     }
@@ -513,7 +526,7 @@ private Q_SLOTS:
         SlideshowSectionData* data = nullptr;
         QTRY_VERIFY((data = m_fixture->section()));
         QCOMPARE(m_fixture->indexSlot()->state(), 4);
-        QTRY_VERIFY(settled(data, 4));
+        WAIT_SETTLED(data, 4);
         QTRY_VERIFY(!flight);
         QCOMPARE(m_fixture->page()->appBar()->title()->text(), QStringLiteral("Dupont Anne"));
     }
