@@ -246,7 +246,7 @@ int main(int argc, char** argv)
     QList<double> analysisRates;
     QList<double> sideBySideRates;
     QList<double> inAppRates;
-    const int inFlight = QThread::idealThreadCount();
+    const int inFlight = MediaGroupingServiceImpl::defaultConcurrentAnalyses();
     QList<double> groupingRates;
     QList<double> groupingRatios;
     QList<double> analysisRatios;

@@ -95,7 +95,7 @@ QCoro::Task<> analyseInTurn(std::shared_ptr<GroupingRun> run)
 
 int MediaGroupingServiceImpl::defaultConcurrentAnalyses()
 {
-    return std::max(1, QThread::idealThreadCount());
+    return 2 * std::max(1, QThread::idealThreadCount());
 }
 
 MediaGroupingServiceImpl::MediaGroupingServiceImpl(

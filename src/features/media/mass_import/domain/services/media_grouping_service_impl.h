@@ -10,10 +10,12 @@ namespace orvanta {
 
 class MediaGroupingServiceImpl : public IMediaGroupingService {
 public:
-    // As many analyses at once as the machine has cores.
+    // Twice as many analyses asked for at once as the machine has cores. The analysis runs one
+    // picture per core; the others wait ready beside it, so that a core that finishes starts its
+    // next picture at once instead of waiting for this thread to hand out one.
     static int defaultConcurrentAnalyses();
 
-    // Up to `concurrentAnalyses` pictures are analysed at once; each result is kept with its
+    // Up to `concurrentAnalyses` analyses are asked for at once; each result is kept with its
     // picture, so the groups are those of analysing one picture after another.
     MediaGroupingServiceImpl(std::shared_ptr<AnalyzeImageForSplitUseCase> analyzeImage,
                              std::shared_ptr<CleanOcrTextForPatientNameUseCase> cleanOcrText,
