@@ -6,6 +6,7 @@
 #include "src/core/utils/require_json_map.h"
 #include "src/features/gateway/data/datasources/camera_file_listing.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
+#include "src/features/gateway/domain/entities/camera_file_filing.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>
@@ -58,6 +59,7 @@ GatewayRemoteDataSourceImpl::getWithFullPath(QString path, QString fullPath, boo
     request.path = m_hostService->baseUrl() + path;
     request.queryParameters.append({QStringLiteral("fullPath"), fullPath});
     request.responseType = asBytes ? HttpResponseType::Bytes : HttpResponseType::Auto;
+    request.maxResponseBytes = kMaxCameraFileBytes;
     const std::shared_ptr<HttpClient> client = m_client;
     co_return co_await client->request(std::move(request));
 }
