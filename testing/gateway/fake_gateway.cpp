@@ -254,4 +254,17 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
     return errorAnswer(404, QStringLiteral("Not found"));
 }
 
+QByteArray FakeGateway::logListing(int entries)
+{
+    QByteArray listing = "[";
+    listing.reserve(qsizetype(entries) * 90);
+    for (int i = 0; i < entries; ++i) {
+        listing += (i ? ",{\"fileName\":\"gateway-" : "{\"fileName\":\"gateway-") +
+                   QByteArray::number(i) +
+                   ".log\",\"content\":\"x\",\"lastModified\":\"2026-03-01T08:00:00Z\"}";
+    }
+    listing += "]";
+    return listing;
+}
+
 } // namespace orvanta::testing

@@ -84,6 +84,9 @@ public:
     // The requests received on one path.
     QList<FakeHttpRequestRecord> requestsTo(const QString& path) const;
 
+    // A "logs" answer of that many small log files, for listings longer than a gateway keeps.
+    static QByteArray logListing(int entries);
+
     // The gateway's error body.
     static FakeHttpAnswer errorAnswer(int status, const QString& message);
 
