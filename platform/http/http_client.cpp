@@ -184,14 +184,16 @@ int deadlineFor(const HttpClientOptions& options, const HttpRequestOptions& requ
 HttpException answerTooLarge(const HttpRequestOptions& request, const QString& address,
                              qint64 maxBytes)
 {
-    return HttpException(HttpExceptionKind::Unknown, request, std::nullopt,
-                         QStringLiteral("The answer from ") + address +
-                             QStringLiteral(" is larger than ") + QString::number(maxBytes) +
-                             QStringLiteral(" bytes, the most this request accepts; it was not "
-                                            "read further."),
-                         QStringLiteral("La réponse du serveur dépasse la taille admise pour "
-                                        "cette requête (") +
-                             QString::number(maxBytes) + QStringLiteral(" octets)."));
+    HttpException error(HttpExceptionKind::Unknown, request, std::nullopt,
+                        QStringLiteral("The answer from ") + address +
+                            QStringLiteral(" is larger than ") + QString::number(maxBytes) +
+                            QStringLiteral(" bytes, the most this request accepts; it was not "
+                                           "read further."),
+                        QStringLiteral("La réponse du serveur dépasse la taille admise pour "
+                                       "cette requête (") +
+                            QString::number(maxBytes) + QStringLiteral(" octets)."));
+    error.markAnswerTooLarge();
+    return error;
 }
 
 // The kind of time-out for a deadline that passes in this phase.

@@ -45,6 +45,9 @@ public:
     // "connection timeout", "send timeout", "receive timeout", "bad certificate",
     // "bad response", "cancelled", "connection error", "unknown".
     static QString kindName(HttpExceptionKind kind);
+    // Whether the client gave the answer up because it outgrew the size the request accepts.
+    bool isAnswerTooLarge() const { return m_answerTooLarge; }
+    void markAnswerTooLarge() { m_answerTooLarge = true; }
     bool isTimeout() const
     {
         return m_kind == HttpExceptionKind::ConnectionTimeout ||
@@ -60,6 +63,7 @@ private:
     QString m_error;
     QString m_stackTrace;
     std::exception_ptr m_wrapped;
+    bool m_answerTooLarge = false;
 };
 
 } // namespace orvanta

@@ -204,10 +204,11 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
     if (path == QLatin1String("/camera/files")) {
         QVariantList files;
         for (const FakeCameraFile& file : cameraFiles()) {
-            files.append(QVariantMap{{QStringLiteral("fullPath"), file.fullPath},
-                                     {QStringLiteral("size"), file.content.size()},
-                                     {QStringLiteral("mimeType"), file.mimeType},
-                                     {QStringLiteral("timestamp"), file.timestampMs}});
+            files.append(
+                QVariantMap{{QStringLiteral("fullPath"), file.fullPath},
+                            {QStringLiteral("size"), file.listedSize.value_or(file.content.size())},
+                            {QStringLiteral("mimeType"), file.mimeType},
+                            {QStringLiteral("timestamp"), file.timestampMs}});
         }
         return FakeHttpAnswer::json(200, files);
     }
@@ -218,7 +219,12 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
         if (!file) {
             return errorAnswer(404, QStringLiteral("File not found"));
         }
-        return FakeHttpAnswer::bytes(200, file->content, file->mimeType);
+        FakeHttpAnswer answer = FakeHttpAnswer::bytes(200, file->content, file->mimeType);
+        if (file->announcedSize) {
+            answer.headers.append(
+                {QStringLiteral("Content-Length"), QString::number(*file->announcedSize)});
+        }
+        return answer;
     }
     if (path == QLatin1String("/camera/file/delete")) {
         const QString fullPath = request.queryValue(QStringLiteral("fullPath"));
@@ -246,6 +252,19 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
         return FakeHttpAnswer::json(200, logJson(*latest));
     }
     return errorAnswer(404, QStringLiteral("Not found"));
+}
+
+QByteArray FakeGateway::logListing(int entries)
+{
+    QByteArray listing = "[";
+    listing.reserve(qsizetype(entries) * 90);
+    for (int i = 0; i < entries; ++i) {
+        listing += (i ? ",{\"fileName\":\"gateway-" : "{\"fileName\":\"gateway-") +
+                   QByteArray::number(i) +
+                   ".log\",\"content\":\"x\",\"lastModified\":\"2026-03-01T08:00:00Z\"}";
+    }
+    listing += "]";
+    return listing;
 }
 
 } // namespace orvanta::testing

@@ -20,6 +20,11 @@ struct FakeCameraFile {
     QByteArray content;
     QString mimeType = QStringLiteral("image/jpeg");
     qint64 timestampMs = 0;
+    // What the gateway says of the file in place of the content held's size (a file too large
+    // to keep in a test): the size its listing gives, and the length its download announces (the
+    // download then never ends).
+    std::optional<qint64> listedSize;
+    std::optional<qint64> announcedSize;
 };
 
 // A log file of the fake gateway.
@@ -78,6 +83,9 @@ public:
     QList<FakeHttpRequestRecord> requests() const { return m_server->requests(); }
     // The requests received on one path.
     QList<FakeHttpRequestRecord> requestsTo(const QString& path) const;
+
+    // A "logs" answer of that many small log files, for listings longer than a gateway keeps.
+    static QByteArray logListing(int entries);
 
     // The gateway's error body.
     static FakeHttpAnswer errorAnswer(int status, const QString& message);

@@ -14,6 +14,7 @@
 #include "src/features/connectivity/presentation/widgets/connectivity_action_views.h"
 #include "src/features/connectivity/presentation/widgets/connectivity_dialogs.h"
 #include "src/features/connectivity/presentation/widgets/connectivity_status_icons.h"
+#include "src/features/gateway/data/datasources/log_file_listing.h"
 #include "src/features/home/presentation/widgets/info_bottom_bar.h"
 #include "testing/gateway/fake_gateway.h"
 #include "testing/logging/recording_log_repository.h"
@@ -481,6 +482,19 @@ void TestConnectivityStatusIcons::gatewayLogFailures()
     QTRY_VERIFY(!logs->allButton()->isRunning());
     QVERIFY(logs->errorText()->startsWith(
         QStringLiteral("Erreur lors de la récupération de tous les logs : ")));
+
+    // A listing no gateway keeps is refused before a file of it is written or opened.
+    m_gateway->script(QStringLiteral("/logs"),
+                      FakeHttpAnswer::bytes(200, FakeGateway::logListing(kMaxLogFiles + 1),
+                                            QStringLiteral("application/json")));
+    QTest::mouseClick(logs->allButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!logs->allButton()->isRunning(), 60'000);
+    QCOMPARE(logs->errorText(),
+             std::optional<QString>("Erreur lors de la récupération de tous les logs : La "
+                                    "passerelle annonce plus de 100000 fichiers de log ; la liste "
+                                    "n'a pas été lue"));
+    QVERIFY(openedPaths(m_opener).isEmpty());
+    shoot(m_window.get(), QStringLiteral("gateway_logs_refused"));
     dialog->reject();
 }
 
@@ -501,10 +515,11 @@ void TestConnectivityStatusIcons::outsideTextShowsAsItIs()
 
     auto* logs = dialog->findChild<ConnectivityGatewayLogsWidget*>();
     // A log whose name cannot be written: the message quotes the gateway's name for it.
-    m_gateway->script(QStringLiteral("/logs/latest"),
-                      FakeHttpAnswer::json(200, QVariantMap{{"fileName", kMarkupText + "/.."},
-                                                            {"content", "x"},
-                                                            {"lastModified", "2026-12-01T10:00:00Z"}}));
+    m_gateway->script(
+        QStringLiteral("/logs/latest"),
+        FakeHttpAnswer::json(200, QVariantMap{{"fileName", kMarkupText + "/.."},
+                                              {"content", "x"},
+                                              {"lastModified", "2026-12-01T10:00:00Z"}}));
     QTest::mouseClick(logs->latestButton(), Qt::LeftButton);
     QTRY_VERIFY(!logs->latestButton()->isRunning());
     auto* error = logs->findChild<QLabel*>(QStringLiteral("ConnectivityActionError"));

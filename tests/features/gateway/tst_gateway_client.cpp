@@ -1,4 +1,5 @@
 #include "platform/async/wait_for.h"
+#include "platform/http/http_client.h"
 #include "platform/http/http_exception.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
@@ -9,14 +10,18 @@
 #include "src/features/gateway/domain/exceptions/gateway_configuration_exception.h"
 #include "src/features/gateway/domain/repositories/i_gateway_repository.h"
 #include "src/features/gateway/domain/usecases/gateway_use_cases.h"
+#include "testing/async/held_shared_pool.h"
 #include "testing/gateway/fake_gateway.h"
 #include "testing/test_config.h"
 #include "testing/tls/test_certificates.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 using namespace orvanta;
@@ -34,6 +39,16 @@ template <typename T> QString failureText(QCoro::Task<T> task)
     }
     return {};
 }
+
+// The paths of the answers the client took in.
+class AnswerRecorder : public HttpInterceptor {
+public:
+    void onResponse(const HttpResponse& response) override
+    {
+        paths.append(response.request.uri.path());
+    }
+    QStringList paths;
+};
 
 void setGatewayAddress(const QString& address)
 {
@@ -60,6 +75,8 @@ private Q_SLOTS:
     void deleteNeverReadsItsAnswer();
     void logFiles();
     void badLastModifiedFailsTheWholeList();
+    void logListingsAreReadBesideTheWindowUpToTheirLimit_data();
+    void logListingsAreReadBesideTheWindowUpToTheirLimit();
     void unreadableAnswersFail_data();
     void unreadableAnswersFail();
     void failuresReachTheCaller();
@@ -252,6 +269,61 @@ void TestGatewayClient::badLastModifiedFailsTheWholeList()
     } catch (const ModelTypeException& error) {
         QVERIFY2(error.message().contains(QStringLiteral("lastModified")),
                  qPrintable(error.message()));
+    }
+}
+
+void TestGatewayClient::logListingsAreReadBesideTheWindowUpToTheirLimit_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("100,000 entries") << 100'000 << false;
+    QTest::newRow("100,001 entries") << 100'001 << true;
+    QTest::newRow("1,000,000 entries") << 1'000'000 << true;
+}
+
+// The listing is read on a worker: with every worker of the shared pool held, the answer is in
+// and the window's thread turns, but the reading waits for one. A listing no gateway keeps is
+// refused, with a French text, before it is built.
+void TestGatewayClient::logListingsAreReadBesideTheWindowUpToTheirLimit()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, refused);
+    m_gateway->script(QStringLiteral("/logs"),
+                      FakeHttpAnswer::bytes(200, FakeGateway::logListing(entries),
+                                            QStringLiteral("application/json")));
+    auto answers = std::make_shared<AnswerRecorder>();
+    sl().get<HttpClient>(QStringLiteral("gatewayHttpClient"))->addInterceptor(answers);
+
+    bool done = false;
+    qsizetype read = -1;
+    QString failure;
+    auto reading = [&]() -> QCoro::Task<> {
+        try {
+            read = (co_await repository()->getLogFiles()).size();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        done = true;
+    };
+    std::optional<QCoro::Task<>> task;
+    HeldSharedPool pool;
+    const auto finish = qScopeGuard([&]() {
+        pool.release();
+        (void)QTest::qWaitFor([&]() { return done; }, 120'000);
+    });
+    QVERIFY(pool.isHeld());
+
+    task.emplace(reading());
+    QTRY_VERIFY_WITH_TIMEOUT(answers->paths.contains(QStringLiteral("/logs")), 120'000);
+    QVERIFY2(!done, "the listing was read on the window's thread");
+    pool.release();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 120'000);
+    if (refused) {
+        QCOMPARE(failure, QStringLiteral("La passerelle annonce plus de 100000 fichiers de log ; "
+                                         "la liste n'a pas été lue"));
+    } else {
+        QCOMPARE(failure, QString());
+        QCOMPARE(read, qsizetype(entries));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "src/features/gateway/application/gateway_media_sync_application_service.h"
 #include "src/features/gateway/data/gateway_http_client_initializer.h"
 #include "src/features/gateway/data/storage/filed_camera_files_store.h"
+#include "src/features/gateway/domain/entities/camera_file_filing.h"
 #include "src/features/gateway/domain/repositories/i_gateway_repository.h"
 #include "src/features/gateway/presentation/gateway_media_sync_manager.h"
 #include "src/features/media/application/media_application_service.h"
@@ -534,6 +535,60 @@ private Q_SLOTS:
         pass();
         QCOMPARE(uploads(), QStringList({"a.jpg"}));
         QVERIFY(!m_gateway->hasCameraFile(pathOf(QStringLiteral("a.jpg"))));
+    }
+
+    void filesThatCanNeverBeFiledAreNotDownloadedAgainAndAgain_data()
+    {
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("listedSize");
+        QTest::addColumn<qint64>("announcedSize");
+        QTest::addColumn<int>("downloads");
+        const qint64 tooLarge = kMaxCameraFileBytes + 1;
+        // Told by the listing: never downloaded.
+        QTest::newRow("a RAW listed with its type")
+            << "image/x-canon-cr3" << QByteArray("RAW sensor data") << qint64(0) << qint64(0) << 0;
+        QTest::newRow("a video listed with its type")
+            << "video/mp4" << QByteArray("ftypmp42 video") << qint64(0) << qint64(0) << 0;
+        QTest::newRow("a file listed above the limit")
+            << "image/jpeg" << QByteArray() << tooLarge << tooLarge << 0;
+        // Told by its download only: tried again after 5 s, then 10 s.
+        QTest::newRow("a download above the limit")
+            << "image/jpeg" << QByteArray() << qint64(0) << tooLarge << 2;
+    }
+
+    // A file the sync could never file waits as a refused one, logged once, and the pictures
+    // beside it go through.
+    void filesThatCanNeverBeFiledAreNotDownloadedAgainAndAgain()
+    {
+        QFETCH(QString, mimeType);
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, listedSize);
+        QFETCH(qint64, announcedSize);
+        QFETCH(int, downloads);
+        FakeCameraFile file = m_gateway->addCameraPicture(QStringLiteral("never.jpg"), kMorningMs);
+        m_gateway->clearCameraFiles();
+        file.mimeType = mimeType;
+        if (!content.isEmpty()) {
+            file.content = content;
+        }
+        if (listedSize > 0) {
+            file.listedSize = listedSize;
+        }
+        if (announcedSize > 0) {
+            file.announcedSize = announcedSize;
+        }
+        m_gateway->addCameraFile(file);
+        m_gateway->addCameraPicture(QStringLiteral("good.jpg"), kMorningMs + 1000);
+        openPatient();
+        for (int second = 0; second < 10; ++second) {
+            pass();
+            m_clock->advanceMs(1000);
+        }
+        QCOMPARE(m_events.count(QStringLiteral("download never.jpg")), downloads);
+        QCOMPARE(uploads(), QStringList({"good.jpg"}));
+        QVERIFY(m_gateway->hasCameraFile(file.fullPath));
+        QCOMPARE(errorsAbout(file.fullPath), 1);
     }
 
     // A name the upload form cannot carry is refused by the client itself: it waits like a

@@ -13,6 +13,7 @@
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/connectivity/application/heartbeat_controllers.h"
 #include "src/features/gateway/data/storage/filed_camera_files_store.h"
+#include "src/features/gateway/domain/entities/camera_file_filing.h"
 #include "src/features/gateway/domain/repositories/i_gateway_repository.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 #include "src/features/media/application/media_application_service.h"
@@ -125,6 +126,18 @@ bool isHttpFailure(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const HttpException&) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The download was given up because the file is larger than a download may carry.
+bool isRefusedForItsSize(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException& failure) {
+        return failure.isAnswerTooLarge();
     } catch (...) {
         return false;
     }
@@ -304,6 +317,7 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
         QElapsedTimer stopwatch;
         stopwatch.start();
         std::exception_ptr failure;
+        bool downloading = false;
         bool uploading = false;
         bool refusedHere = false;
         try {
@@ -314,7 +328,15 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
                     refusedHere = true;
                     throw FormatException("The camera file's name holds a line break");
                 }
+                // A RAW, a video or a file no download can carry, told by the listing: it waits
+                // as a refused one, never downloaded whole only to be refused.
+                if (const std::optional<QString> reason = reasonNeverFiled(file)) {
+                    refusedHere = true;
+                    throw FormatException(reason->toStdString());
+                }
+                downloading = true;
                 QByteArray bytes = co_await gateway->downloadCameraFile(file.fullPath);
+                downloading = false;
                 heartbeat->setHeartbeatStatus(info, *heartbeats);
                 // A JPEG starts with its marker; an HTML page answered 200 does not. Not a
                 // picture we file: it waits as a refused one, not downloaded at every pass.
@@ -343,7 +365,8 @@ GatewayMediaSyncApplicationService::execute(AppScope& scope,
         if (!failure) {
             continue;
         }
-        const bool refused = refusedHere || (uploading && isServerRefusal(failure));
+        const bool refused = refusedHere || (downloading && isRefusedForItsSize(failure)) ||
+                             (uploading && isServerRefusal(failure));
         if (refused && !rememberRefusal(*memory, file, clock->nowMs())) {
             // Logged at its first refusal.
             continue;

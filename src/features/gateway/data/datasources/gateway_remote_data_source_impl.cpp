@@ -5,7 +5,9 @@
 #include "platform/http/http_exception.h"
 #include "src/core/utils/require_json_map.h"
 #include "src/features/gateway/data/datasources/camera_file_listing.h"
+#include "src/features/gateway/data/datasources/log_file_listing.h"
 #include "src/features/gateway/data/services/gateway_session_host_service.h"
+#include "src/features/gateway/domain/entities/camera_file_filing.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>
@@ -14,25 +16,31 @@ namespace orvanta {
 
 namespace {
 
-// Every element of a JSON array, each an object; anything else is a FormatException.
-QList<QVariantMap> requireJsonObjectList(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QVariantList) {
-        throw FormatException(
-            (QStringLiteral("Expected JSON array but got ") + jsonTypeName(value)).toStdString());
-    }
-    QList<QVariantMap> objects;
-    for (const QVariant& element : value.toList()) {
-        objects.append(requireJsonMap(element));
-    }
-    return objects;
-}
-
 // What reading a listing on a worker thread gave.
-struct ListingRead {
-    QList<CameraFileModel> files;
+template <typename T> struct ListingRead {
+    QList<T> entries;
     std::exception_ptr failure;
 };
+
+// A long listing is read beside the window, which keeps answering meanwhile.
+template <typename T>
+QCoro::Task<QList<T>> readBesideTheWindow(QByteArray raw, QList<T> (*reader)(const QByteArray&))
+{
+    QFuture<ListingRead<T>> reading = QtConcurrent::run([raw = std::move(raw), reader]() {
+        ListingRead<T> read;
+        try {
+            read.entries = reader(raw);
+        } catch (...) {
+            read.failure = std::current_exception();
+        }
+        return read;
+    });
+    ListingRead<T> read = co_await reading;
+    if (read.failure) {
+        std::rethrow_exception(read.failure);
+    }
+    co_return std::move(read.entries);
+}
 
 } // namespace
 
@@ -58,6 +66,7 @@ GatewayRemoteDataSourceImpl::getWithFullPath(QString path, QString fullPath, boo
     request.path = m_hostService->baseUrl() + path;
     request.queryParameters.append({QStringLiteral("fullPath"), fullPath});
     request.responseType = asBytes ? HttpResponseType::Bytes : HttpResponseType::Auto;
+    request.maxResponseBytes = kMaxCameraFileBytes;
     const std::shared_ptr<HttpClient> client = m_client;
     co_return co_await client->request(std::move(request));
 }
@@ -68,12 +77,13 @@ QCoro::Task<GatewayInfoModel> GatewayRemoteDataSourceImpl::getGatewayInfo()
     co_return GatewayInfoModel::fromJson(requireJsonMap(response.data));
 }
 
-QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles()
+QCoro::Task<QByteArray> GatewayRemoteDataSourceImpl::getListing(QString path, qint64 maxBytes)
 {
     HttpRequestOptions request;
-    request.path = m_hostService->baseUrl() + QStringLiteral("camera/files");
+    request.path = m_hostService->baseUrl() + path;
+    // Taken as bytes, so that the window's thread does not parse it.
     request.responseType = HttpResponseType::Bytes;
-    request.maxResponseBytes = kMaxCameraFileListingBytes;
+    request.maxResponseBytes = maxBytes;
     const std::shared_ptr<HttpClient> client = m_client;
     HttpResponse response;
     try {
@@ -91,21 +101,14 @@ QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles(
         throw HttpException(error.kind(), error.request(), std::move(answered), error.message(),
                             error.error(), error.wrapped());
     }
-    // A long listing is read beside the window, which keeps answering meanwhile.
-    QFuture<ListingRead> reading = QtConcurrent::run([raw = response.rawBody]() {
-        ListingRead read;
-        try {
-            read.files = readCameraFileListing(raw);
-        } catch (...) {
-            read.failure = std::current_exception();
-        }
-        return read;
-    });
-    ListingRead read = co_await reading;
-    if (read.failure) {
-        std::rethrow_exception(read.failure);
-    }
-    co_return std::move(read.files);
+    co_return std::move(response.rawBody);
+}
+
+QCoro::Task<QList<CameraFileModel>> GatewayRemoteDataSourceImpl::getCameraFiles()
+{
+    QByteArray raw =
+        co_await getListing(QStringLiteral("camera/files"), kMaxCameraFileListingBytes);
+    co_return co_await readBesideTheWindow(std::move(raw), &readCameraFileListing);
 }
 
 QCoro::Task<QByteArray> GatewayRemoteDataSourceImpl::downloadCameraFile(QString fullPath)
@@ -130,12 +133,9 @@ QCoro::Task<> GatewayRemoteDataSourceImpl::deleteCameraFile(QString fullPath)
 
 QCoro::Task<QList<LogFileModel>> GatewayRemoteDataSourceImpl::getLogFiles()
 {
-    const HttpResponse response = co_await getJson(QStringLiteral("logs"));
-    QList<LogFileModel> files;
-    for (const QVariantMap& object : requireJsonObjectList(response.data)) {
-        files.append(LogFileModel::fromJson(object));
-    }
-    co_return files;
+    // Each entry holds a whole log file: only the client's own size limit applies.
+    QByteArray raw = co_await getListing(QStringLiteral("logs"), kDefaultMaxResponseBytes);
+    co_return co_await readBesideTheWindow(std::move(raw), &readLogFileListing);
 }
 
 QCoro::Task<LogFileModel> GatewayRemoteDataSourceImpl::getLatestLogFile()

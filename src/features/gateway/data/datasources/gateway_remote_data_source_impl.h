@@ -29,6 +29,8 @@ public:
 private:
     QCoro::Task<HttpResponse> getJson(QString path);
     QCoro::Task<HttpResponse> getWithFullPath(QString path, QString fullPath, bool asBytes);
+    // A listing's bytes, up to maxBytes; a failed answer carries its decoded error body.
+    QCoro::Task<QByteArray> getListing(QString path, qint64 maxBytes);
 
     std::shared_ptr<HttpClient> m_client;
     std::shared_ptr<GatewaySessionHostService> m_hostService;
