@@ -5,6 +5,8 @@
 #include "tests/features/legacy_import/legacy_fixture.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMap>
 #include <QScopeGuard>
 #include <QSet>
@@ -431,6 +433,53 @@ private Q_SLOTS:
              m_env->server().requestsFor(FakePracticeServer::routeUploadMedia())) {
             QVERIFY(!request.body.contains("not for the server"));
         }
+    }
+
+    // Only pictures are sent: a file named .jpg that holds a PNG, a text or nothing is listed
+    // with its reason and never sent; a patient folder that is a link to a folder outside the
+    // picture folders is listed at the analysis, and its patient is never created.
+    void onlyPicturesAreSent()
+    {
+        m_fixture->writeDatabase({{1, "a", "b"}, {2, "linked", "away"}});
+        const QDateTime when = at(2021, 1, 1);
+        m_fixture->addJpeg("00001", "real.jpg", when, 1);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+        m_fixture->addFile("00001", "png.jpg", png, when);
+        m_fixture->addFile("00001", "text.jpeg", "not a picture", when);
+        m_fixture->addFile("00001", "empty.jpg", QByteArray(), when);
+        LegacyFixture outside(m_dir.filePath("outside" + QString::number(m_counter)));
+        outside.addJpeg("pictures", "elsewhere.jpg", when, 2);
+        const QString linkedFolder = m_fixture->rootPath() + "/PhotoLibrary/00002";
+        QVERIFY(QFile::link(outside.folder("pictures"), linkedFolder));
+
+        const ImportSummary before = summary();
+        QCOMPARE(before.ignoredFiles.size(), 1);
+        QCOMPARE(before.ignoredFiles.at(0).legacyPatient.id, "2");
+        QCOMPARE(before.ignoredFiles.at(0).path, linkedFolder);
+        QCOMPARE(before.ignoredFiles.at(0).reason,
+                 "Lien vers un dossier hors des dossiers d'images");
+        QCOMPARE(before.patients.size(), 1);
+        QCOMPARE(before.patients.at(0).legacyPatient.id, "1");
+
+        const LegacyImportRunOutcome run = orvanta::waitFor(LegacyImportWorkflow::performImport(
+            before, LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY2(run.result, qPrintable(run.statusMessage));
+        QCOMPARE(run.result->importedFiles, 1);
+        QStringList errors = run.result->errors;
+        errors.sort();
+        QCOMPARE(errors, QStringList({"Fichier empty.jpg (a b) : Type de fichier non supporté",
+                                      "Fichier png.jpg (a b) : Type de fichier non supporté",
+                                      "Fichier text.jpeg (a b) : Type de fichier non supporté"}));
+        const QStringList uploads = uploadsOf(m_env->server());
+        QCOMPARE(uploads.size(), 1);
+        QVERIFY(uploads.at(0).endsWith("/real.jpg"));
+        const QList<PracticeReceivedRequest> created =
+            m_env->server().requestsFor(FakePracticeServer::routeCreatePatient());
+        QCOMPARE(created.size(), 1);
+        QVERIFY(!created.at(0).body.contains("Linked"));
     }
 
     // A read that gives fewer bytes than the file's size fails that file: it is never sent.

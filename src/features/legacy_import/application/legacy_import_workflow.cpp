@@ -1,6 +1,7 @@
 #include "src/features/legacy_import/application/legacy_import_workflow.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/image/picture_limits.h"
 #include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/legacy_import/data/legacy_database_reader.h"
 #include "src/features/legacy_import/data/legacy_picture_folder.h"
@@ -56,7 +57,8 @@ QString readFailureText(RegularFileRead::Failure failure)
 }
 
 // The whole file, read just before its upload: only a regular file that still lies inside the
-// picture library (a link may have been changed since the analysis), and only whole.
+// picture library (a link may have been changed since the analysis), only whole, and only a
+// JPEG picture: a file named .jpg that is empty or holds anything else is not sent.
 QByteArray readPicture(const LegacyImportPorts& ports, const QString& path)
 {
     if (!LegacyPictureFolder::staysInsideLibrary(path)) {
@@ -65,6 +67,9 @@ QByteArray readPicture(const LegacyImportPorts& ports, const QString& path)
     RegularFileRead read = ports.readFile(path);
     if (!read.ok()) {
         throw LegacyDataException(readFailureText(read.failure));
+    }
+    if (!looksLikeJpeg(read.bytes)) {
+        throw LegacyDataException(LegacyPictureFolder::kUnsupportedTypeReason);
     }
     return std::move(read.bytes);
 }
