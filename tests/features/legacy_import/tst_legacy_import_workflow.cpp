@@ -1,15 +1,24 @@
 #include "src/features/api_server/domain/exceptions/api_server_exception.h"
 #include "src/features/legacy_import/application/legacy_import_workflow.h"
+#include "src/features/legacy_import/data/legacy_database_reader.h"
+#include "src/features/legacy_import/data/legacy_picture_folder.h"
 #include "src/features/legacy_import/domain/counterpart_rule.h"
 #include "testing/practice_server/practice_simulator.h"
 #include "tests/features/legacy_import/legacy_fixture.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMap>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -431,6 +440,123 @@ private Q_SLOTS:
              m_env->server().requestsFor(FakePracticeServer::routeUploadMedia())) {
             QVERIFY(!request.body.contains("not for the server"));
         }
+    }
+
+    // Only pictures are sent: a file named .jpg that holds a PNG, a text or nothing is listed
+    // with its reason and never sent; a patient folder that is a link to a folder outside the
+    // picture folders is listed at the analysis, and its patient is never created.
+    void onlyPicturesAreSent()
+    {
+        m_fixture->writeDatabase({{1, "a", "b"}, {2, "linked", "away"}});
+        const QDateTime when = at(2021, 1, 1);
+        m_fixture->addJpeg("00001", "real.jpg", when, 1);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+        m_fixture->addFile("00001", "png.jpg", png, when);
+        m_fixture->addFile("00001", "text.jpeg", "not a picture", when);
+        m_fixture->addFile("00001", "empty.jpg", QByteArray(), when);
+        LegacyFixture outside(m_dir.filePath("outside" + QString::number(m_counter)));
+        outside.addJpeg("pictures", "elsewhere.jpg", when, 2);
+        const QString linkedFolder = m_fixture->rootPath() + "/PhotoLibrary/00002";
+        QVERIFY(QFile::link(outside.folder("pictures"), linkedFolder));
+
+        const ImportSummary before = summary();
+        QCOMPARE(before.ignoredFiles.size(), 1);
+        QCOMPARE(before.ignoredFiles.at(0).legacyPatient.id, "2");
+        QCOMPARE(before.ignoredFiles.at(0).path, linkedFolder);
+        QCOMPARE(before.ignoredFiles.at(0).reason,
+                 "Lien vers un dossier hors des dossiers d'images");
+        QCOMPARE(before.patients.size(), 1);
+        QCOMPARE(before.patients.at(0).legacyPatient.id, "1");
+
+        const LegacyImportRunOutcome run = orvanta::waitFor(LegacyImportWorkflow::performImport(
+            before, LegacyImportPorts::fromServiceLocator(), {}));
+        QVERIFY2(run.result, qPrintable(run.statusMessage));
+        QCOMPARE(run.result->importedFiles, 1);
+        QStringList errors = run.result->errors;
+        errors.sort();
+        QCOMPARE(errors, QStringList({"Fichier empty.jpg (a b) : Type de fichier non supporté",
+                                      "Fichier png.jpg (a b) : Type de fichier non supporté",
+                                      "Fichier text.jpeg (a b) : Type de fichier non supporté"}));
+        const QStringList uploads = uploadsOf(m_env->server());
+        QCOMPARE(uploads.size(), 1);
+        QVERIFY(uploads.at(0).endsWith("/real.jpg"));
+        const QList<PracticeReceivedRequest> created =
+            m_env->server().requestsFor(FakePracticeServer::routeCreatePatient());
+        QCOMPARE(created.size(), 1);
+        QVERIFY(!created.at(0).body.contains("Linked"));
+    }
+
+    // The old database is read and the picture folders are listed away from the window's
+    // thread: the window's event loop turns while each of them runs, and the rows' progress
+    // reaches the window while the reading still runs.
+    void theAnalysisReadsAwayFromTheWindow()
+    {
+        m_fixture->writeDatabase({{1, "a", "b"}, {2, "c", "d"}});
+        m_fixture->addJpeg("00001", "a.jpg", at(2021, 1, 1), 1);
+        QThread* const window = QThread::currentThread();
+        // Released by the window's thread: at each turn of its event loop, and when the
+        // progress of a row shows.
+        QSemaphore turned;
+        QSemaphore rowShown;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&turned]() {
+            if (turned.available() == 0) {
+                turned.release();
+            }
+        });
+        ticker.start();
+        std::atomic<int> onWindow = 0;
+        std::atomic<int> besideWindow = 0;
+        std::atomic<int> turnsSeen = 0;
+        std::atomic<bool> rowSeenWhileReading = false;
+        constexpr int kWaitMs = 20000;
+        const auto waitForTurn = [&]() {
+            if (QThread::currentThread() == window) {
+                ++onWindow;
+                return false;
+            }
+            ++besideWindow;
+            turned.tryAcquire(turned.available());
+            if (turned.tryAcquire(1, kWaitMs)) {
+                ++turnsSeen;
+            }
+            return true;
+        };
+        LegacyImportPorts ports = LegacyImportPorts::fromServiceLocator();
+        ports.readPatients = [&](const QString& path,
+                                 const LegacyDatabaseReader::RowCallback& onRow) {
+            QList<LegacyPatient> patients = LegacyDatabaseReader::readPatients(path, onRow);
+            if (waitForTurn() && rowShown.tryAcquire(1, kWaitMs)) {
+                rowSeenWhileReading = true;
+            }
+            return patients;
+        };
+        ports.listFolder = [&](const QString& rootPath, const QString& id) {
+            waitForTurn();
+            return LegacyPictureFolder::listFiles(rootPath, id);
+        };
+        QStringList lines;
+        LegacyImportObserver observer;
+        observer.onProgress = [&](double, const QString& text) {
+            QVERIFY(QThread::currentThread() == window);
+            lines.append(text);
+            if (text == "c d") {
+                rowShown.release();
+            }
+        };
+        const LegacyAnalysisOutcome outcome = orvanta::waitFor(
+            LegacyImportWorkflow::prepareSummary(m_fixture->rootPath(), kPeriod, ports, observer));
+        QVERIFY2(outcome.summary, qPrintable(outcome.statusMessage));
+        QCOMPARE(outcome.summary->patients.size(), 1);
+        QCOMPARE(onWindow.load(), 0);
+        QCOMPARE(besideWindow.load(), 3);
+        QCOMPARE(turnsSeen.load(), 3);
+        QVERIFY(rowSeenWhileReading.load());
+        QVERIFY2(lines.contains("Analyse c d"), qPrintable(lines.join(" | ")));
     }
 
     // A read that gives fewer bytes than the file's size fails that file: it is never sent.

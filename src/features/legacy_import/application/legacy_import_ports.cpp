@@ -69,6 +69,8 @@ LegacyImportPorts LegacyImportPorts::fromServiceLocator()
     ports.readFile = [](const QString& path) {
         return readRegularFile(path);
     };
+    ports.readPatients = LegacyDatabaseReader::readPatients;
+    ports.listFolder = LegacyPictureFolder::listFiles;
     return ports;
 }
 

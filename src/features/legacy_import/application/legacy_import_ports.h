@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/storage/regular_file.h"
+#include "src/features/legacy_import/data/legacy_database_reader.h"
+#include "src/features/legacy_import/data/legacy_picture_folder.h"
 #include "src/features/media/domain/entities/media_entity.h"
 #include "src/features/patient/domain/entities/patient_entity.h"
 
@@ -28,6 +30,13 @@ struct LegacyImportPorts {
     std::function<QCoro::Task<>(MediaEntity media, QString patientId, QString userId)> deleteMedia;
     // Reads a picture whole just before its upload (readRegularFile).
     std::function<RegularFileRead(const QString& path)> readFile;
+    // Read away from the window's thread, so each must be safe to call from any thread:
+    // the old database's patients (LegacyDatabaseReader::readPatients) and the listing of one
+    // patient's picture folder (LegacyPictureFolder::listFiles).
+    std::function<QList<LegacyPatient>(const QString& databasePath,
+                                       const LegacyDatabaseReader::RowCallback& onRow)>
+        readPatients;
+    std::function<LegacyFolderListing(const QString& rootPath, const QString& id)> listFolder;
 
     // The use cases registered in the service locator.
     static LegacyImportPorts fromServiceLocator();

@@ -1,15 +1,19 @@
 #include "src/features/legacy_import/application/legacy_import_workflow.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/image/picture_limits.h"
 #include "src/features/api_server/domain/exceptions/api_server_exception.h"
+#include "src/features/legacy_import/application/legacy_progress_relay.h"
 #include "src/features/legacy_import/data/legacy_database_reader.h"
 #include "src/features/legacy_import/data/legacy_picture_folder.h"
 #include "src/features/legacy_import/domain/counterpart_rule.h"
 #include "src/features/legacy_import/domain/legacy_data_exception.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -56,7 +60,8 @@ QString readFailureText(RegularFileRead::Failure failure)
 }
 
 // The whole file, read just before its upload: only a regular file that still lies inside the
-// picture library (a link may have been changed since the analysis), and only whole.
+// picture library (a link may have been changed since the analysis), only whole, and only a
+// JPEG picture: a file named .jpg that is empty or holds anything else is not sent.
 QByteArray readPicture(const LegacyImportPorts& ports, const QString& path)
 {
     if (!LegacyPictureFolder::staysInsideLibrary(path)) {
@@ -65,6 +70,9 @@ QByteArray readPicture(const LegacyImportPorts& ports, const QString& path)
     RegularFileRead read = ports.readFile(path);
     if (!read.ok()) {
         throw LegacyDataException(readFailureText(read.failure));
+    }
+    if (!looksLikeJpeg(read.bytes)) {
+        throw LegacyDataException(LegacyPictureFolder::kUnsupportedTypeReason);
     }
     return std::move(read.bytes);
 }
@@ -91,6 +99,111 @@ withoutRepeats(QList<LegacyImportWorkflow::PictureToDelete> pictures)
         }
     }
     return kept;
+}
+
+// The old database's patients, read beside the window.
+struct PatientsRead {
+    QList<LegacyPatient> patients;
+    std::exception_ptr failure;
+};
+
+PatientsRead readPatientsBeside(const decltype(LegacyImportPorts::readPatients)& readPatients,
+                                const QString& databasePath, LegacyProgressRelay* relay)
+{
+    PatientsRead read;
+    try {
+        read.patients = readPatients(
+            databasePath, [relay](int row, int rowCount, const LegacyPatient& patient) {
+                relay->post(fraction(row, rowCount), LegacyImportWorkflow::shownName(patient));
+            });
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
+
+// One old patient with at least one picture in the period, as its folder's listing gives it;
+// the counterparts of a matched patient's files wait for its server pictures.
+struct ScannedPatient {
+    PatientImportInfo info;
+    // The files of info.files, in the same order.
+    QList<LegacyLocalFile> periodFiles;
+    std::optional<PatientEntity> serverPatient;
+};
+
+// Every picture folder listed, beside the window.
+struct FolderScan {
+    // In row order.
+    QList<ScannedPatient> patients;
+    int matchedCount = 0;
+    QList<IgnoredPatientInfo> ignoredPatients;
+    QList<IgnoredFileInfo> ignoredFiles;
+    // Every file, whatever its date, of the old patients matched to each server patient: two
+    // old namesakes imported into one server patient each protect the other's pictures.
+    QHash<QString, QList<LegacyLocalFile>> localFilesOfServerPatient;
+    // The observer no longer wanted the analysis.
+    bool stopped = false;
+    std::exception_ptr failure;
+};
+
+FolderScan scanFolders(const QString& rootPath, const QList<LegacyPatient>& legacyPatients,
+                       const QList<PatientEntity>& serverPatients, qint64 startUs, qint64 endUs,
+                       const decltype(LegacyImportPorts::listFolder)& listFolder,
+                       LegacyProgressRelay* relay)
+{
+    FolderScan scan;
+    try {
+        const int count = static_cast<int>(legacyPatients.size());
+        for (int i = 0; i < count; ++i) {
+            if (relay->stopped()) {
+                scan.stopped = true;
+                return scan;
+            }
+            const LegacyPatient& legacyPatient = legacyPatients.at(i);
+            relay->post(fraction(i + 1, count), QStringLiteral("Analyse ") +
+                                                    LegacyImportWorkflow::shownName(legacyPatient));
+            if (const std::optional<QString> reason =
+                    LegacyImportWorkflow::refusalReason(legacyPatient)) {
+                scan.ignoredPatients.append(IgnoredPatientInfo{legacyPatient, *reason});
+                continue;
+            }
+            const LegacyFolderListing listing = listFolder(rootPath, legacyPatient.id);
+            for (const LegacySkippedEntry& entry : listing.skipped) {
+                scan.ignoredFiles.append(
+                    IgnoredFileInfo{legacyPatient, entry.name, entry.path, entry.reason});
+            }
+            if (listing.files.isEmpty()) {
+                continue;
+            }
+            ScannedPatient scanned;
+            scanned.serverPatient =
+                LegacyImportWorkflow::findExistingPatient(serverPatients, legacyPatient);
+            if (scanned.serverPatient) {
+                scan.localFilesOfServerPatient[scanned.serverPatient->id] += listing.files;
+            }
+            scanned.periodFiles =
+                LegacyPictureFolder::picturesInPeriod(listing.files, startUs, endUs);
+            if (scanned.periodFiles.isEmpty()) {
+                continue;
+            }
+            PatientImportInfo& info = scanned.info;
+            info.legacyPatient = legacyPatient;
+            info.localId = LegacyPictureFolder::paddedId(legacyPatient.id);
+            if (scanned.serverPatient) {
+                info.existsOnServer = true;
+                info.remoteId = scanned.serverPatient->id;
+                ++scan.matchedCount;
+            }
+            for (const LegacyLocalFile& file : scanned.periodFiles) {
+                info.files.append(FileImportInfo{file.name, file.path, false});
+            }
+            info.newFileCount = static_cast<int>(info.files.size());
+            scan.patients.append(std::move(scanned));
+        }
+    } catch (...) {
+        scan.failure = std::current_exception();
+    }
+    return scan;
 }
 
 int detailsGroup(const PatientImportInfo& info)
@@ -188,14 +301,24 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
         outcome.statusMessage = kDatabaseMissing;
         co_return outcome;
     }
+    // The database copy, its query and the folder listings run beside the window, which keeps
+    // answering and shows their progress meanwhile; each comes back as plain values.
+    LegacyProgressRelay relay(observer);
     bool failed = false;
     try {
         observer.report(0, QStringLiteral("Ouverture de la base de données"));
         observer.report(0, QStringLiteral("Récupération des patients"));
-        const QList<LegacyPatient> legacyPatients = LegacyDatabaseReader::readPatients(
-            databasePath, [&observer](int row, int rowCount, const LegacyPatient& patient) {
-                observer.report(fraction(row, rowCount), shownName(patient));
-            });
+        QFuture<PatientsRead> readingPatients =
+            QtConcurrent::run(readPatientsBeside, ports.readPatients, databasePath, &relay);
+        PatientsRead patientsRead = co_await readingPatients;
+        relay.flush();
+        if (patientsRead.failure) {
+            std::rethrow_exception(patientsRead.failure);
+        }
+        if (observer.abandoned()) {
+            outcome.abandoned = true;
+            co_return outcome;
+        }
 
         observer.report(0, QStringLiteral("Récupération des patients existants"));
         const QString userId = ports.currentUserId();
@@ -208,82 +331,51 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
         }
 
         observer.report(0, QStringLiteral("Analyse des données"));
-        const qint64 startUs = microseconds(period.start);
-        const qint64 endUs = microseconds(period.end);
-
-        // First every folder is listed, so that a server patient's pictures are compared with
-        // the files of every old patient matched to it: two old namesakes imported into one
-        // server patient each protect the other's pictures.
-        struct Scan {
-            LegacyPatient legacyPatient;
-            QList<LegacyLocalFile> allFiles;
-            QList<LegacyLocalFile> periodFiles;
-            std::optional<PatientEntity> serverPatient;
-        };
-        QList<Scan> scans;
-        QHash<QString, QList<LegacyLocalFile>> localFilesOfServerPatient;
-        for (const LegacyPatient& legacyPatient : legacyPatients) {
-            if (const std::optional<QString> reason = refusalReason(legacyPatient)) {
-                summary.ignoredPatients.append(IgnoredPatientInfo{legacyPatient, *reason});
-                continue;
-            }
-            const LegacyFolderListing listing =
-                LegacyPictureFolder::listFiles(rootPath, legacyPatient.id);
-            for (const LegacySkippedEntry& entry : listing.skipped) {
-                summary.ignoredFiles.append(
-                    IgnoredFileInfo{legacyPatient, entry.name, entry.path, entry.reason});
-            }
-            Scan scan;
-            scan.legacyPatient = legacyPatient;
-            scan.allFiles = listing.files;
-            scan.periodFiles = LegacyPictureFolder::picturesInPeriod(listing.files, startUs, endUs);
-            scan.serverPatient = findExistingPatient(summary.serverPatients, legacyPatient);
-            if (scan.serverPatient) {
-                localFilesOfServerPatient[scan.serverPatient->id] += scan.allFiles;
-            }
-            scans.append(scan);
+        QFuture<FolderScan> scanning = QtConcurrent::run(
+            scanFolders, rootPath, patientsRead.patients, summary.serverPatients,
+            microseconds(period.start), microseconds(period.end), ports.listFolder, &relay);
+        FolderScan scan = co_await scanning;
+        relay.flush();
+        if (scan.failure) {
+            std::rethrow_exception(scan.failure);
         }
+        if (scan.stopped || observer.abandoned()) {
+            outcome.abandoned = true;
+            co_return outcome;
+        }
+        summary.ignoredPatients = std::move(scan.ignoredPatients);
+        summary.ignoredFiles = std::move(scan.ignoredFiles);
 
-        // Each server patient's pictures are listed once, and its server-only pictures are
-        // given to the first old patient matched to it, so that none is listed twice.
+        // What is left needs the server: the pictures of each matched patient, listed once per
+        // server patient, its server-only pictures given to the first old patient matched to it
+        // so that none is listed twice.
         QSet<QString> listedServerPatients;
-        const int scanCount = static_cast<int>(scans.size());
-        for (int i = 0; i < scanCount; ++i) {
-            const Scan& scan = scans.at(i);
-            observer.report(fraction(i + 1, scanCount),
-                            QStringLiteral("Analyse ") + shownName(scan.legacyPatient));
-            if (scan.periodFiles.isEmpty()) {
+        int matchedDone = 0;
+        for (ScannedPatient& scanned : scan.patients) {
+            if (!scanned.serverPatient) {
                 continue;
             }
-            PatientImportInfo info;
-            info.legacyPatient = scan.legacyPatient;
-            info.localId = LegacyPictureFolder::paddedId(scan.legacyPatient.id);
-
+            PatientImportInfo& info = scanned.info;
+            observer.report(fraction(++matchedDone, scan.matchedCount),
+                            QStringLiteral("Analyse ") + shownName(info.legacyPatient));
             QList<MediaEntity> medias;
-            if (scan.serverPatient) {
-                info.existsOnServer = true;
-                info.remoteId = scan.serverPatient->id;
-                try {
-                    QCoro::Task<QList<MediaEntity>> loadingMedias =
-                        ports.getMedias(scan.serverPatient->id, userId);
-                    medias = co_await std::move(loadingMedias);
-                } catch (...) {
-                    // Analysed as a patient without server pictures.
-                    medias.clear();
-                }
-                if (observer.abandoned()) {
-                    outcome.abandoned = true;
-                    co_return outcome;
-                }
+            try {
+                QCoro::Task<QList<MediaEntity>> loadingMedias =
+                    ports.getMedias(scanned.serverPatient->id, userId);
+                medias = co_await std::move(loadingMedias);
+            } catch (...) {
+                // Analysed as a patient without server pictures.
+                medias.clear();
             }
-
-            for (const LegacyLocalFile& file : scan.periodFiles) {
-                FileImportInfo fileInfo;
-                fileInfo.name = file.name;
-                fileInfo.path = file.path;
-                fileInfo.existsRemotely = scan.serverPatient.has_value() &&
-                                          existsRemotely(medias, file.name, file.sizeBytes);
-                info.files.append(fileInfo);
+            if (observer.abandoned()) {
+                outcome.abandoned = true;
+                co_return outcome;
+            }
+            info.newFileCount = 0;
+            for (qsizetype i = 0; i < info.files.size(); ++i) {
+                const LegacyLocalFile& file = scanned.periodFiles.at(i);
+                FileImportInfo& fileInfo = info.files[i];
+                fileInfo.existsRemotely = existsRemotely(medias, file.name, file.sizeBytes);
                 if (fileInfo.existsRemotely) {
                     ++info.existingFileCount;
                 } else {
@@ -293,10 +385,10 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
             // A server picture is offered for deletion only when it is dated inside the period
             // and its name matches no file, whatever its date and size, of any old patient
             // matched to its server patient: a picture retouched on the server has another size.
-            if (scan.serverPatient && !listedServerPatients.contains(scan.serverPatient->id)) {
-                listedServerPatients.insert(scan.serverPatient->id);
+            if (!listedServerPatients.contains(scanned.serverPatient->id)) {
+                listedServerPatients.insert(scanned.serverPatient->id);
                 const QList<LegacyLocalFile>& localFiles =
-                    localFilesOfServerPatient.value(scan.serverPatient->id);
+                    scan.localFilesOfServerPatient.value(scanned.serverPatient->id);
                 for (const MediaEntity& media : medias) {
                     if (!period.contains(media.lastModifiedDate)) {
                         continue;
@@ -308,7 +400,11 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
                 }
             }
             info.remoteOnlyCount = static_cast<int>(info.remoteOnlyFiles.size());
+        }
 
+        summary.patients.reserve(scan.patients.size());
+        for (ScannedPatient& scanned : scan.patients) {
+            const PatientImportInfo& info = scanned.info;
             summary.filesToImport += info.newFileCount;
             summary.existingFiles += info.existingFileCount;
             summary.remoteOnlyFileCount += info.remoteOnlyCount;
@@ -317,9 +413,9 @@ LegacyImportWorkflow::prepareSummary(QString rootPath, LegacyImportPeriod period
             } else {
                 ++summary.patientsToCreate;
             }
-            summary.patients.append(info);
+            summary.patients.append(std::move(scanned.info));
         }
-        outcome.summary = summary;
+        outcome.summary = std::move(summary);
     } catch (...) {
         failed = true;
         outcome.statusMessage = QStringLiteral("Erreur analyse : ") + currentFailureText();

@@ -58,9 +58,10 @@ struct LegacyCleanUpOutcome {
     bool abandoned = false;
 };
 
-// The work of the legacy import, step after step on the UI event loop, one server request at a
-// time: the analysis of the previous version's data against the practice server, the import
-// run, and the clean-up of the server pictures that no local file matches.
+// The work of the legacy import, step after step, one server request at a time: the analysis of
+// the previous version's data against the practice server, the import run, and the clean-up of
+// the server pictures that no local file matches. The analysis reads the old database and lists
+// the picture folders away from the window's thread; the rest runs on the UI event loop.
 class LegacyImportWorkflow {
 public:
     static inline const QString kDatabaseMissing = QStringLiteral("brisklens.db introuvable");

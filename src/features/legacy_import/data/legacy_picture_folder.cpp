@@ -99,6 +99,7 @@ LegacyFolderListing LegacyPictureFolder::listFiles(const QString& rootPath, cons
     if (::lstat(encodedFolder.constData(), &folderStatus) != 0) {
         return listing;
     }
+    const bool folderIsLink = S_ISLNK(folderStatus.st_mode);
     if (::stat(encodedFolder.constData(), &folderStatus) != 0) {
         // A link loop or a dangling link in place of the folder.
         listing.skipped.append({paddedId(id), *folder, systemErrorText(errno)});
@@ -107,14 +108,23 @@ LegacyFolderListing LegacyPictureFolder::listFiles(const QString& rootPath, cons
     if (!S_ISDIR(folderStatus.st_mode)) {
         return listing;
     }
+    const std::optional<QString> library =
+        resolvedPath(rootPath + QLatin1Char('/') + kLibraryFolderName);
+    if (folderIsLink) {
+        // A patient folder that leads elsewhere would bring that folder's files in, and its
+        // patient onto the server, though none of them may be read.
+        const std::optional<QString> target = resolvedPath(*folder);
+        if (!library || !target || !target->startsWith(*library + QLatin1Char('/'))) {
+            listing.skipped.append({paddedId(id), *folder, kOutsideFolderLinkReason});
+            return listing;
+        }
+    }
     // The raw listing keeps the file system's order and gives the times to the microsecond.
     DirectoryStream stream(encodedFolder);
     if (!stream.get()) {
         throw LegacyDataException(QStringLiteral("Impossible de lire le dossier ") + *folder +
                                   QStringLiteral(" : ") + systemErrorText(errno));
     }
-    const std::optional<QString> library =
-        resolvedPath(rootPath + QLatin1Char('/') + kLibraryFolderName);
     while (const struct dirent* entry = ::readdir(stream.get())) {
         const QString name = QFile::decodeName(entry->d_name);
         if (name == QLatin1String(".") || name == QLatin1String("..") || isSkippedName(name)) {

@@ -30,7 +30,8 @@ struct LegacySkippedEntry {
 
 // What one patient's picture folder holds: the files to consider and the entries left out with
 // a reason (a link leading outside the picture folders, a link loop, an unreadable or vanished
-// entry, a pipe or device). Sub-folders and thumbnails are left out without a word.
+// entry, a pipe or device; the patient's folder itself when it is a link leading outside, and
+// then nothing else). Sub-folders and thumbnails are left out without a word.
 struct LegacyFolderListing {
     QList<LegacyLocalFile> files;
     QList<LegacySkippedEntry> skipped;
@@ -45,6 +46,8 @@ public:
 
     static inline const QString kOutsideLinkReason =
         QStringLiteral("Lien vers un fichier hors des dossiers d'images");
+    static inline const QString kOutsideFolderLinkReason =
+        QStringLiteral("Lien vers un dossier hors des dossiers d'images");
     static inline const QString kUnsupportedTypeReason =
         QStringLiteral("Type de fichier non supporté");
 
@@ -58,8 +61,9 @@ public:
     // Every file directly in the patient's folder (sub-folders are not read), in listing order,
     // except "Thumbs.db" and ".DS_Store" in any case and names that begin with "thumb_". Empty
     // when the id is refused or the folder does not exist. A symbolic link is followed only when
-    // its target lies inside the picture library. Throws LegacyDataException when the folder
-    // exists but cannot be listed.
+    // its target lies inside the picture library; a patient folder that is a link leading outside
+    // it is listed as skipped, and none of its files is read. Throws LegacyDataException when the
+    // folder exists but cannot be listed.
     static LegacyFolderListing listFiles(const QString& rootPath, const QString& id);
 
     // Whether the path, once every link in it is resolved, still names a file inside the
