@@ -867,6 +867,33 @@ void FakePracticeServer::sendRawFrame(const QString& userId, const QString& text
     }
 }
 
+void FakePracticeServer::streamRawFrames(const QString& userId, int count,
+                                         std::function<QString(int)> frameAt)
+{
+    // What a socket may hold unsent before the stream waits for it to drain.
+    constexpr qint64 kUnsentBytes = 64 * 1024;
+    for (const auto& [owner, socket] : m_webSockets) {
+        if (owner != userId || !socket) {
+            continue;
+        }
+        auto next = std::make_shared<int>(0);
+        QPointer<QWebSocket> target = socket;
+        auto pump = std::make_shared<std::function<void()>>();
+        *pump = [this, target, next, count, frameAt, userId]() {
+            while (target && *next < count && target->bytesToWrite() < kUnsentBytes) {
+                target->sendTextMessage(frameAt((*next)++));
+            }
+            if (target && *next == count) {
+                ++*next;
+                QObject::disconnect(target, &QWebSocket::bytesWritten, this, nullptr);
+                Q_EMIT streamEnded(userId);
+            }
+        };
+        connect(socket, &QWebSocket::bytesWritten, this, [pump]() { (*pump)(); });
+        (*pump)();
+    }
+}
+
 int FakePracticeServer::webSocketCount(const std::optional<QString>& userId) const
 {
     int count = 0;

@@ -192,6 +192,11 @@ public:
     // filled in when absent.
     void pushEvent(const QString& userId, QVariantMap event);
     void sendRawFrame(const QString& userId, const QString& text);
+    // Sends frameAt(0) to frameAt(count - 1) to every WebSocket of the user as fast as each
+    // socket takes them: more is written only once most of what was written has left, so a
+    // reader that holds back slows the sending through the kernel's TCP window. Not recorded
+    // among the pushed frames (a long stream would fill the memory). Ends with streamEnded.
+    void streamRawFrames(const QString& userId, int count, std::function<QString(int)> frameAt);
     void closeWebSockets();
 
 Q_SIGNALS:
@@ -201,6 +206,7 @@ Q_SIGNALS:
     void webSocketDisconnected(const QString& userId);
     void frameReceived(const QString& userId, const QString& text);
     void eventPushed(const QString& userId, const QString& type);
+    void streamEnded(const QString& userId);
 
 private:
     struct Answer {

@@ -325,25 +325,60 @@ private Q_SLOTS:
         QCOMPARE(rest.constFirst().rawPath, "/api/users/" + encoded + "/patients");
     }
 
-    // A message over 1 MiB is refused: logged once, the channel closed, and the next attempt
-    // opens a new one.
-    void aTooLargeMessageClosesTheChannel()
+    // A message over 1 MiB is refused: the channel closed, and the next attempt opens a new
+    // one. A server that sends one on every new channel is logged when that starts, and when a
+    // channel takes a message within the limit again; not at every reconnection.
+    void tooLargeMessagesCloseTheChannel()
     {
-        QVERIFY(connectNow());
-        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        constexpr int kClosedChannels = 4;
         const QString large = QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
                                   .arg(QString(2 * 1024 * 1024, QLatin1Char('u')));
-        m_fixture->server().sendRawFrame(kUser, large);
-        QTRY_VERIFY(!m_service->hasOpenChannel());
-        QCOMPARE(m_service->connectionState().kind, WebSocketConnectionState::Kind::Disconnected);
-        QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 0);
-        QCOMPARE(m_fixture->log().messages(),
-                 QStringList({"ApiServerWebSocketService: Message too large, channel closed"}));
+        const QString started =
+            QStringLiteral("ApiServerWebSocketService: Message too large, channel closed");
+        for (int i = 0; i < kClosedChannels; ++i) {
+            QVERIFY(connectNow());
+            m_fixture->server().sendRawFrame(kUser, large);
+            QTRY_VERIFY(!m_service->hasOpenChannel());
+            QCOMPARE(m_service->connectionState().kind,
+                     WebSocketConnectionState::Kind::Disconnected);
+            QTRY_COMPARE(m_fixture->server().webSocketCount(kUser), 0);
+            QCOMPARE(m_fixture->log().messages(), QStringList({started}));
+        }
 
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
         QVERIFY(connectNow());
         m_fixture->server().sendRawFrame(kUser, kMarker);
         QTRY_COMPARE(events.size(), 1);
-        QCOMPARE(m_fixture->log().count(), 1);
+        QCOMPARE(m_fixture->log().messages(),
+                 QStringList({started, "ApiServerWebSocketService: Messages within the size "
+                                       "limit again; channels closed for a message too large: 4"}));
+    }
+
+    // A service that goes while its attempt waits for the server's answer (the end of the
+    // program) ends the attempt, and a second connect waiting for it, before it is gone.
+    void aServiceDestroyedDuringAnAttemptEndsIt()
+    {
+        PracticeRouteScript silent;
+        silent.neverAnswer = true;
+        m_fixture->server().scriptRoute(FakePracticeServer::routeWebSocket(), silent);
+        auto service = std::make_unique<ApiServerWebSocketService>(
+            sl().get<ApiServerConfig>(), sl().get<GetCurrentIdUseCase>(),
+            sl().get<ILogRepository>(), m_clock);
+        const auto connectAndNote = [](ApiServerWebSocketService* channel,
+                                       std::shared_ptr<bool> ended) -> QCoro::Task<> {
+            co_await channel->connect();
+            *ended = true;
+        };
+        const auto first = std::make_shared<bool>(false);
+        const auto second = std::make_shared<bool>(false);
+        fireAndForget(connectAndNote(service.get(), first));
+        fireAndForget(connectAndNote(service.get(), second));
+        QTRY_COMPARE(m_fixture->server().requestsFor(FakePracticeServer::routeWebSocket()).size(),
+                     1);
+        QVERIFY(!*first && !*second);
+        service.reset();
+        QVERIFY(*first);
+        QVERIFY(*second);
     }
 
     // Whatever the failure of an attempt, the service is left where the keeper starts again.

@@ -1,3 +1,4 @@
+#include "tests/features/api_server/remote_practice_server.h"
 #include "tests/features/patient/patient_test_support.h"
 
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
@@ -71,54 +72,6 @@ template <typename T> T median(QList<T> values)
     return values.at(values.size() / 2);
 }
 
-// The practice server on a thread of its own and on another loopback address, as a remote
-// server is: its writes do not wait for this thread's reads, so what it sends while this thread
-// is busy piles up in the kernel.
-class RemotePracticeServer {
-public:
-    static inline const QString kAddress = QStringLiteral("127.0.0.2");
-
-    RemotePracticeServer()
-        : m_server(new FakePracticeServer())
-    {
-        m_thread.start();
-        m_server->moveToThread(&m_thread);
-        run([this]() {
-            m_listening =
-                m_server->listen(QHostAddress(kAddress), FakePracticeServer::kDefaultPort);
-        });
-    }
-    ~RemotePracticeServer()
-    {
-        run([this]() { delete m_server; });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    RemotePracticeServer(const RemotePracticeServer&) = delete;
-    RemotePracticeServer& operator=(const RemotePracticeServer&) = delete;
-
-    bool isListening() const { return m_listening; }
-    // Runs work on the server's thread and waits for it.
-    void run(const std::function<void()>& work)
-    {
-        QMetaObject::invokeMethod(m_server, work, Qt::BlockingQueuedConnection);
-    }
-    // Hands work to the server's thread without waiting.
-    void post(std::function<void()> work) { QMetaObject::invokeMethod(m_server, std::move(work)); }
-    int webSocketCount(const QString& userId)
-    {
-        int count = 0;
-        run([&]() { count = m_server->webSocketCount(userId); });
-        return count;
-    }
-    // Only on the server's thread (inside run or post).
-    FakePracticeServer& server() { return *m_server; }
-
-private:
-    QThread m_thread;
-    FakePracticeServer* m_server = nullptr;
-    bool m_listening = false;
-};
 } // namespace
 
 // Set ORVANTA_BENCHMARKS=1 to run the first: 1,000 pictures pushed over the WebSocket for the
@@ -203,6 +156,51 @@ private Q_SLOTS:
         ApiServerWebSocketEventHandler::setContextProvider({});
     }
 
+    // Set ORVANTA_BENCHMARKS=1: 200,000 small events streamed as fast as the socket takes
+    // them, each handed on in order; prints the time and the process's peak resident memory
+    // (both sides of the channel live in it). Run it alone, once per process, for the peak.
+    void twoHundredThousandSmallEvents()
+    {
+        if (!qEnvironmentVariableIsSet("ORVANTA_BENCHMARKS")) {
+            QSKIP("benchmark: set ORVANTA_BENCHMARKS=1");
+        }
+        constexpr int kEvents = 200000;
+        PatientFeatureFixture fixture;
+        fixture.signInAs(kUser);
+        RemotePracticeServer remote;
+        QVERIFY(remote.isListening());
+        QVERIFY(openChannelToRemote(remote, kUser));
+        const auto service = sl().get<ApiServerWebSocketService>();
+        const qint64 residentBeforeMiB = peakResidentMiB();
+        int applied = 0;
+        int outOfOrder = 0;
+        connect(service.get(), &ApiServerWebSocketService::eventReceived, this,
+                [&](const WebSocketEventEntity& event) {
+                    if (event.eventId != QString::number(applied)) {
+                        ++outOfOrder;
+                    }
+                    ++applied;
+                });
+        QElapsedTimer total;
+        total.start();
+        remote.post([&remote]() {
+            remote.server().streamRawFrames(kUser, kEvents, [](int index) {
+                return QStringLiteral(R"({"type":"media_deleted","userId":"%1","eventId":"%2",)"
+                                      R"("mediaId":"IMG_%2.JPG","deviceId":"workstation-2",)"
+                                      R"("patient":{"id":"p-%2","firstName":"Zoé",)"
+                                      R"("lastName":"Martin",)"
+                                      R"("lastModifiedDate":"2024-03-05T10:00:00Z"}})")
+                    .arg(kUser)
+                    .arg(index);
+            });
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(applied, kEvents, 600000);
+        QCOMPARE(outOfOrder, 0);
+        qInfo("%d small events applied in %lld ms; peak resident memory %lld MiB (%lld MiB "
+              "before the stream)",
+              kEvents, total.elapsed(), peakResidentMiB(), residentBeforeMiB);
+    }
+
     // A burst that piles up in the kernel while the window is busy is taken in a part per turn
     // of the event loop: no turn parses more than about what the socket's read buffer holds,
     // and a message of nearly the largest size allowed, sent behind the burst, still arrives
@@ -214,12 +212,8 @@ private Q_SLOTS:
         fixture.signInAs(kUser);
         RemotePracticeServer remote;
         QVERIFY(remote.isListening());
-        sl().get<ApiServerConfig>()->setServerIp(RemotePracticeServer::kAddress);
-
+        QVERIFY(openChannelToRemote(remote, kUser));
         const auto service = sl().get<ApiServerWebSocketService>();
-        orvanta::waitFor(service->connect());
-        QVERIFY(service->hasOpenChannel());
-        QTRY_COMPARE(remote.webSocketCount(kUser), 1);
         auto* socket = service->findChild<QWebSocket*>();
         QVERIFY(socket);
 

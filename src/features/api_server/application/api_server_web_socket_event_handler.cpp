@@ -253,11 +253,20 @@ QCoro::Task<> ApiServerWebSocketEventHandler::handlePatientEvent(WebSocketEventE
             if (isOpen && context) {
                 QPointer<PatientDeletedDialog> dialog = new PatientDeletedDialog(context->window());
                 auto closed = std::make_shared<AsyncWakeup>();
+                auto gone = std::make_shared<bool>(false);
                 QObject::connect(dialog, &QDialog::finished, dialog,
                                  [closed]() { closed->notify(); });
-                QObject::connect(dialog, &QObject::destroyed, [closed]() { closed->notify(); });
+                // A dialog that goes unanswered goes with its window (the end of the program,
+                // when no later turn of the event loop may come): the handling ends now.
+                QObject::connect(dialog, &QObject::destroyed, [closed, gone]() {
+                    *gone = true;
+                    closed->notifyNow();
+                });
                 dialog->open();
                 co_await closed->wait();
+                if (*gone) {
+                    co_return;
+                }
                 if (dialog) {
                     dialog->deleteLater();
                 }

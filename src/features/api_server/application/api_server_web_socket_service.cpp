@@ -3,16 +3,18 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/async/stack_trace.h"
 #include "platform/time/clock.h"
+#include "platform/time/loop_stop.h"
 #include "src/core/utils/require_json_map.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/utils/async_wakeup.h"
 #include "src/features/api_server/data/utils/uri_component.h"
+#include "src/features/api_server/data/utils/web_socket_read_pause.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -36,6 +38,21 @@ QString channelAddress(const QString& serverIp, const QString& userId)
     return QStringLiteral("ws://") + serverIp + QStringLiteral(":32768/api/ws?userId=") +
            encodeUriComponent(userId);
 }
+
+bool isPongFrame(const QString& text)
+{
+    if (!text.contains(QLatin1String("pong"))) {
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    return document.isObject() &&
+           document.object().value(QLatin1String("type")) == QLatin1String("pong");
+}
+
+qint64 heldBytes(const QString& text)
+{
+    return static_cast<qint64>(text.size()) * static_cast<qint64>(sizeof(QChar));
+}
 } // namespace
 
 ApiServerWebSocketService::ApiServerWebSocketService(
@@ -47,6 +64,7 @@ ApiServerWebSocketService::ApiServerWebSocketService(
     , m_getCurrentIdUseCase(std::move(getCurrentIdUseCase))
     , m_log(std::move(log))
     , m_clock(clock ? std::move(clock) : Clock::system())
+    , m_ending(std::make_shared<LoopStop>())
 {
     m_frameTimer.setInterval(0);
     QObject::connect(&m_frameTimer, &QTimer::timeout, this,
@@ -55,6 +73,10 @@ ApiServerWebSocketService::ApiServerWebSocketService(
 
 ApiServerWebSocketService::~ApiServerWebSocketService()
 {
+    // An attempt that waits for its socket, or for another attempt, ends here and now: no turn
+    // of the event loop may follow (the end of the program), and a coroutine left waiting
+    // would never be freed.
+    m_ending->stop();
     forgetSocket();
 }
 
@@ -68,9 +90,15 @@ QCoro::Task<> ApiServerWebSocketService::connect()
     if (m_disposed || hasOpenChannel()) {
         co_return;
     }
+    const std::shared_ptr<LoopStop> ending = m_ending;
     if (m_attemptRunning) {
-        // Never a second socket: wait for the attempt that runs.
-        co_await qCoro(this, &ApiServerWebSocketService::attemptEnded);
+        // Never a second socket: wait for the attempt that runs, or for the end of this service.
+        AsyncWakeup ended;
+        QObject::connect(this, &ApiServerWebSocketService::attemptEnded, ended.context(),
+                         [&ended]() { ended.notify(); });
+        QObject::connect(ending.get(), &LoopStop::stopped, ended.context(),
+                         [&ended]() { ended.notifyNow(); });
+        co_await ended.wait();
         co_return;
     }
     if (!m_config->serverIp()) {
@@ -86,7 +114,7 @@ QCoro::Task<> ApiServerWebSocketService::connect()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
+    if (ending->isStopped() || !self) {
         co_return;
     }
     // Whatever the failure was, the attempt is over: the keeper's next check starts another.
@@ -100,6 +128,7 @@ QCoro::Task<> ApiServerWebSocketService::connect()
 QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
 {
     QPointer<ApiServerWebSocketService> self(this);
+    const std::shared_ptr<LoopStop> ending = m_ending;
     const quint64 generation = m_generation;
     const QString userId = m_getCurrentIdUseCase->execute();
 
@@ -113,6 +142,7 @@ QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     socket->setReadBufferSize(kReadBufferBytes);
+    new WebSocketReadPause(socket);
     // Frames that come in the same read as the handshake answer are parsed before the next
     // turn of the event loop: listen before opening.
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
@@ -132,10 +162,13 @@ QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
     QObject::connect(socket, &QWebSocket::disconnected, socket, wake);
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
                      socket, wake);
+    // The service's end wakes the attempt inside its destructor; the socket goes with it.
+    QObject::connect(ending.get(), &LoopStop::stopped, wakeup->context(),
+                     [raw = wakeup.get()]() { raw->notifyNow(); });
     timer.start(kConnectTimeoutMs);
     socket->open(QUrl(channelAddress(serverIp, userId)));
     co_await wakeup->wait();
-    if (!self) {
+    if (ending->isStopped() || !self) {
         (void)owned.release();
         co_return;
     }
@@ -182,6 +215,7 @@ void ApiServerWebSocketService::install(QWebSocket* socket, const QString& userI
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      &ApiServerWebSocketService::onError);
     QObject::connect(socket, &QWebSocket::disconnected, this, &ApiServerWebSocketService::onDone);
+    holdBackReadingWhileFull();
 }
 
 void ApiServerWebSocketService::forgetSocket()
@@ -201,6 +235,8 @@ void ApiServerWebSocketService::disconnect()
 {
     ++m_generation;
     m_pendingFrames.clear();
+    m_pendingBytes = 0;
+    m_readingHeldBack = false;
     forgetSocket();
     m_state = WebSocketConnectionState::disconnected();
 }
@@ -226,11 +262,53 @@ void ApiServerWebSocketService::sendPing()
 
 void ApiServerWebSocketService::onMessage(const QString& text, quint64 generation)
 {
+    if (m_tooLargeClosures > 0) {
+        // A message within the limit: the run of channels closed for a message too large ends.
+        m_log->logInfo(QStringLiteral("ApiServerWebSocketService: Messages within the size limit "
+                                      "again; channels closed for a message too large: %1")
+                           .arg(m_tooLargeClosures));
+        m_tooLargeClosures = 0;
+    }
+    if (isPongFrame(text)) {
+        // The heartbeat's answer goes ahead of the events that wait: a burst of them must not
+        // make it late.
+        QMetaObject::invokeMethod(
+            this, [this, generation]() { deliverPong(generation); }, Qt::QueuedConnection);
+        return;
+    }
     // One read of the socket can hold thousands of frames: they wait here and are read a few
     // per turn of the event loop, so the window paints and takes input in between.
     m_pendingFrames.enqueue(PendingFrame{text, generation});
+    m_pendingBytes += heldBytes(text);
+    holdBackReadingWhileFull();
     if (!m_frameTimer.isActive()) {
         m_frameTimer.start();
+    }
+}
+
+void ApiServerWebSocketService::deliverPong(quint64 generation)
+{
+    if (generation == m_generation) {
+        Q_EMIT pongReceived();
+    }
+}
+
+void ApiServerWebSocketService::holdBackReadingWhileFull()
+{
+    if (!m_readingHeldBack) {
+        m_readingHeldBack =
+            m_pendingFrames.size() > kMaxWaitingFrames || m_pendingBytes > kMaxWaitingBytes;
+    } else {
+        m_readingHeldBack =
+            m_pendingFrames.size() > kMaxWaitingFrames / 2 || m_pendingBytes > kMaxWaitingBytes / 2;
+    }
+    if (!m_socket) {
+        return;
+    }
+    if (auto* pause = m_socket->findChild<WebSocketReadPause*>()) {
+        if (pause->isPaused() != m_readingHeldBack) {
+            pause->setPaused(m_readingHeldBack);
+        }
     }
 }
 
@@ -245,6 +323,10 @@ void ApiServerWebSocketService::readNextFrame()
             return;
         }
         const PendingFrame next = m_pendingFrames.dequeue();
+        m_pendingBytes -= heldBytes(next.text);
+        if (m_readingHeldBack) {
+            holdBackReadingWhileFull();
+        }
         if (m_pendingFrames.isEmpty()) {
             m_frameTimer.stop();
         }
@@ -293,11 +375,15 @@ void ApiServerWebSocketService::onDone()
 {
     if (m_socket && m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
         // The socket refused a frame or message over the limit and closed itself; the keeper
-        // opens a new channel.
-        m_log->logError(
-            QStringLiteral("ApiServerWebSocketService: Message too large, channel closed"),
-            std::make_exception_ptr(std::runtime_error(
-                ("WebSocketChannelException: " + m_socket->closeReason()).toStdString())));
+        // opens a new channel. A server that does it on every channel is logged once, not at
+        // every reconnection.
+        if (m_tooLargeClosures == 0) {
+            m_log->logError(
+                QStringLiteral("ApiServerWebSocketService: Message too large, channel closed"),
+                std::make_exception_ptr(std::runtime_error(
+                    ("WebSocketChannelException: " + m_socket->closeReason()).toStdString())));
+        }
+        ++m_tooLargeClosures;
     }
     const std::optional<QDateTime> last =
         m_state.isConnected() ? std::optional<QDateTime>(m_state.connectedAt) : std::nullopt;

@@ -22,6 +22,7 @@ class ApiServerConfig;
 class Clock;
 class GetCurrentIdUseCase;
 class ILogRepository;
+class LoopStop;
 
 // The one WebSocket channel to the practice server ("/api/ws?userId="): connects, answers
 // nothing itself, sends pings, and hands on the pushed events (each event id once within
@@ -40,6 +41,11 @@ public:
     // and its header. A burst of thousands of small frames is then read and parsed a part per
     // turn of the event loop, the rest waiting in the kernel, instead of all in one turn.
     static constexpr qint64 kReadBufferBytes = kMaxMessageBytes + 14;
+    // Received frames waiting to be handled: past either bound the socket is read no more until
+    // the queue is down to half of both, and the kernel's TCP window slows the server. What the
+    // last read had taken in still joins the queue, so it holds at most these plus one read.
+    static constexpr int kMaxWaitingFrames = 1000;
+    static constexpr qint64 kMaxWaitingBytes = 8 * 1024 * 1024;
     // Frames waiting to be read are read for about this long in one turn of the event loop;
     // the rest wait for the next turn, so the window paints and takes input in between.
     static constexpr qint64 kFrameReadingBudgetUs = 4000;
@@ -73,6 +79,12 @@ public:
     // Closes the channel for good (end of the application-wide scope).
     void dispose();
 
+    // Received frames not handled yet, and the memory their texts hold.
+    int waitingFrameCount() const { return static_cast<int>(m_pendingFrames.size()); }
+    qint64 waitingFrameBytes() const { return m_pendingBytes; }
+    // Whether the channel's socket is not being read because too many frames wait.
+    bool isReadingHeldBack() const { return m_readingHeldBack; }
+
 Q_SIGNALS:
     void eventReceived(const orvanta::WebSocketEventEntity& event);
     void pongReceived();
@@ -84,6 +96,8 @@ private:
     QCoro::Task<> attempt(QString serverIp);
     void install(QWebSocket* socket, const QString& userId);
     void onMessage(const QString& text, quint64 generation);
+    void deliverPong(quint64 generation);
+    void holdBackReadingWhileFull();
     void readNextFrame();
     void readFrame(const QString& text, quint64 generation);
     void onError();
@@ -107,6 +121,13 @@ private:
         quint64 generation = 0;
     };
     QQueue<PendingFrame> m_pendingFrames;
+    qint64 m_pendingBytes = 0;
+    bool m_readingHeldBack = false;
+    // Channels closed in a row for a message over the limit: the first is logged, and the end
+    // of the run (a later channel's first message within the limit).
+    int m_tooLargeClosures = 0;
+    // Stopped by the destructor: wakes the attempts that wait, which then end at once.
+    std::shared_ptr<LoopStop> m_ending;
     QTimer m_frameTimer;
     QQueue<QString> m_eventIds;
     QHash<QString, qint64> m_eventArrivalMs;

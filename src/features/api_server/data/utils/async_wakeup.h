@@ -24,9 +24,32 @@ public:
             m_pending = true;
             return;
         }
-        const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
-        QTimer::singleShot(0, &m_context, [waiter]() { waiter.resume(); });
+        m_scheduled = std::exchange(m_waiter, {});
+        QTimer::singleShot(0, &m_context, [this]() {
+            if (const std::coroutine_handle<> waiter = std::exchange(m_scheduled, {})) {
+                waiter.resume();
+            }
+        });
     }
+
+    // Resumes the waiter now, inside the call, also one whose resumption notify() has already
+    // queued: for an end that no later turn of the event loop may follow (an owner's
+    // destructor at the end of the program).
+    void notifyNow()
+    {
+        std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+        if (!waiter) {
+            waiter = std::exchange(m_scheduled, {});
+        }
+        if (!waiter) {
+            m_pending = true;
+            return;
+        }
+        waiter.resume();
+    }
+
+    // The receiver for connections that notify: they go with the wake-up.
+    QObject* context() { return &m_context; }
 
     auto wait()
     {
@@ -46,6 +69,8 @@ private:
     // Queued resumptions die with it; it lives as long as the waiting coroutine holds it.
     QObject m_context;
     std::coroutine_handle<> m_waiter;
+    // A waiter whose resumption is queued.
+    std::coroutine_handle<> m_scheduled;
     bool m_pending = false;
 };
 

@@ -1,0 +1,155 @@
+#include "tests/features/api_server/remote_practice_server.h"
+#include "tests/features/patient/patient_test_support.h"
+
+#include "src/features/api_server/application/api_server_web_socket_service.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebSocket>
+
+#include <algorithm>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+const QString kUser = QStringLiteral("dr.martin@example.com");
+
+// Event number `index`, padded to about `bytes`: its number travels as the user id, which the
+// channel hands on unread.
+QString numberedEvent(int index, int bytes)
+{
+    const QString head =
+        QStringLiteral(R"({"type":"patient_closed","userId":"%1","pad":")").arg(index);
+    return head + QString(std::max(0, bytes - int(head.size()) - 2), QLatin1Char('x')) +
+           QStringLiteral("\"}");
+}
+
+// Keeps the window's thread busy for a moment, as applying a real event does.
+void workFor(qint64 us)
+{
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.nsecsElapsed() < us * 1000) {
+    }
+}
+} // namespace
+
+// The channel to a server on a thread of its own that streams small events as fast as the
+// socket takes them, while applying each event takes a little time on this thread.
+class TestApiServerWebSocketBurst : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PatientFeatureFixture> m_fixture;
+    std::unique_ptr<RemotePracticeServer> m_remote;
+    std::shared_ptr<ApiServerWebSocketService> m_service;
+    QWebSocket* m_socket = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<PatientFeatureFixture>();
+        m_fixture->signInAs(kUser);
+        m_remote = std::make_unique<RemotePracticeServer>();
+        QVERIFY(m_remote->isListening());
+        QVERIFY(openChannelToRemote(*m_remote, kUser));
+        m_service = sl().get<ApiServerWebSocketService>();
+        m_socket = m_service->findChild<QWebSocket*>();
+        QVERIFY(m_socket);
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        m_remote.reset();
+        m_fixture.reset();
+    }
+
+    // No more frames wait than the bound plus what one read of the socket holds: past the
+    // bound the socket is not read, the server's stream waits on the kernel's window, and every
+    // event is still handed on, in order.
+    void waitingFramesStayWithinTheBound()
+    {
+        constexpr int kEvents = 20000;
+        constexpr int kEventBytes = 300;
+        int mostWaiting = 0;
+        qint64 mostWaitingBytes = 0;
+        bool heldBack = false;
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [&]() {
+            mostWaiting = std::max(mostWaiting, m_service->waitingFrameCount());
+            mostWaitingBytes = std::max(mostWaitingBytes, m_service->waitingFrameBytes());
+            heldBack = heldBack || m_service->isReadingHeldBack();
+        });
+        QList<int> applied;
+        applied.reserve(kEvents);
+        connect(m_service.get(), &ApiServerWebSocketService::eventReceived, this,
+                [&](const WebSocketEventEntity& event) {
+                    applied.append(event.userId.toInt());
+                    workFor(50);
+                });
+        m_remote->post([this]() {
+            m_remote->server().streamRawFrames(
+                kUser, kEvents, [](int index) { return numberedEvent(index, kEventBytes); });
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), kEvents, 240000);
+        qInfo("at most %d frames (%lld bytes) waited", mostWaiting, mostWaitingBytes);
+        QVERIFY(heldBack);
+        QVERIFY(!m_service->isReadingHeldBack());
+        for (int i = 0; i < kEvents; ++i) {
+            QCOMPARE(applied.at(i), i);
+        }
+        const int framesInOneRead =
+            int(ApiServerWebSocketService::kReadBufferBytes / kEventBytes) + 1;
+        QVERIFY2(mostWaiting <= ApiServerWebSocketService::kMaxWaitingFrames + framesInOneRead,
+                 qPrintable(QString::number(mostWaiting)));
+        QVERIFY(mostWaitingBytes <= ApiServerWebSocketService::kMaxWaitingBytes +
+                                        ApiServerWebSocketService::kReadBufferBytes * 2);
+        QVERIFY(m_service->hasOpenChannel());
+    }
+
+    // A pong that arrives while hundreds of events wait is handed on before them.
+    void aPongGoesAheadOfTheWaitingEvents()
+    {
+        constexpr int kEvents = 40000;
+        int applied = 0;
+        connect(m_service.get(), &ApiServerWebSocketService::eventReceived, this, [&]() {
+            ++applied;
+            workFor(100);
+        });
+        int waitingAtArrival = -1;
+        int appliedAtArrival = -1;
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [&](const QString& text) {
+            if (waitingAtArrival < 0 && text.contains(QLatin1String("\"pong\""))) {
+                waitingAtArrival = m_service->waitingFrameCount();
+                appliedAtArrival = applied;
+            }
+        });
+        int appliedAtPong = -1;
+        connect(m_service.get(), &ApiServerWebSocketService::pongReceived, this, [&]() {
+            if (appliedAtPong < 0) {
+                appliedAtPong = applied;
+            }
+        });
+        m_remote->post([this]() {
+            m_remote->server().streamRawFrames(kUser, kEvents,
+                                               [](int index) { return numberedEvent(index, 300); });
+        });
+        // The ping goes out once the queue is full.
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isReadingHeldBack(), 60000);
+        m_service->sendPing();
+        QTRY_VERIFY_WITH_TIMEOUT(appliedAtPong >= 0, 240000);
+        QVERIFY2(waitingAtArrival > ApiServerWebSocketService::kMaxWaitingFrames / 4,
+                 qPrintable(QString::number(waitingAtArrival)));
+        // Behind the waiting events it would have come after all of them.
+        QVERIFY2(appliedAtPong - appliedAtArrival < waitingAtArrival / 2,
+                 qPrintable(QStringLiteral("%1 events applied between the pong's arrival and its "
+                                           "delivery; %2 were waiting")
+                                .arg(appliedAtPong - appliedAtArrival)
+                                .arg(waitingAtArrival)));
+        QTRY_COMPARE_WITH_TIMEOUT(applied, kEvents, 240000);
+    }
+};
+
+QTEST_MAIN(TestApiServerWebSocketBurst)
+#include "tst_api_server_web_socket_burst.moc"
