@@ -3,22 +3,40 @@
 #include "platform/navigation/navigator.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace orvanta {
 
 namespace {
 
 constexpr const char* kBackActionProperty = "orvantaBackAction";
+constexpr const char* kBackLayerProperty = "orvantaBackLayer";
 
-// The nearest navigator or dialog that holds widget, or null.
+bool isBackLayer(const QWidget* widget)
+{
+    return widget->property(kBackLayerProperty).toBool();
+}
+
+// A navigator, a dialog or a layer: each holds the ways back of what is inside it.
+bool holdsWaysBack(const QWidget* widget)
+{
+    return qobject_cast<const Navigator*>(widget) || qobject_cast<const QDialog*>(widget) ||
+           isBackLayer(widget);
+}
+
+// The nearest navigator, dialog or layer that holds widget, or null.
 QWidget* nearestOwner(QWidget* widget)
 {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (qobject_cast<Navigator*>(w) || qobject_cast<QDialog*>(w)) {
+        if (holdsWaysBack(w)) {
             return w;
         }
     }
@@ -32,6 +50,35 @@ bool sendEscape(QWidget* target)
     return press.isAccepted();
 }
 
+// The desktop's back shortcut.
+bool isBackShortcut(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Left &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
+// Where the desktop makes the back shortcut a text-editing key (a word to the left, on some),
+// a text field keeps it; on Linux desktops it is none of these.
+bool editsText(QWidget* widget, const QKeyEvent* key)
+{
+    const bool textField = qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+                           qobject_cast<QPlainTextEdit*>(widget) ||
+                           qobject_cast<QAbstractSpinBox*>(widget);
+    if (!textField) {
+        return false;
+    }
+    for (const QKeySequence::StandardKey editing :
+         {QKeySequence::MoveToPreviousChar, QKeySequence::MoveToPreviousWord,
+          QKeySequence::MoveToStartOfLine, QKeySequence::MoveToStartOfBlock,
+          QKeySequence::SelectPreviousChar, QKeySequence::SelectPreviousWord,
+          QKeySequence::SelectStartOfLine, QKeySequence::SelectStartOfBlock}) {
+        if (key->matches(editing)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class BackInputFilter : public QObject {
 public:
     using QObject::QObject;
@@ -39,33 +86,57 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        if (!watched->isWidgetType()) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::BackButton) {
-                return backFrom(static_cast<QWidget*>(watched));
+                return backFrom(widget);
             }
         }
-        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            auto* widget = static_cast<QWidget*>(watched);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
-                widget->isWindow() && !widget->focusWidget() && !qobject_cast<QDialog*>(widget)) {
-                // Nobody holds the focus: the window's outermost navigator takes it.
-                if (auto* navigator = widget->findChild<Navigator*>()) {
-                    return navigator->goBack();
-                }
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isBackShortcut(key)) {
+            if (editsText(widget, key)) {
+                return false;
+            }
+            // From where the keyboard is, the way Escape goes.
+            sendEscape(widget);
+            return true;
+        }
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) {
+            return false;
+        }
+        if (isBackLayer(widget)) {
+            // Nothing inside the layer took it; the page beneath must not.
+            goBackIn(widget);
+            return true;
+        }
+        if (widget->isWindow() && !widget->focusWidget() && !qobject_cast<QDialog*>(widget)) {
+            // Nobody holds the focus: the window's outermost navigator takes it.
+            if (auto* navigator = widget->findChild<Navigator*>()) {
+                return navigator->goBack();
             }
         }
         return false;
     }
 
 private:
-    // The dialog or navigator nearest to the widget under the pointer acts as on Escape.
+    // The dialog, layer or navigator nearest to the widget under the pointer acts as on
+    // Escape.
     static bool backFrom(QWidget* widget)
     {
         for (QWidget* w = widget; w; w = w->parentWidget()) {
             if (auto* dialog = qobject_cast<QDialog*>(w)) {
                 sendEscape(dialog);
+                return true;
+            }
+            if (isBackLayer(w)) {
+                goBackIn(w);
                 return true;
             }
             if (auto* navigator = qobject_cast<Navigator*>(w)) {
@@ -93,12 +164,19 @@ bool isBackAction(const QAbstractButton* button)
     return button->property(kBackActionProperty).toBool();
 }
 
+void markAsBackLayer(QWidget* layer)
+{
+    layer->setProperty(kBackLayerProperty, true);
+    installBackInputFilter();
+}
+
 bool pressBackAction(QWidget* page)
 {
     if (!page) {
         return false;
     }
-    const QWidget* owner = nearestOwner(page);
+    // A dialog or a layer owns the buttons it holds itself; a page shares its navigator's.
+    const QWidget* owner = holdsWaysBack(page) ? page : nearestOwner(page);
     // The innermost shown way back wins: a view's own back arrow inside a page that has one.
     QAbstractButton* chosen = nullptr;
     int chosenDepth = -1;
@@ -108,7 +186,7 @@ bool pressBackAction(QWidget* page)
         }
         const QWidget* buttonOwner = nearestOwner(button);
         if (buttonOwner != owner && page->isAncestorOf(buttonOwner)) {
-            continue; // the way back of a nested navigator or dialog
+            continue; // the way back of a nested navigator, dialog or layer
         }
         int depth = 0;
         for (const QWidget* w = button; w && w != page; w = w->parentWidget()) {
@@ -124,6 +202,19 @@ bool pressBackAction(QWidget* page)
     }
     chosen->click();
     return true;
+}
+
+bool goBackIn(QWidget* holder)
+{
+    if (!holder) {
+        return false;
+    }
+    for (Navigator* navigator : holder->findChildren<Navigator*>()) {
+        if (navigator->isVisible() && nearestOwner(navigator) == holder && navigator->goBack()) {
+            return true;
+        }
+    }
+    return pressBackAction(holder);
 }
 
 void installBackInputFilter()

@@ -102,13 +102,6 @@ QLabel* CardDialog::addText(const QString& text)
     return label;
 }
 
-void CardDialog::reject()
-{
-    if (m_dismissible) {
-        ScrimDialog::reject();
-    }
-}
-
 QCoro::Task<int> CardDialog::showAndWait()
 {
     QPointer<CardDialog> dialog(this);

@@ -24,7 +24,8 @@ Q_SIGNALS:
 
 // A dialog card over the window: an optional title row (an optional icon, then the title), the
 // content, then a row of buttons at the right, each closing the dialog with its own result.
-// When it is not dismissible, neither a click outside the card nor Escape closes it.
+// When it is not dismissible, a click outside the card does not close it; Escape then presses
+// its cancel button, when it was given one, and does nothing otherwise.
 class CardDialog : public ScrimDialog {
     Q_OBJECT
 public:
@@ -33,8 +34,6 @@ public:
     // The dialog covers the window of context.
     CardDialog(QWidget* context, const QString& title);
 
-    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
-    bool isDismissible() const { return m_dismissible; }
     void setTitleIcon(QWidget* icon);
     QLabel* titleLabel() const { return m_title; }
     QVBoxLayout* contentLayout() const { return m_content; }
@@ -50,11 +49,7 @@ public:
     // QDialog::Rejected (0). The dialog is deleted afterwards.
     QCoro::Task<int> showAndWait();
 
-public Q_SLOTS:
-    void reject() override;
-
 private:
-    bool m_dismissible = true;
     QHBoxLayout* m_titleRow = nullptr;
     QLabel* m_title = nullptr;
     QVBoxLayout* m_content = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/widgets/scrim_dialog.h"
 
+#include "platform/navigation/back_action.h"
+
 #include <QCoroSignal>
 #include <QEvent>
 #include <QKeyEvent>
@@ -36,6 +38,12 @@ ScrimDialog::ScrimDialog(QWidget* host)
         m_host->installEventFilter(this);
     }
     coverHost();
+    installBackInputFilter();
+}
+
+void ScrimDialog::setCancelButton(QAbstractButton* button)
+{
+    markAsBackAction(button);
 }
 
 void ScrimDialog::setCentredCard(int minWidthPx, int maxWidthPx)
@@ -156,9 +164,16 @@ void ScrimDialog::mousePressEvent(QMouseEvent* event)
 
 void ScrimDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !m_dismissible && !m_closedByEscape) {
-        event->accept();
-        return;
+    if (event->key() == Qt::Key_Escape) {
+        // Its own way back first: the page it opened over its first, else its cancel button.
+        if (event->modifiers() == Qt::NoModifier && goBackIn(this)) {
+            event->accept();
+            return;
+        }
+        if (!m_dismissible && !m_closedByEscape) {
+            event->accept();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

@@ -5,12 +5,16 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
+
 namespace orvanta {
 
 // A modal dialog drawn as a layer over the widget that holds it rather than as a window of its
 // own: a dark scrim over the whole host with a card in it. The dialog follows the host's size;
 // a click on the scrim (outside the card) or Escape rejects it, unless it was made
-// non-dismissible. It takes the keyboard while it is shown (the page below gets no keys) and
+// non-dismissible. Escape, the mouse's back button and Alt+Left press its cancel button when it
+// has one (whether or not a click outside closes it), or go back in a navigator it holds. It
+// takes the keyboard while it is shown (the page below gets no keys) and
 // gives it back when it closes. Open it with openAndAwait() (or open() and await its finished
 // signal). Subclasses fill card().
 class ScrimDialog : public QDialog {
@@ -25,13 +29,17 @@ public:
     // that a long text wraps instead of being cut. The card must then be in no layout.
     void setCentredCard(int minWidthPx, int maxWidthPx);
 
-    // Whether a click on the scrim or Escape closes the dialog (true at start).
+    // Whether a click on the scrim closes the dialog, and Escape rejects it when it has no
+    // cancel button (true at start).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
-    // Whether Escape (and the mouse's back button) closes it as its cancel button does, also
-    // when a click outside does not (the dialogs with a cancel button); false at start, when
-    // only a dismissible dialog closes on Escape.
+    // Whether Escape (and the mouse's back button) rejects it also when a click outside does
+    // not; false at start, when only a dismissible dialog is rejected on Escape.
     void setClosedByEscape(bool closed) { m_closedByEscape = closed; }
+    // The button Escape, the mouse's back button and Alt+Left press while it is shown and
+    // enabled, so that they do what it does (its result, its refusal while it is disabled),
+    // also in a dialog that a click outside does not close.
+    void setCancelButton(QAbstractButton* button);
 
     // Opens the dialog and completes with its result once it has finished; a dialog destroyed
     // without finishing answers Rejected. The dialog is hidden and deleted afterwards.

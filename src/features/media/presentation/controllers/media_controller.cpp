@@ -380,7 +380,7 @@ QCoro::Task<bool> MediaController::deleteSelectedMedias(QWidget* context, Patien
     dialog->addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer ") +
                     QString::number(medias.size()) +
                     QStringLiteral(" média(s) ? Cette action est irréversible."));
-    dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
+    dialog->setCancelButton(dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected));
     dialog->addButton(QStringLiteral("Supprimer"), QDialog::Accepted,
                       CardDialog::ButtonStyle::Danger);
     const int answer = co_await dialog->showAndWait();

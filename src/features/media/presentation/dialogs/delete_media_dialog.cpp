@@ -41,6 +41,7 @@ DeleteMediaDialog::DeleteMediaDialog(QWidget* context, MediaEntity media, Patien
     m_error->hide();
     contentLayout()->addWidget(m_error);
     m_cancel = addButton(QStringLiteral("Annuler"), QDialog::Rejected);
+    setCancelButton(m_cancel);
     m_delete = addButton(QStringLiteral("Supprimer"), -1, ButtonStyle::Danger);
     auto* inside = new QHBoxLayout(m_delete);
     inside->setContentsMargins(0, 0, 0, 0);

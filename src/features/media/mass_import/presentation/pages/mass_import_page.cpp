@@ -491,14 +491,17 @@ QCoro::Task<> MassImportPage::showResult(MassImportResultEntity result)
     contentLayout->addStretch(1);
     scroll->setWidget(content);
     dialog->setContent(scroll);
+    // The answer no is its cancel: Escape and the back button give it.
     if (transferred > 0) {
-        dialog->addButton(QStringLiteral("Non, garder"), QDialog::Rejected)
-            ->setObjectName(QStringLiteral("KeepOriginalsButton"));
+        QPushButton* keep = dialog->addButton(QStringLiteral("Non, garder"), QDialog::Rejected);
+        keep->setObjectName(QStringLiteral("KeepOriginalsButton"));
+        dialog->setCancelButton(keep);
         dialog->addButton(QStringLiteral("Oui, supprimer"), QDialog::Accepted)
             ->setObjectName(QStringLiteral("DeleteOriginalsButton"));
     } else {
-        dialog->addButton(QStringLiteral("Fermer"), QDialog::Rejected)
-            ->setObjectName(QStringLiteral("CloseButton"));
+        QPushButton* close = dialog->addButton(QStringLiteral("Fermer"), QDialog::Rejected);
+        close->setObjectName(QStringLiteral("CloseButton"));
+        dialog->setCancelButton(close);
     }
     m_resultDialog = dialog;
     QCoro::Task<int> running = ScrimDialog::openAndAwait(QPointer<QDialog>(dialog));

@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/async/wake_up.h"
+#include "platform/navigation/back_action.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
@@ -220,6 +221,10 @@ PatientSelectionSideSheet::PatientSelectionSideSheet(QWidget* window, QList<Pati
     layout->addWidget(m_body, 1);
 
     connect(m_closeButton, &QToolButton::clicked, this, [this]() { finish(std::nullopt); });
+    // Escape (also from the search field), the mouse's back button and Alt+Left close it as
+    // its close button does.
+    markAsBackLayer(this);
+    markAsBackAction(m_closeButton);
     connect(m_body, &PatientSelectionBody::patientSelected, this,
             [this](const PatientEntity& patient) { finish(patient); });
     window->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "src/features/media/presentation/comparison/pages/media_comparison_page.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/elided_label.h"
@@ -96,6 +97,8 @@ MediaComparisonPage::MediaComparisonPage(PatientEntity patient, QWidget* parent)
     barRow->addWidget(m_copy);
     barRow->addWidget(m_export);
     barRow->addWidget(m_close);
+    // The page's way back: Escape, the mouse's back button and Alt+Left close it.
+    markAsBackAction(m_close);
     column->addWidget(bar);
 
     m_pictures = new QWidget(this);
