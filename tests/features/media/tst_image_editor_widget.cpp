@@ -258,6 +258,60 @@ private Q_SLOTS:
         QVERIFY(m_received.first() == withoutTilt);
     }
 
+    void anEditDuringTheStraighteningEndsIt_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("positionMove");
+        QTest::addColumn<int>("lengthMove");
+        QTest::newRow("Appliquer") << QStringLiteral("ApplyButton") << 1 << 1;
+        QTest::newRow("Annuler") << QStringLiteral("UndoButton") << -1 << 0;
+        QTest::newRow("ruler drag") << QStringLiteral("ruler") << 1 << 1;
+    }
+
+    // An edit while a drawn horizon still turns the picture wins: the tilt stays where the edit
+    // left it and the history holds the edit's own step only.
+    void anEditDuringTheStraighteningEndsIt()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, positionMove);
+        QFETCH(int, lengthMove);
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        editor()->setTiltRad(radians(-20), true);
+        const int position = editor()->historyPosition();
+        const int length = editor()->historyLength();
+        TiltRulerSlider* ruler = nullptr;
+        if (edit == QLatin1String("ruler")) {
+            // The ruler laid out beforehand, so that the drag comes within the straightening.
+            click("TiltButton");
+            QVERIFY((ruler = m_screen->ruler()));
+            QTRY_VERIFY(ruler->width() > 200);
+        } else {
+            click("RegleButton");
+        }
+
+        // Drawn at 30 degrees: -20 - 30 is held at -45. Its first step comes at once; the edit
+        // follows before the next one, without a turn of the event loop.
+        m_screen->applyHorizonAngle(30.0);
+        QVERIFY(m_screen->isStraightening());
+        QVERIFY(editor()->tiltRad() < radians(-20));
+        if (ruler) {
+            const double y = ruler->height() / 2.0;
+            pointerDrag(ruler, QPointF(ruler->xForValue(0), y), QPointF(ruler->xForValue(10), y));
+            QVERIFY(std::abs(editor()->tiltRad() - radians(10)) < 1e-9);
+        } else {
+            button(edit)->click();
+        }
+        const double tiltAfterEdit = editor()->tiltRad();
+        QCOMPARE(editor()->historyPosition(), position + positionMove);
+        QCOMPARE(editor()->historyLength(), length + lengthMove);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->isStraightening(), 5000);
+        QCOMPARE(editor()->tiltRad(), tiltAfterEdit);
+        QCOMPARE(editor()->historyPosition(), position + positionMove);
+        QCOMPARE(editor()->historyLength(), length + lengthMove);
+    }
+
     void tooSteepALineIsRefused()
     {
         openScreen(plainJpeg(QSize(600, 400)));

@@ -39,8 +39,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
@@ -117,6 +120,27 @@ public:
         return bytes;
     }
 };
+
+// Whether the viewer holds a picture of the given full size decoded for the view: at most what
+// covers it, sharp enough for it, and well under the picture's own size.
+bool decodedAtTheShownSize(const ZoomableImageView* viewer, QSize full)
+{
+    const QSize covering = coveringDecodeSize(full, viewer->shownPixels(1.0), PictureFit::Contain);
+    const QSize decoded = viewer->image().size();
+    return viewer->fullSize() == full && decoded.width() <= covering.width() &&
+           decoded.height() <= covering.height() && !needsSharperDecode(decoded, full, covering) &&
+           decoded.width() < full.width() / 2;
+}
+
+QString sizesOf(const ZoomableImageView* viewer)
+{
+    const auto text = [](QSize size) {
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    };
+    return QStringLiteral("decoded %1 of %2 for %3")
+        .arg(text(viewer->image().size()), text(viewer->fullSize()),
+             text(viewer->shownPixels(1.0)));
+}
 
 double median(QList<double> values)
 {
@@ -524,6 +548,58 @@ private Q_SLOTS:
         QCOMPARE(*image->editedPicture(), edited);
     }
 
+    // A retouched picture is decoded as the previews are: on a worker (while every worker is
+    // held, the retouch is kept but the preview still shows) and at the size it is shown, not
+    // at its own; zooming in past it decodes it again, sharper, from the retouched bytes.
+    void retouchIsDecodedAtTheShownSizeOnAWorker()
+    {
+        MediaComparisonDialog* dialog = openComparison(2);
+        QVERIFY(dialog);
+        ComparisonImageWidget* image = dialog->page()->images().first();
+        ZoomableImageView* viewer = image->viewer();
+        const QSize preview = viewer->fullSize();
+        const QSize full(6000, 4000);
+        const QByteArray edited = makeSampleJpeg(full, QColor(200, 90, 40), 7);
+        auto editing = image->openEditor();
+        ComparisonImageEditPage* editPage = nullptr;
+        QTRY_VERIFY((
+            editPage = qobject_cast<ComparisonImageEditPage*>(dialog->navigator()->currentPage())));
+
+        // Every worker held: only the queued calls that bring the result back run meanwhile,
+        // since painting would wait for the workers too.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        auto held = std::make_shared<QSemaphore>();
+        auto freed = std::make_shared<QSemaphore>();
+        for (int worker = 0; worker < workers; ++worker) {
+            pool->start([held, freed]() {
+                held->release();
+                freed->acquire();
+            });
+        }
+        auto freeWorkers = qScopeGuard([freed, workers]() { freed->release(workers); });
+        QVERIFY(held->tryAcquire(workers, 60000));
+        editPage->complete(edited);
+        for (int turn = 0; turn < 100 && !image->editedPicture(); ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+        const bool keptWhileHeld = image->editedPicture().has_value();
+        const QSize shownWhileHeld = viewer->fullSize();
+        freeWorkers.dismiss();
+        freed->release(workers);
+        QVERIFY(keptWhileHeld);
+        QCOMPARE(shownWhileHeld, preview);
+        orvanta::waitFor(std::move(editing));
+
+        QCOMPARE(*image->editedPicture(), edited);
+        QVERIFY2(decodedAtTheShownSize(viewer, full), qPrintable(sizesOf(viewer)));
+
+        viewer->zoomBy(2.0, QRectF(viewer->rect()).center());
+        QTRY_COMPARE(viewer->image().size(),
+                     coveringDecodeSize(full, viewer->shownPixels(ZoomableImageView::kMaxScale),
+                                        PictureFit::Contain));
+    }
+
     // Each preview is decoded at the size it is shown, not at its own; zooming in past it
     // decodes it again, sharper, for the largest zoom. A preview that declares more than 100
     // megapixels is never decoded: its place shows the error veil.
@@ -550,14 +626,7 @@ private Q_SLOTS:
                 continue;
             }
             ZoomableImageView* viewer = image->viewer();
-            QCOMPARE(viewer->fullSize(), full);
-            // At most what covers the view, and sharp enough for it.
-            const QSize covering =
-                coveringDecodeSize(full, viewer->shownPixels(1.0), PictureFit::Contain);
-            const QSize decoded = viewer->image().size();
-            QVERIFY(decoded.width() <= covering.width() && decoded.height() <= covering.height());
-            QVERIFY(!needsSharperDecode(decoded, full, covering));
-            QVERIFY(viewer->image().width() < full.width() / 2);
+            QVERIFY2(decodedAtTheShownSize(viewer, full), qPrintable(sizesOf(viewer)));
             zoomed = image;
         }
         QCOMPARE(failed, 1);

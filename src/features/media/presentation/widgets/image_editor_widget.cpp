@@ -318,6 +318,9 @@ ImageEditorWidget::ImageEditorWidget(QByteArray picture, CompletionAction onComp
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_editor);
     m_rulerSubscription = StateSubscription(m_rulerShown, [this](bool) { refreshCropOverlay(); });
+    m_straighteningTimer = new QTimer(this);
+    m_straighteningTimer->setInterval(kHorizonStepMs);
+    connect(m_straighteningTimer, &QTimer::timeout, this, &ImageEditorWidget::stepRulerTilt);
     connect(m_editor, &ImageEditorView::stateChanged, this, &ImageEditorWidget::refresh);
     connect(m_editor, &ImageEditorView::pictureFailed, this, [this](const QString& message) {
         SnackbarController::showErrorSnackbar(this, message);
@@ -726,39 +729,59 @@ void ImageEditorWidget::applyHorizonAngle(double lineDegrees)
 
 void ImageEditorWidget::cancelTiltAnimation()
 {
-    ++m_tiltAnimation;
+    m_straightening.reset();
+    m_straighteningTimer->stop();
 }
 
 void ImageEditorWidget::animateRulerTilt(double startRad, double targetRad)
 {
-    // Each step is queued on this screen, so a screen that went away runs no further step; a
-    // straightening cancelled (the tool left or reset) or followed by another runs none either.
-    auto step = std::make_shared<int>(0);
-    auto doStep = std::make_shared<std::function<void()>>();
-    QPointer<ImageEditorWidget> self(this);
-    const quint64 animation = ++m_tiltAnimation;
-    *doStep = [self, step, doStep, startRad, targetRad, animation]() {
-        if (!self || self->m_tiltAnimation != animation) {
-            // Break the cycle between the step and itself.
-            *doStep = nullptr;
-            return;
+    // A straightening drawn while another runs replaces it. The steps come from a timer of this
+    // screen, so a screen that went away runs no further step.
+    Straightening run;
+    run.startRad = startRad;
+    run.targetRad = targetRad;
+    m_straightening = run;
+    m_straighteningTimer->stop();
+    stepRulerTilt();
+    if (m_straightening) {
+        m_straighteningTimer->start();
+    }
+}
+
+void ImageEditorWidget::stepRulerTilt()
+{
+    if (!m_straightening) {
+        m_straighteningTimer->stop();
+        return;
+    }
+    Straightening& run = *m_straightening;
+    const bool editedSince = run.step > 0 && (m_editor->currentTool() != run.tool ||
+                                              m_editor->historyPosition() != run.historyPosition ||
+                                              m_editor->historyLength() != run.historyLength ||
+                                              m_editor->state() != run.left);
+    if (editedSince) {
+        // The user's edit wins: the tilt stays where it left it, no step of ours is recorded.
+        cancelTiltAnimation();
+        return;
+    }
+    run.step += 1;
+    if (run.step <= kHorizonSteps) {
+        m_editor->setTiltRad(
+            tiltAnimationStep(run.startRad, run.targetRad, run.step, kHorizonSteps), false);
+        // The step may have been answered by a change of state that ended the straightening.
+        if (m_straightening) {
+            run.left = m_editor->state();
+            run.tool = m_editor->currentTool();
+            run.historyPosition = m_editor->historyPosition();
+            run.historyLength = m_editor->historyLength();
         }
-        *step += 1;
-        if (*step <= kHorizonSteps) {
-            self->m_editor->setTiltRad(tiltAnimationStep(startRad, targetRad, *step, kHorizonSteps),
-                                       false);
-            const std::function<void()> next = *doStep;
-            QTimer::singleShot(kHorizonStepMs, self, next);
-        } else if (*step == kHorizonSteps + 1) {
-            self->m_editor->setTiltRad(targetRad, true);
-            self->m_horizonMode = false;
-            self->refresh();
-            // Break the cycle between the step and itself.
-            *doStep = nullptr;
-        }
-    };
-    const std::function<void()> first = *doStep;
-    first();
+        return;
+    }
+    const double targetRad = run.targetRad;
+    cancelTiltAnimation();
+    m_editor->setTiltRad(targetRad, true);
+    m_horizonMode = false;
+    refresh();
 }
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "platform/state/state_notifier.h"
 #include "platform/widgets/image_editor/color_bar.h"
+#include "platform/widgets/image_editor/editor_state.h"
 #include "platform/widgets/image_editor/image_editor_view.h"
 #include "src/features/media/presentation/widgets/horizon_straightener_overlay.h"
 #include "src/features/media/presentation/widgets/tilt_ruler_slider.h"
@@ -14,8 +15,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHBoxLayout;
+class QTimer;
 class QToolButton;
 
 namespace orvanta {
@@ -70,6 +73,8 @@ public:
 
     // The horizon tool's answer to a drawn line of the given angle in degrees.
     void applyHorizonAngle(double lineDegrees);
+    // Whether a drawn horizon is still turning the picture.
+    bool isStraightening() const { return m_straightening.has_value(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +92,7 @@ private:
     void setHorizonMode(bool on);
     void applyVerticalFlip();
     void animateRulerTilt(double startRad, double targetRad);
+    void stepRulerTilt();
     // Stops a straightening under way: none of its steps is applied any more.
     void cancelTiltAnimation();
 
@@ -94,8 +100,19 @@ private:
     CloseAction m_onClose;
     ImageEditorView* m_editor = nullptr;
     bool m_horizonMode = false;
-    // Counts the straightenings started or cancelled; a step of an older one does nothing.
-    quint64 m_tiltAnimation = 0;
+    // The straightening under way, with what its last step left in the editor: an edit made
+    // since (a tool applied, an undo, the ruler moved, anything) ends it before its next step.
+    struct Straightening {
+        double startRad = 0.0;
+        double targetRad = 0.0;
+        int step = 0;
+        EditorState left;
+        ImageEditorTool tool = ImageEditorTool::CropRotate;
+        int historyPosition = 0;
+        int historyLength = 0;
+    };
+    std::optional<Straightening> m_straightening;
+    QTimer* m_straighteningTimer = nullptr;
     std::shared_ptr<StateNotifier<bool>> m_rulerShown;
     StateSubscription m_rulerSubscription;
 

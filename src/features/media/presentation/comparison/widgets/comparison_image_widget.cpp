@@ -109,9 +109,9 @@ ComparisonImageWidget::ComparisonImageWidget(QString thumbnailUrl, QString previ
     connect(m_retouch, &QPushButton::clicked, this, [this]() { fireAndForget(openEditor()); });
 
     connect(m_viewer, &ZoomableImageView::sharperWanted, this, [this]() {
-        if (!m_edited && !m_sharpening && m_previewState == PreviewState::Loaded) {
+        if (!m_sharpening && (m_edited || m_previewState == PreviewState::Loaded)) {
             m_sharpening = true;
-            fireAndForget(sharpenPreview(QPointer<ComparisonImageWidget>(this), m_previewUrl));
+            fireAndForget(sharpenPicture(QPointer<ComparisonImageWidget>(this)));
         }
     });
 
@@ -131,22 +131,27 @@ QSize ComparisonImageWidget::previewBoxPx(double scale) const
                  static_cast<int>(std::ceil(box.height() * ratio)));
 }
 
-QCoro::Task<ScaledPicture>
-ComparisonImageWidget::decodePreview(QPointer<ComparisonImageWidget> self, QString url,
-                                     double scale)
+QCoro::Task<ScaledPicture> ComparisonImageWidget::decodeShown(QPointer<ComparisonImageWidget> self,
+                                                              std::optional<QByteArray> edited,
+                                                              QString url, double scale)
 {
     ScaledPicture picture;
     try {
-        QCoro::Task<QString> storing = NetworkImageCache::instance()->getSingleFile(url);
-        const QString path = co_await std::move(storing);
+        QString path;
+        if (!edited) {
+            QCoro::Task<QString> storing = NetworkImageCache::instance()->getSingleFile(url);
+            path = co_await std::move(storing);
+        }
         if (!self) {
             co_return picture;
         }
         // Decoded at the size shown (a picture declaring more pixels than the limit is refused
         // before any decoding), on a worker.
         const QSize box = self->previewBoxPx(scale);
-        QFuture<ScaledPicture> decoding = QtConcurrent::run(
-            [path, box]() { return decodeScaledPictureFile(path, box, PictureFit::Contain); });
+        QFuture<ScaledPicture> decoding = QtConcurrent::run([path, edited, box]() {
+            return edited ? decodeScaledPicture(*edited, box, PictureFit::Contain)
+                          : decodeScaledPictureFile(path, box, PictureFit::Contain);
+        });
         picture = co_await decoding;
     } catch (...) {
         picture = ScaledPicture();
@@ -156,7 +161,7 @@ ComparisonImageWidget::decodePreview(QPointer<ComparisonImageWidget> self, QStri
 
 QCoro::Task<> ComparisonImageWidget::loadPreview(QPointer<ComparisonImageWidget> self, QString url)
 {
-    QCoro::Task<ScaledPicture> decoding = decodePreview(self, url, 1.0);
+    QCoro::Task<ScaledPicture> decoding = decodeShown(self, std::nullopt, url, 1.0);
     const ScaledPicture picture = co_await std::move(decoding);
     if (!self || self->m_edited) {
         co_return;
@@ -170,23 +175,43 @@ QCoro::Task<> ComparisonImageWidget::loadPreview(QPointer<ComparisonImageWidget>
     self->setPreviewState(PreviewState::Loaded);
 }
 
-QCoro::Task<> ComparisonImageWidget::sharpenPreview(QPointer<ComparisonImageWidget> self,
-                                                    QString url)
+QCoro::Task<> ComparisonImageWidget::sharpenPicture(QPointer<ComparisonImageWidget> self)
 {
     // Ahead to the largest zoom once magnified, so that zooming further stays sharp.
     const double scale = self->m_viewer->scale() > 1.0 ? ZoomableImageView::kMaxScale : 1.0;
-    QCoro::Task<ScaledPicture> decoding = decodePreview(self, url, scale);
+    const std::optional<QByteArray> edited = self->m_edited;
+    QCoro::Task<ScaledPicture> decoding = decodeShown(self, edited, self->m_previewUrl, scale);
     const ScaledPicture picture = co_await std::move(decoding);
     if (!self) {
         co_return;
     }
     self->m_sharpening = false;
-    // A failed sharper decode leaves the picture shown as it was.
-    if (self->m_edited || picture.image.isNull() ||
+    // A failed sharper decode leaves the picture shown as it was; one of a picture retouched
+    // since is not that picture any more.
+    if (self->m_edited != edited || picture.image.isNull() ||
         picture.image.width() <= self->m_viewer->image().width()) {
         co_return;
     }
     self->m_viewer->setSharperImage(picture.image);
+}
+
+QCoro::Task<> ComparisonImageWidget::showEdited(QPointer<ComparisonImageWidget> self,
+                                                QByteArray edited)
+{
+    const std::optional<QByteArray> before = self->m_edited;
+    self->m_edited = edited;
+    QCoro::Task<ScaledPicture> decoding = decodeShown(self, edited, self->m_previewUrl, 1.0);
+    const ScaledPicture picture = co_await std::move(decoding);
+    if (!self || self->m_edited != edited) {
+        co_return;
+    }
+    if (picture.image.isNull()) {
+        // Bytes that do not decode change nothing.
+        self->m_edited = before;
+        co_return;
+    }
+    self->m_viewer->setImage(picture.image, picture.fullSize);
+    self->showPicture(false);
 }
 
 QCoro::Task<QByteArray> ComparisonImageWidget::loadPreviewBytes(QString url)
@@ -263,13 +288,8 @@ QCoro::Task<> ComparisonImageWidget::openEditor()
     if (!self || !edited) {
         co_return;
     }
-    const QImage picture = QImage::fromData(*edited);
-    if (picture.isNull()) {
-        co_return;
-    }
-    self->m_edited = edited;
-    self->m_viewer->setImage(picture);
-    self->showPicture(false);
+    QCoro::Task<> showing = showEdited(self, *edited);
+    co_await std::move(showing);
 }
 
 void ComparisonImageWidget::setHideControls(bool hide)

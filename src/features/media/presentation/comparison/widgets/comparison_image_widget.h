@@ -60,12 +60,16 @@ protected:
 
 private:
     static QCoro::Task<> loadPreview(QPointer<ComparisonImageWidget> self, QString url);
-    // The stored preview decoded for the widget's place at a zoom; a null picture when it
-    // cannot be had.
-    static QCoro::Task<ScaledPicture> decodePreview(QPointer<ComparisonImageWidget> self,
-                                                    QString url, double scale);
-    // Decodes the preview again for the largest zoom, once it is shown larger than decoded.
-    static QCoro::Task<> sharpenPreview(QPointer<ComparisonImageWidget> self, QString url);
+    // The picture to show decoded for the widget's place at a zoom, on a worker: the retouched
+    // bytes when given, else the stored preview; a null picture when it cannot be had.
+    static QCoro::Task<ScaledPicture> decodeShown(QPointer<ComparisonImageWidget> self,
+                                                  std::optional<QByteArray> edited, QString url,
+                                                  double scale);
+    // Decodes the picture shown again for the largest zoom, once it is shown larger than
+    // decoded.
+    static QCoro::Task<> sharpenPicture(QPointer<ComparisonImageWidget> self);
+    // Shows a retouched picture, decoded at the size shown.
+    static QCoro::Task<> showEdited(QPointer<ComparisonImageWidget> self, QByteArray edited);
     // The device pixels the preview is decoded to cover at a zoom.
     QSize previewBoxPx(double scale) const;
     static QCoro::Task<QByteArray> loadPreviewBytes(QString url);
