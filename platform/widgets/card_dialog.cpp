@@ -93,10 +93,12 @@ QPushButton* CardDialog::button(const QString& text) const
     return nullptr;
 }
 
-QLabel* CardDialog::addText(const QString& text)
+QLabel* CardDialog::addText(const QString& text, Qt::TextFormat format)
 {
-    auto* label = new QLabel(text, card());
+    auto* label = new QLabel(card());
     label->setObjectName(QStringLiteral("DialogText"));
+    label->setTextFormat(format);
+    label->setText(text);
     label->setWordWrap(true);
     m_content->addWidget(label);
     return label;

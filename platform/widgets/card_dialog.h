@@ -42,8 +42,9 @@ public:
     QPushButton* addButton(const QString& text, int result, ButtonStyle style = ButtonStyle::Text);
     QList<QPushButton*> buttons() const { return m_buttons; }
     QPushButton* button(const QString& text) const;
-    // Adds a text to the content.
-    QLabel* addText(const QString& text);
+    // Adds a text to the content, shown as it is written; a caller whose text is markup asks
+    // for it.
+    QLabel* addText(const QString& text, Qt::TextFormat format = Qt::PlainText);
 
     // Shows the dialog and waits for its result; a dismissal or a window that goes away gives
     // QDialog::Rejected (0). The dialog is deleted afterwards.

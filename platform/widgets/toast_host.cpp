@@ -108,6 +108,20 @@ ToastSnackBar* ToastHost::showSnackBar(const QString& text, int durationMs,
     return bar;
 }
 
+void ToastHost::dismissAll()
+{
+    const QList<QPointer<ToastWidget>> shown = m_toasts;
+    for (const QPointer<ToastWidget>& toast : shown) {
+        if (toast) {
+            toast->closeAtOnce();
+        }
+    }
+    if (m_snackBar) {
+        m_snackBar->close();
+    }
+    relayout();
+}
+
 QList<ToastWidget*> ToastHost::toasts() const
 {
     QList<ToastWidget*> shown;

@@ -37,6 +37,9 @@ public:
     ToastSnackBar* showSnackBar(const QString& text, int durationMs,
                                 const QColor& background = QColor::fromRgb(0x42, 0x42, 0x42));
 
+    // Every toast and the note leave at once, without their fade; their actions no longer run.
+    void dismissAll();
+
     // The toasts shown and not leaving, oldest first (at most kMaxToasts).
     QList<ToastWidget*> toasts() const;
     ToastSnackBar* snackBar() const;

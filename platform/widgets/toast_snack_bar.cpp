@@ -76,6 +76,9 @@ void ToastSnackBar::setAction(const QString& label, std::function<void()> onPres
     m_action->setText(label);
     m_action->disconnect();
     connect(m_action, &QPushButton::clicked, this, [this, onPressed = std::move(onPressed)]() {
+        if (m_closing) {
+            return;
+        }
         close();
         if (onPressed) {
             onPressed();

@@ -169,7 +169,12 @@ ToastWidget::ToastWidget(ToastOptions options, QWidget* parent)
                            "QPushButton:hover { background: %2; }")
                 .arg(cssColor(actionColor), cssColor(withAlpha(actionColor, 0.12))));
         const auto onPressed = m_options.action->onPressed;
-        connect(m_actionButton, &QPushButton::clicked, this, [onPressed]() { onPressed(); });
+        // A toast that is leaving (dismissed with everything else at a sign-out) acts no more.
+        connect(m_actionButton, &QPushButton::clicked, this, [this, onPressed]() {
+            if (!m_closing) {
+                onPressed();
+            }
+        });
         body->addWidget(m_actionButton, 0, Qt::AlignVCenter);
     }
 

@@ -1,6 +1,7 @@
 #include "src/core/presentation/media_import_result_helper.h"
 
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/plain_tool_tip.h"
 #include "platform/widgets/wrap_layout.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
@@ -246,7 +247,7 @@ QWidget* MediaImportResultHelper::buildErrorRow(QWidget* context, const QString&
     name->setStyleSheet(QStringLiteral("color: #1B1B1F; font-size: 12px; font-weight: bold;"));
     const QString baseName = QFileInfo(filePath).fileName();
     name->setText(name->fontMetrics().elidedText(baseName, Qt::ElideRight, 420));
-    name->setToolTip(baseName);
+    name->setToolTip(plainToolTip(baseName));
     auto* text = new QLabel(message, box);
     text->setObjectName(QStringLiteral("ImportErrorMessage"));
     text->setTextFormat(Qt::PlainText);

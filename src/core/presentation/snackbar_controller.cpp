@@ -8,6 +8,7 @@
 #include "platform/widgets/toast_thumbnail.h"
 #include "src/core/presentation/error_display_helper.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
@@ -124,6 +125,20 @@ void SnackbarController::setDurations(SnackbarDurations durations)
 void SnackbarController::setThumbnailLoader(ThumbnailLoader loader)
 {
     loaderSlot() = std::move(loader);
+}
+
+void SnackbarController::dismissAll()
+{
+    QList<ToastHost*> hosts;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        hosts += window->findChildren<ToastHost*>();
+    }
+    if (ToastHost* latest = ToastHost::instance(); latest && !hosts.contains(latest)) {
+        hosts.append(latest);
+    }
+    for (ToastHost* host : std::as_const(hosts)) {
+        host->dismissAll();
+    }
 }
 
 void SnackbarController::showErrorSnackbar(QWidget* context, std::exception_ptr error,

@@ -59,6 +59,10 @@ public:
                                                  std::optional<QString> actionLabel = std::nullopt,
                                                  std::function<void()> onActionPressed = {});
 
+    // Removes at once every toast and note of every window, so that nothing shown for one user
+    // stays, or can still be acted on, after that user has signed out.
+    static void dismissAll();
+
     // Fetches a thumbnail's encoded bytes; throws when it cannot.
     using ThumbnailLoader = std::function<QCoro::Task<QByteArray>(QString address)>;
     // Replaces how thumbnails are fetched (an empty loader restores the network image cache).

@@ -1,12 +1,18 @@
 #include "tests/features/patient/patient_test_support.h"
 
+#include "platform/navigation/navigator.h"
+#include "platform/widgets/toast_host.h"
+#include "platform/widgets/toast_snack_bar.h"
+#include "platform/widgets/toast_widget.h"
 #include "src/core/presentation/common_dialog_controller.h"
 #include "src/core/services/version_service.h"
+#include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/auth/domain/usecases/login_use_case.h"
 #include "src/features/auth/presentation/controllers/auth_controller.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
 #include "src/features/patient/application/patient_current_controller.h"
+#include "src/features/patient/presentation/pages/patient_detail_page.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "testing/cloud/cloud_test_environment.h"
 #include "testing/practice_server/picture_renditions.h"
@@ -66,6 +72,8 @@ private Q_SLOTS:
         m_env = std::make_unique<CloudTestEnvironment>();
         m_fixture = std::make_unique<PatientFeatureFixture>();
         QVERIFY(m_fixture->isListening());
+        // The patient page reads the user settings.
+        orvanta::waitFor(initFeatureUserSettings());
         sl().registerSingleton<VersionService>(
             std::make_shared<VersionService>(QStringLiteral("2.4.1+17"), QStringLiteral("stable")));
         m_env->cloud().addAccount(martin);
@@ -87,6 +95,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        ApiServerWebSocketEventHandler::setContextProvider({});
+        ApiServerWebSocketEventHandler::setPatientPageOpener({});
         delete m_window;
         m_fixture.reset();
         m_env.reset();
@@ -135,6 +145,66 @@ private Q_SLOTS:
         // What the first user's holders still do after sign-out reaches nobody.
         martinsList->addPatient(zoe);
         QCOMPARE(bernardsList->state().value().size(), 2);
+    }
+
+    // A picture pushed for a patient who is not open shows "Voir le patient"; once the user has
+    // signed out, that toast is gone with every other one, and neither its button nor its
+    // action, kept from before, opens the previous user's patient.
+    void noToastOfTheSignedOutUserOpensAPage()
+    {
+        orvanta::waitFor(sl().get<LoginUseCase>()->execute(martin.email, martin.password));
+        auto* host = new ToastHost(m_window);
+        auto* navigator = new Navigator(m_window);
+        navigator->setGeometry(m_window->rect());
+        (void)navigator->push(new QWidget());
+        host->raise();
+        ApiServerWebSocketEventHandler::setContextProvider([this]() { return m_window; });
+        // As the application's opener does, on this window's navigator.
+        ApiServerWebSocketEventHandler::setPatientPageOpener([navigator](const PatientEntity& p) {
+            (void)navigator->push(new PatientDetailPage(p, navigator), RouteTransition::Fade);
+        });
+        const auto pages = [navigator]() {
+            int count = 0;
+            for (QWidget* page : navigator->pages()) {
+                count += qobject_cast<PatientDetailPage*>(page) ? 1 : 0;
+            }
+            return count;
+        };
+
+        const PatientModel zoe{kSharedPatientId, QStringLiteral("Zoé"), QStringLiteral("Martin"),
+                               QStringLiteral("2024-03-05T10:00:00Z")};
+        const MediaModel picture{QStringLiteral("pushed.jpg"), QStringLiteral("image/jpeg"), 100,
+                                 QStringLiteral("2024-03-05T14:00:00Z")};
+        const WebSocketEventEntity event{WebSocketEventType::MediaUploaded,
+                                         martin.email,
+                                         std::nullopt,
+                                         zoe,
+                                         picture,
+                                         std::nullopt,
+                                         QStringLiteral("workstation-2")};
+        orvanta::waitFor(
+            sl().get<ApiServerWebSocketEventHandler>()->handleEvent(event, m_fixture->scope()));
+        QCOMPARE(host->toasts().size(), 1);
+        QPointer<ToastWidget> toast = host->toasts().constFirst();
+        QPointer<QPushButton> button = toast->actionButton();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Voir le patient"));
+        const std::function<void()> action = toast->options().action->onPressed;
+        host->showSnackBar(QStringLiteral("Message copié"), ToastSnackBar::kUntilDismissed);
+
+        QVERIFY(signOutThroughTheDialog());
+
+        QVERIFY(host->toasts().isEmpty());
+        QVERIFY(!host->snackBar());
+        if (button) {
+            button->click();
+        }
+        action();
+        QTRY_VERIFY(!toast);
+        QCoreApplication::processEvents();
+        QCOMPARE(pages(), 0);
+        QVERIFY(!m_window->findChild<PatientDetailPage*>());
+        QVERIFY(host->findChildren<ToastWidget*>().isEmpty());
     }
 };
 

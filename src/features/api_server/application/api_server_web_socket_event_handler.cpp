@@ -99,10 +99,12 @@ QIcon iconBadge(const QString& name, const QColor& colour)
     return QIcon(badge);
 }
 
+// Opens the patient only while the user who received the event is signed in: after a sign-out
+// it would show that user's patient to whoever comes next.
 std::function<void()> openAction(const PatientEntity& patient)
 {
-    return [patient]() {
-        if (patientPageOpener()) {
+    return [patient, generation = channelGeneration()]() {
+        if (generation == channelGeneration() && patientPageOpener()) {
             patientPageOpener()(patient);
         }
     };

@@ -5,6 +5,7 @@
 #include "src/app/page_factories.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/common_dialog_controller.h"
+#include "src/core/presentation/snackbar_controller.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/auth/domain/usecases/logout_use_case.h"
 
@@ -21,6 +22,7 @@ QCoro::Task<bool> AuthController::logoutWithConfirmation(QWidget* context)
     const std::shared_ptr<LogoutUseCase> logout = sl().get<LogoutUseCase>();
     co_await logout->execute();
     SignOutCleanup::run();
+    SnackbarController::dismissAll();
     co_return true;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/menu_placement.h"
+#include "platform/widgets/plain_tool_tip.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/utils/text_initial.h"
@@ -82,13 +83,14 @@ QWidget* buildHeader(QWidget* parent, const std::optional<QString>& userId)
                               .arg(AppThemeData::primary().name()));
     auto* name = new QLabel(header);
     name->setObjectName(QStringLiteral("AccountMenuName"));
+    name->setTextFormat(Qt::PlainText);
     const QString fullName = AccountMenu::nameFor(userId);
     QFont font = name->font();
     font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
     name->setFont(font);
     name->setText(QFontMetrics(font).elidedText(fullName, Qt::ElideRight, kHeaderNameMaxWidthPx));
-    name->setToolTip(fullName);
+    name->setToolTip(plainToolTip(fullName));
     name->setProperty("fullText", fullName);
     layout->addWidget(avatar);
     layout->addWidget(name, 1);

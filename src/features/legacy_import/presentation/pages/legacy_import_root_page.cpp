@@ -3,6 +3,7 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/navigation/back_action.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/plain_tool_tip.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/common_dialog_controller.h"
 #include "src/core/presentation/snackbar_controller.h"
@@ -306,6 +307,7 @@ void LegacyImportRootPage::buildImportView()
     m_backButton->setCursor(Qt::PointingHandCursor);
     m_pathTitle = new QLabel(bar);
     m_pathTitle->setObjectName(QStringLiteral("AppBarTitle"));
+    m_pathTitle->setTextFormat(Qt::PlainText);
     QFont titleFont = m_pathTitle->font();
     titleFont.setPixelSize(20);
     m_pathTitle->setFont(titleFont);
@@ -344,6 +346,7 @@ QWidget* LegacyImportRootPage::buildAnalysingFace(QWidget* parent)
     auto* layout = new QVBoxLayout(face);
     m_analysisBar = progressBar(face);
     m_analysisStatus = centredLabel(QString(), face);
+    m_analysisStatus->setTextFormat(Qt::PlainText);
     layout->addStretch(1);
     layout->addWidget(m_analysisBar);
     layout->addWidget(m_analysisStatus);
@@ -358,6 +361,7 @@ QWidget* LegacyImportRootPage::buildBusyFace(QWidget* parent)
     auto* layout = new QVBoxLayout(face);
     m_busyBar = progressBar(face);
     m_busyStatus = centredLabel(QString(), face);
+    m_busyStatus->setTextFormat(Qt::PlainText);
     layout->addStretch(1);
     layout->addWidget(m_busyBar);
     layout->addWidget(m_busyStatus);
@@ -393,6 +397,7 @@ QWidget* LegacyImportRootPage::buildSummaryFace(QWidget* parent)
     layout->addSpacing(8);
     layout->addWidget(m_importButton, 0, Qt::AlignHCenter);
     m_summaryStatus = centredLabel(QString(), face);
+    m_summaryStatus->setTextFormat(Qt::PlainText);
     m_summaryStatus->setObjectName(QStringLiteral("SummaryStatus"));
     m_summaryStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_summaryStatus);
@@ -464,7 +469,7 @@ void LegacyImportRootPage::refresh()
     m_views->setCurrentWidget(m_importView);
     m_pathTitle->setText(m_pathTitle->fontMetrics().elidedText(*m_rootPath, Qt::ElideRight,
                                                                std::max(1, m_pathTitle->width())));
-    m_pathTitle->setToolTip(*m_rootPath);
+    m_pathTitle->setToolTip(plainToolTip(*m_rootPath));
     switch (current) {
     case Face::analysing:
         m_faces->setCurrentIndex(0);
@@ -774,7 +779,7 @@ LegacyImportDialog* LegacyImportRootPage::detailsDialog(QWidget* window,
             QStringLiteral(" uniquement sur le remote");
         auto* row = new QTreeWidgetItem(tree);
         row->setText(0, fullName(info.legacyPatient) + QLatin1Char('\n') + subtitle);
-        row->setToolTip(0, row->text(0));
+        row->setToolTip(0, plainToolTip(row->text(0)));
         QFont bold = row->font(0);
         row->setFont(0, bold);
         for (const RemoteFileInfo& remote : info.remoteOnlyFiles) {
@@ -803,7 +808,7 @@ LegacyImportDialog* LegacyImportRootPage::detailsDialog(QWidget* window,
             auto* child = new QTreeWidgetItem(group);
             child->setIcon(0, ignoredIcon);
             child->setText(0, text);
-            child->setToolTip(0, path);
+            child->setToolTip(0, plainToolTip(path));
         }
     };
     QList<QPair<QString, QString>> ignoredPatients;

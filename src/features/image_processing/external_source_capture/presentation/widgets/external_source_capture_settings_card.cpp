@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/plain_tool_tip.h"
 #include "platform/widgets/toast_host.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
@@ -197,7 +198,8 @@ QWidget* ExternalSourceCaptureSettingsCard::buildConfigured(QWidget* parent)
         row->addWidget(iconLabel(QStringLiteral("apps"), 20, AppThemeData::onSurface(), body));
         auto* name = new QLabel(m_target->displayName, body);
         name->setObjectName(QStringLiteral("CaptureTargetName"));
-        name->setToolTip(m_target->id);
+        name->setTextFormat(Qt::PlainText);
+        name->setToolTip(plainToolTip(m_target->id));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setText(name->fontMetrics().elidedText(m_target->displayName, Qt::ElideRight, 600));
         row->addWidget(name, 1);

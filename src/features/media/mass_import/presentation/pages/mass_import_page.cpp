@@ -85,6 +85,7 @@ MassImportPage::MassImportPage(QStringList paths, AppScope& scope, QWidget* pare
     errorLayout->addWidget(centredLabel(QStringLiteral("Une erreur est survenue"), errorColumn));
     m_errorMessage = centredLabel(QString(), errorColumn);
     m_errorMessage->setObjectName(QStringLiteral("MassImportErrorMessage"));
+    m_errorMessage->setTextFormat(Qt::PlainText);
     m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorLayout->addWidget(m_errorMessage);
     m_retryButton =

@@ -78,6 +78,7 @@ SlideshowAppBar::SlideshowAppBar(PatientEntity patient, QWidget* parent)
 
     m_title = new QLabel(m_content);
     m_title->setObjectName(QStringLiteral("SlideshowTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setStyleSheet(
         QStringLiteral("QLabel { color: white; font-size: 18px; selection-background-color:"
