@@ -782,16 +782,20 @@ private Q_SLOTS:
         }
         if (windowSize == QSize(1280, 720)) {
             // Tiles decode once they are drawn: those in view.
-            QTRY_VERIFY(
-                std::all_of(page->cards().cbegin(), page->cards().cend(), [list](auto* card) {
-                    return std::all_of(
-                        card->tiles().cbegin(), card->tiles().cend(), [list](auto* tile) {
-                            const QRect shown(tile->mapTo(list->viewport(), QPoint(0, 0)),
-                                              tile->size());
-                            return !shown.intersects(list->viewport()->rect()) ||
-                                   tile->imageWidget()->isLoaded();
-                        });
-                }));
+            const auto shownTilesLoaded = [page, list]() {
+                for (MassImportGroupCard* card : page->cards()) {
+                    for (MassMediaWidget* tile : card->tiles()) {
+                        const QRect shown(tile->mapTo(list->viewport(), QPoint(0, 0)),
+                                          tile->size());
+                        if (shown.intersects(list->viewport()->rect()) &&
+                            !tile->imageWidget()->isLoaded()) {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            };
+            QTRY_VERIFY(shownTilesLoaded());
             shoot("50-last-group-at-the-end");
         }
 
