@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -66,35 +67,96 @@ int LazyItemList::scrollOffset() const
     return verticalScrollBar()->value();
 }
 
-void LazyItemList::relayout()
+int LazyItemList::estimatedHeight(int index, int width) const
 {
-    const int width = viewport()->width();
-    if (width == m_layoutWidth && m_tops.size() == m_count + 1) {
-        return;
-    }
-    m_layoutWidth = width;
+    return m_delegate.heightFor ? m_delegate.heightFor(index, width) : 0;
+}
+
+void LazyItemList::computeTops(int width)
+{
     m_tops.clear();
     m_tops.reserve(m_count + 1);
     int top = 0;
     for (int i = 0; i < m_count; ++i) {
         m_tops.append(top);
-        top += m_delegate.heightFor ? m_delegate.heightFor(i, width) : 0;
+        top += std::max(estimatedHeight(i, width), m_fittedHeights.value(i, 0));
         if (i + 1 < m_count) {
             top += m_spacingPx;
         }
     }
     m_tops.append(top);
+}
+
+void LazyItemList::updateRange()
+{
     QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, top - viewport()->height()));
-    // Items already built take their new size.
-    for (auto it = m_built.begin(); it != m_built.end(); ++it) {
-        if (it.value()) {
-            const int index = it.key();
-            it.value()->resize(width, m_tops[index + 1] - m_tops[index] -
-                                          (index + 1 < m_count ? m_spacingPx : 0));
+    const int viewHeightPx = viewport()->height();
+    bar->setPageStep(viewHeightPx);
+    bar->setRange(0, std::max(0, contentHeight() - viewHeightPx));
+}
+
+void LazyItemList::relayout()
+{
+    const int width = viewport()->width();
+    if (width != m_layoutWidth || m_tops.size() != m_count + 1) {
+        m_layoutWidth = width;
+        // What an item needed at another width says nothing of this one.
+        m_fittedHeights.clear();
+        computeTops(width);
+        // Items already built take their new size, then say what they need at it.
+        for (auto it = m_built.begin(); it != m_built.end(); ++it) {
+            if (it.value()) {
+                const int index = it.key();
+                it.value()->resize(width, m_tops[index + 1] - m_tops[index] -
+                                              (index + 1 < m_count ? m_spacingPx : 0));
+            }
+        }
+        fitBuiltItems();
+    }
+    // The view's height also changes alone (a footer shown under the list, a shorter window):
+    // the end of the range follows it, so the last item is always reached whole.
+    updateRange();
+}
+
+void LazyItemList::fitBuiltItems()
+{
+    if (m_tops.size() != m_count + 1) {
+        return;
+    }
+    const int width = m_layoutWidth;
+    bool changed = false;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+        QWidget* widget = it.value();
+        if (!widget) {
+            continue;
+        }
+        const int index = it.key();
+        int neededPx = std::max(widget->minimumSizeHint().height(), widget->minimumHeight());
+        if (widget->hasHeightForWidth()) {
+            neededPx = std::max(neededPx, widget->heightForWidth(width));
+        }
+        if (neededPx > estimatedHeight(index, width)) {
+            if (m_fittedHeights.value(index, -1) != neededPx) {
+                m_fittedHeights.insert(index, neededPx);
+                changed = true;
+            }
+        } else if (m_fittedHeights.remove(index) > 0) {
+            changed = true;
         }
     }
+    if (!changed) {
+        return;
+    }
+    // What is in view stays in place: the first item in view keeps its distance to the top.
+    const QList<int> visible = visibleIndexes();
+    const int anchor = visible.isEmpty() ? -1 : visible.first();
+    const int anchorShiftPx = anchor < 0 ? 0 : scrollOffset() - m_tops[anchor];
+    computeTops(width);
+    updateRange();
+    if (anchor >= 0) {
+        verticalScrollBar()->setValue(m_tops[anchor] + anchorShiftPx);
+    }
+    updateBuilt();
 }
 
 QList<int> LazyItemList::visibleIndexes() const
@@ -191,7 +253,6 @@ void LazyItemList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
-    verticalScrollBar()->setPageStep(viewport()->height());
     updateBuilt();
 }
 
@@ -207,8 +268,23 @@ bool LazyItemList::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Resize) {
         relayout();
         updateBuilt();
+    } else if (event->type() == QEvent::LayoutRequest) {
+        // A built item's size hints changed (its content grew or shrank).
+        fitBuiltItems();
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void LazyItemList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home
+                                               ? QAbstractSlider::SliderToMinimum
+                                               : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 } // namespace orvanta

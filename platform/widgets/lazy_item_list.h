@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -13,7 +14,9 @@ namespace orvanta {
 
 // A vertical list that builds only the items in view (and a little around it), scrolls to an
 // item by its position and tells which items are in view. Each item's height is known from the
-// list's width beforehand, so the whole list is laid out without building it.
+// list's width beforehand, so the whole list is laid out without building it. A built item whose
+// layout needs more than that (its content grew) is given what it needs, and the items after it
+// move down, so the list always scrolls to the whole of its last item.
 class LazyItemList : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -54,10 +57,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void relayout();
+    void computeTops(int width);
+    void updateRange();
     void updateBuilt();
+    // Gives each built item at least the height its layout needs now.
+    void fitBuiltItems();
+    int estimatedHeight(int index, int width) const;
 
     int m_count = 0;
     int m_spacingPx = 0;
@@ -65,6 +74,8 @@ private:
     // Top of each item, then the content's end.
     QList<int> m_tops;
     int m_layoutWidth = -1;
+    // Built items that need more than their estimate at the layout's width, with that height.
+    QHash<int, int> m_fittedHeights;
     QMap<int, QPointer<QWidget>> m_built;
     QVariantAnimation* m_scroll = nullptr;
 };

@@ -1,7 +1,11 @@
 #include "platform/widgets/lazy_item_list.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace orvanta;
 
@@ -78,6 +82,71 @@ private Q_SLOTS:
                              }});
         QCOMPARE(m_list->scrollOffset(), 0);
         QCOMPARE(m_list->builtIndexes(), QList<int>({0, 1, 2}));
+    }
+
+    // Heights that differ from item to item; the list's end is the last item's bottom, also
+    // once the view alone got shorter.
+    void reachesTheWholeLastItem()
+    {
+        m_list->setItems(40, {[](int index, int) { return 60 + (index % 7) * 45; },
+                              [](int, QWidget* parent) {
+                                  return new QWidget(parent);
+                              }});
+        int expected = 0;
+        for (int i = 0; i < 40; ++i) {
+            expected += 60 + (i % 7) * 45 + (i < 39 ? 24 : 0);
+        }
+        QCOMPARE(m_list->contentHeight(), expected);
+        for (const int heightPx : {500, 428, 300, 620}) {
+            m_list->resize(m_list->width(), heightPx);
+            QTRY_COMPARE(m_list->viewport()->height(), heightPx);
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(m_list, &end);
+            QCOMPARE(m_list->scrollOffset(), expected - heightPx);
+            QCOMPARE(m_list->itemWidget(39)->geometry().bottom(), heightPx - 1);
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(m_list, &home);
+            QCOMPARE(m_list->scrollOffset(), 0);
+        }
+    }
+
+    // An item whose content grows once it is built gets the height its layout needs; the items
+    // after it move down and the end of the list is still the last item's bottom.
+    void aBuiltItemThatGrowsIsGivenWhatItNeeds()
+    {
+        QList<QPointer<QWidget>> contents(5);
+        m_list->setItems(5, {[](int index, int) { return 100 + index * 10; },
+                             [&contents](int index, QWidget* parent) {
+                                 auto* item = new QWidget(parent);
+                                 auto* layout = new QVBoxLayout(item);
+                                 layout->setContentsMargins(0, 0, 0, 0);
+                                 auto* content = new QWidget(item);
+                                 content->setFixedHeight(50);
+                                 layout->addWidget(content);
+                                 contents[index] = content;
+                                 return item;
+                             }});
+        QCOMPARE(m_list->contentHeight(), 100 + 110 + 120 + 130 + 140 + 4 * 24);
+        QVERIFY(contents.at(1) && contents.at(4));
+
+        contents.at(1)->setFixedHeight(300);
+        QTRY_COMPARE(m_list->itemTop(2), 300 + 24 + 100 + 24);
+        QCOMPARE(m_list->itemWidget(1)->height(), 300);
+        QCOMPARE(m_list->itemWidget(2)->y(), m_list->itemTop(2));
+
+        // The last item grows while the list shows its end.
+        m_list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        contents.at(4)->setFixedHeight(400);
+        QTRY_COMPARE(m_list->contentHeight(), 100 + 300 + 120 + 130 + 400 + 4 * 24);
+        m_list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCOMPARE(m_list->itemWidget(4)->height(), 400);
+        QCOMPARE(m_list->itemWidget(4)->geometry().bottom(), m_list->viewport()->height() - 1);
+
+        // Back under its estimate, the item takes the estimate again.
+        m_list->scrollToIndex(0);
+        QVERIFY(contents.at(1));
+        contents.at(1)->setFixedHeight(20);
+        QTRY_COMPARE(m_list->itemTop(2), 110 + 24 + 100 + 24);
     }
 
 private:

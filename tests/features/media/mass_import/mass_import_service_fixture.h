@@ -74,7 +74,7 @@ public:
         })
     {}
 
-    QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) override
+    QCoro::Task<MassImportFileReading> getMediaListFromFiles(QStringList paths) override
     {
         co_return co_await m_files.getMediaListFromFiles(std::move(paths));
     }

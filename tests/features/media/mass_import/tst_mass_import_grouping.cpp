@@ -261,7 +261,7 @@ private Q_SLOTS:
             }
         });
         const QList<MassMediaEntity> media =
-            orvanta::waitFor(repository.getMediaListFromFiles(paths));
+            orvanta::waitFor(repository.getMediaListFromFiles(paths)).media;
         QStringList read;
         QList<qint64> readMs;
         for (const MassMediaEntity& item : media) {
@@ -294,7 +294,8 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         const QString path = writeJpeg(name);
         MassImportMediaRepositoryImpl repository;
-        QCOMPARE(orvanta::waitFor(repository.getMediaListFromFiles({path})).size(), kept ? 1 : 0);
+        QCOMPARE(orvanta::waitFor(repository.getMediaListFromFiles({path})).media.size(),
+                 kept ? 1 : 0);
     }
 
     void readsTheDateFromTheFileName_data()
@@ -356,7 +357,7 @@ private Q_SLOTS:
         }
         MassImportMediaRepositoryImpl repository;
         const QList<MassMediaEntity> media =
-            orvanta::waitFor(repository.getMediaListFromFiles({stamped, named}));
+            orvanta::waitFor(repository.getMediaListFromFiles({stamped, named})).media;
         QCOMPARE(media.size(), 2);
         QCOMPARE(media.at(0).lastModifiedDate, modified);
         QCOMPARE(media.at(1).lastModifiedDate.toMSecsSinceEpoch(), qint64(1710496800123));

@@ -32,12 +32,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace orvanta;
@@ -704,6 +707,108 @@ private Q_SLOTS:
         card = qobject_cast<MassImportGroupCard*>(list->itemWidget(7500));
         QVERIFY(card);
         QCOMPARE(card->selectionBox()->property("selectionState").toString(), "all");
+    }
+
+    // The last group has no name read (its session had no split picture): at the usual size
+    // and at the window's smallest, each way of going to the end of the list shows its whole
+    // patient button, which opens the side sheet.
+    void theLastGroupIsReachedWhole_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+    void theLastGroupIsReachedWhole()
+    {
+        QFETCH(QSize, windowSize);
+        m_env->server().addPatient(kLegacyUserId, "Jean", "Dupont");
+        auto patients = AppScope::instance().read(patientListNotifierProvider());
+        QTRY_VERIFY(patients->state().hasData());
+        m_window->resize(windowSize);
+        QTRY_COMPARE(m_window->size(), windowSize);
+        QDir folder(m_dir.path());
+        const QString name = QStringLiteral("last-group-%1").arg(windowSize.width());
+        QVERIFY(folder.mkpath(name) && folder.cd(name));
+        for (const QStringList& named :
+             {writeGroup(folder, kStart, 8), writeGroup(folder, kStart.addSecs(30 * 60), 5)}) {
+            m_grouping->hints.insert(QFileInfo(named.first()).fileName(), "dupont jean");
+        }
+        for (int i = 0; i < 5; ++i) {
+            writeCameraPicture(folder, kStart.addSecs(3 * 3600 + i * 60));
+        }
+
+        QPointer<MassImportRootPage> root;
+        MassImportPage* page = openFolder(folder.path(), &root);
+        QVERIFY(page);
+        LazyItemList* list = page->cardList();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), 3);
+        QScrollBar* bar = list->verticalScrollBar();
+        const auto lastButton = [list]() -> QPushButton* {
+            auto* card = qobject_cast<MassImportGroupCard*>(list->itemWidget(2));
+            return card ? card->patientButton() : nullptr;
+        };
+        const auto lastButtonInView = [&]() {
+            QPushButton* button = lastButton();
+            return button && button->isVisible() && button->text() == "Choisir un patient" &&
+                   list->viewport()->rect().contains(
+                       QRect(button->mapTo(list->viewport(), QPoint(0, 0)), button->size()));
+        };
+        const QPoint centre = list->viewport()->rect().center();
+        const QList<std::pair<const char*, std::function<void()>>> toTheEnd{
+            {"End",
+             [list]() {
+                 QTest::keyClick(list, Qt::Key_End);
+             }},
+            {"wheel",
+             [list, bar, centre]() {
+                 for (int notch = 0; notch < 200 && bar->value() < bar->maximum(); ++notch) {
+                     QWheelEvent wheel(centre, list->viewport()->mapToGlobal(centre), QPoint(),
+                                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                       Qt::NoScrollPhase, false);
+                     QApplication::sendEvent(list->viewport(), &wheel);
+                 }
+             }},
+            {"scroll bar",
+             [bar]() {
+                 bar->triggerAction(QAbstractSlider::SliderToMaximum);
+             }},
+        };
+        list->setFocus();
+        for (const auto& [way, scroll] : toTheEnd) {
+            bar->setValue(0);
+            QVERIFY2(!lastButtonInView(), way);
+            QTRY_VERIFY2((scroll(), lastButtonInView()), way);
+        }
+        if (windowSize == QSize(1280, 720)) {
+            // Tiles decode once they are drawn: those in view.
+            const auto shownTilesLoaded = [page, list]() {
+                for (MassImportGroupCard* card : page->cards()) {
+                    for (MassMediaWidget* tile : card->tiles()) {
+                        const QRect shown(tile->mapTo(list->viewport(), QPoint(0, 0)),
+                                          tile->size());
+                        if (shown.intersects(list->viewport()->rect()) &&
+                            !tile->imageWidget()->isLoaded()) {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            };
+            QTRY_VERIFY(shownTilesLoaded());
+            shoot("50-last-group-at-the-end");
+        }
+
+        QTest::mouseClick(lastButton(), Qt::LeftButton);
+        QPointer<PatientSelectionSideSheet> sheet;
+        QTRY_VERIFY((sheet = findVisible<PatientSelectionSideSheet>()));
+        QTRY_COMPARE(sheet->sheet()->x(), m_window->width() - PatientSelectionSideSheet::kWidthPx);
+        QCOMPARE(sheet->body()->offeredPatients().size(), 1);
+        if (windowSize == QSize(1280, 720)) {
+            shoot("51-last-group-side-sheet");
+        }
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
     }
 
     void leavingThePageStopsItsTransfer()

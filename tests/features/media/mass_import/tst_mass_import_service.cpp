@@ -592,6 +592,55 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_groups.at(0).at(0)));
     }
 
+    // A split picture, never sent, goes with its group only while it is still the file read at
+    // the load: one written again under its name since (other size, or same size at another
+    // time) stays, listed as not deleted; the unchanged one of the other group goes.
+    void aSplitPictureReplacedSinceTheLoadIsKept_data()
+    {
+        QTest::addColumn<bool>("sameSize");
+        QTest::newRow("other size") << false;
+        QTest::newRow("same size, other time") << true;
+    }
+    void aSplitPictureReplacedSinceTheLoadIsKept()
+    {
+        QFETCH(bool, sameSize);
+        load(writeGroups({3, 2}));
+        for (int g = 0; g < 2; ++g) {
+            m_service->selectPatientForGroup(key(g), entity(m_dupont));
+            m_service->selectAllInGroup(key(g));
+        }
+        QCOMPARE(orvanta::waitFor(m_service->startTransfer()), std::optional<QString>());
+        const QString replaced = m_groups.at(0).at(0);
+        QCOMPARE(m_service->lastResult()->splitPicturesDeletedWithTransferred,
+                 (QStringList{replaced, m_groups.at(1).at(0)}));
+        QByteArray bytes;
+        {
+            QFile file(replaced);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            bytes = file.readAll();
+            if (!sameSize) {
+                bytes += QByteArray(100, 'x');
+            }
+            bytes[bytes.size() - 3] = 'y';
+            const QDateTime modified = QFileInfo(replaced).lastModified();
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+            QVERIFY(file.setFileTime(modified.addSecs(5), QFileDevice::FileModificationTime));
+        }
+
+        const QStringList kept = orvanta::waitFor(m_service->finalizeTransfer(true));
+        QCOMPARE(kept, QStringList{replaced});
+        QFile file(replaced);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        for (const QString& path : m_groups.at(0).mid(1) + m_groups.at(1)) {
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        }
+        // Its group stays with it alone.
+        QCOMPARE(m_service->groups().size(), 1);
+        QCOMPARE(m_service->groups().at(0).mediaList.size(), 1);
+        QCOMPARE(m_service->groups().at(0).mediaList.at(0).path, replaced);
+    }
+
     // Files that are not whole pictures fail with their reason, are never sent and are never
     // deleted afterwards: a read cut short, a text named .jpg, an empty file, a pipe named
     // .jpg (nothing waits on it).

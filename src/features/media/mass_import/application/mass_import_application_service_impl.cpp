@@ -128,6 +128,7 @@ QCoro::Task<bool> MassImportApplicationServiceImpl::load(QStringList paths,
     m_lastResult.reset();
     m_receipts.clear();
     m_sentStamps.clear();
+    m_readStamps = std::move(result.stamps);
     m_ignoredFilesCount = result.ignoredFilesCount;
     if (!patients.isEmpty()) {
         for (MassImportGroupContext& context : m_contexts) {
@@ -439,6 +440,7 @@ QCoro::Task<QStringList> MassImportApplicationServiceImpl::confirmDeleteTransfer
         }
     };
     const QHash<QString, RegularFileStamp> sentStamps = m_sentStamps;
+    const QHash<QString, RegularFileStamp> readStamps = m_readStamps;
     for (const QString& path : transferredPaths) {
         // Only the very file that was sent: one written under its name since then stays.
         const auto sent = sentStamps.constFind(path);
@@ -471,10 +473,15 @@ QCoro::Task<QStringList> MassImportApplicationServiceImpl::confirmDeleteTransfer
             continue;
         }
         // Only the split pictures of a group whose pictures were all sent are left: they go
-        // too, as the question said. One that cannot be deleted stays listed.
+        // too, as the question said, each only while it is still the file that was read. One
+        // that cannot be deleted, or was written again since, stays listed.
         QList<MassMediaEntity> kept;
         for (const MassMediaEntity& media : splitPictures) {
-            const bool done = co_await tryDelete(media.path);
+            const auto read = readStamps.constFind(media.path);
+            bool done = false;
+            if (read != readStamps.constEnd() && regularFileStamp(media.path) == *read) {
+                done = co_await tryDelete(media.path);
+            }
             if (done) {
                 deleted.insert(media.path);
             } else {

@@ -93,6 +93,9 @@ private:
     // Per path of lastResult, the size and modification time of the file that was sent: only
     // a file that still has them is deleted.
     QHash<QString, RegularFileStamp> m_sentStamps;
+    // Per picture of the last load, the size and modification time its file had when it was
+    // read: a split picture, never sent, is deleted only while its file still has them.
+    QHash<QString, RegularFileStamp> m_readStamps;
 };
 
 } // namespace orvanta

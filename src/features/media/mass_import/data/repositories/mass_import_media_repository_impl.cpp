@@ -151,7 +151,7 @@ MassImportMediaRepositoryImpl::MassImportMediaRepositoryImpl(FileWatch beforeEac
     : m_beforeEachFile(std::move(beforeEachFile))
 {}
 
-QCoro::Task<QList<MassMediaEntity>>
+QCoro::Task<MassImportFileReading>
 MassImportMediaRepositoryImpl::getMediaListFromFiles(QStringList paths)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -159,12 +159,12 @@ MassImportMediaRepositoryImpl::getMediaListFromFiles(QStringList paths)
     const quint64 reading = ++*latest;
     FileWatch beforeEachFile = m_beforeEachFile;
     // Empty when a later reading took over.
-    QFuture<std::optional<QList<MassMediaEntity>>> future = QtConcurrent::run(
+    QFuture<std::optional<MassImportFileReading>> future = QtConcurrent::run(
         &readingPool(),
         [paths = std::move(paths), now, latest, reading,
-         beforeEachFile = std::move(beforeEachFile)]() -> std::optional<QList<MassMediaEntity>> {
-            QList<MassMediaEntity> media;
-            media.reserve(paths.size());
+         beforeEachFile = std::move(beforeEachFile)]() -> std::optional<MassImportFileReading> {
+            MassImportFileReading read;
+            read.media.reserve(paths.size());
             for (const QString& path : paths) {
                 if (beforeEachFile) {
                     beforeEachFile(path);
@@ -184,20 +184,23 @@ MassImportMediaRepositoryImpl::getMediaListFromFiles(QStringList paths)
                     continue;
                 }
                 try {
-                    media.append(readPicture(path, now));
+                    read.media.append(readPicture(path, now));
+                    if (const std::optional<RegularFileStamp> stamp = regularFileStamp(path)) {
+                        read.stamps.insert(path, *stamp);
+                    }
                 } catch (...) {
                     qDebug().noquote() << QStringLiteral("Erreur de lecture du fichier ") + path +
                                               QStringLiteral(": ") +
                                               describeException(std::current_exception());
                 }
             }
-            return media;
+            return read;
         });
-    std::optional<QList<MassMediaEntity>> media = co_await std::move(future);
-    if (!media) {
+    std::optional<MassImportFileReading> read = co_await std::move(future);
+    if (!read) {
         throw MassImportReadingReplacedException();
     }
-    co_return std::move(*media);
+    co_return std::move(*read);
 }
 
 QCoro::Task<> MassImportMediaRepositoryImpl::deleteFile(QString path)

@@ -22,7 +22,7 @@ public:
     MassImportMediaRepositoryImpl() = default;
     explicit MassImportMediaRepositoryImpl(FileWatch beforeEachFile);
 
-    QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) override;
+    QCoro::Task<MassImportFileReading> getMediaListFromFiles(QStringList paths) override;
     QCoro::Task<> deleteFile(QString path) override;
 
     // The entries of a folder that are not folders (links followed), by name, not descending:

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/storage/regular_file.h"
 #include "src/features/media/mass_import/domain/entities/mass_media_entity.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,14 @@ public:
     {}
 };
 
+// The usable pictures of one reading of the picked files, and, by path, the size and
+// modification time each picture's file had then: a file written under that name later is not
+// the one that was read.
+struct MassImportFileReading {
+    QList<MassMediaEntity> media;
+    QHash<QString, RegularFileStamp> stamps;
+};
+
 // The picked local picture files.
 class IMassImportMediaRepository {
 public:
@@ -27,7 +37,7 @@ public:
     // One picture per usable file (existing, JPEG by its name, readable), in the paths' order.
     // Fails with MassImportReadingReplacedException when a later reading started before this
     // one had ended.
-    virtual QCoro::Task<QList<MassMediaEntity>> getMediaListFromFiles(QStringList paths) = 0;
+    virtual QCoro::Task<MassImportFileReading> getMediaListFromFiles(QStringList paths) = 0;
     // Completes once the file is deleted or found missing; fails when the deletion fails.
     virtual QCoro::Task<> deleteFile(QString path) = 0;
 };

@@ -13,8 +13,10 @@ QCoro::Task<LoadAndGroupLocalMediaResult>
 LoadAndGroupLocalMediaUseCase::executeFromFiles(QStringList paths)
 {
     const auto pathCount = static_cast<int>(paths.size());
-    const QList<MassMediaEntity> media = co_await m_repository->getMediaListFromFiles(paths);
+    MassImportFileReading read = co_await m_repository->getMediaListFromFiles(paths);
+    const QList<MassMediaEntity>& media = read.media;
     LoadAndGroupLocalMediaResult result;
+    result.stamps = std::move(read.stamps);
     if (!media.isEmpty()) {
         result.groups = co_await m_groupingService->groupMedia(media);
     }

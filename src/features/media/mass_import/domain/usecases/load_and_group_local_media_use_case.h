@@ -12,6 +12,8 @@ struct LoadAndGroupLocalMediaResult {
     QList<MassMediaGroupEntity> groups;
     // Paths that did not become a picture: missing, not JPEG by name, or unreadable.
     int ignoredFilesCount = 0;
+    // By path, the size and modification time of each picture's file when it was read.
+    QHash<QString, RegularFileStamp> stamps;
 
     bool operator==(const LoadAndGroupLocalMediaResult&) const = default;
 };
