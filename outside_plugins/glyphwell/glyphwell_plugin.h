@@ -13,6 +13,8 @@ class QThreadPool;
 
 namespace orvanta {
 
+class TextRecognizer;
+
 class PluginRegistrar;
 
 // Serves "orvanta/ocr" on Tesseract:
@@ -38,6 +40,8 @@ private:
     void recognizeBatch(const QStringList& paths, const MethodResult& result);
 
     std::optional<MethodChannel> m_channel;
+    // Keeps its engines from one batch to the next; ends after the pool's last recognition.
+    std::unique_ptr<TextRecognizer> m_recognizer;
     // Waits for running recognitions when the plug-in goes away.
     std::unique_ptr<QThreadPool> m_pool;
 };

@@ -2,6 +2,7 @@
 #include "engine/platform_exception.h"
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
 #include "testing/pictures/oversized_jpeg.h"
 
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 using namespace orvanta;
 
@@ -24,6 +26,8 @@ namespace {
 
 const QString kChannel = QStringLiteral("orvanta/ocr");
 const QString kName = QStringLiteral("DUPONT Marie");
+// A generous bound for a loaded machine; a reading takes well under a second.
+constexpr int kThreadWaitMs = 120'000;
 
 QVariant call(const QString& method, const QVariant& arguments)
 {
@@ -157,6 +161,23 @@ private Q_SLOTS:
             save(QStringLiteral("large.bmp"), renderLines({kName}, 240, QSize(8000, 6000)), "BMP");
         const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
         QCOMPARE(answer.toString(), kName);
+    }
+
+    // The pool's threads end when they have been idle a while; the engines they started stay
+    // for the next import.
+    void aSecondLoadOnAnotherThreadStartsNoEngine()
+    {
+        TextRecognizer recognizer;
+        for (int load = 0; load < 2; ++load) {
+            RecognizedText recognized;
+            const std::unique_ptr<QThread> thread(QThread::create([&recognizer, &recognized, this] {
+                recognized = recognizer.recognizeFile(m_namePath);
+            }));
+            thread->start();
+            QVERIFY(thread->wait(QDeadlineTimer(kThreadWaitMs)));
+            QCOMPARE(recognized.text, kName);
+        }
+        QCOMPARE(recognizer.startedEngineCount(), 1);
     }
 
     void aPictureWithoutTextAnswersNull()
