@@ -4,6 +4,7 @@
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
+#include "platform/image/exif_reader.h"
 #include "testing/pictures/oversized_jpeg.h"
 
 #include <QCoroTask>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
@@ -151,6 +153,42 @@ private Q_SLOTS:
             save(QStringLiteral("lines.jpg"), renderLines(lines, 40, QSize(1200, 400)), "JPEG");
         const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
         QCOMPARE(answer.toString().split(QLatin1Char('\n')), lines);
+    }
+
+    // A camera stores the picture as its sensor saw it and says how to turn it upright.
+    void readsAJpegTurnedByItsOrientationTag_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            QTest::addRow("orientation %d", orientation) << orientation;
+        }
+    }
+
+    void readsAJpegTurnedByItsOrientationTag()
+    {
+        QFETCH(int, orientation);
+        const QImage upright = renderLines({kName}, 64, QSize(900, 200));
+        const auto turned = [&upright](int degrees) {
+            return upright.transformed(QTransform().rotate(degrees));
+        };
+        // The stored picture that the tag turns back upright.
+        const QList<QImage> stored{
+            upright,
+            upright.mirrored(true, false),
+            turned(180),
+            upright.mirrored(false, true),
+            turned(270).mirrored(false, true),
+            turned(270),
+            turned(270).mirrored(true, false),
+            turned(90),
+        };
+        const QString path = save(QStringLiteral("turned/%1.jpg").arg(orientation),
+                                  stored.at(orientation - 1), "JPEG");
+        ExifTags tags;
+        tags.orientation = orientation;
+        QVERIFY(ExifReader::write(path, tags));
+        const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
+        QCOMPARE(answer.toString(), kName);
     }
 
     void readsALargePictureAboveTheDefaultAllocationLimit()
