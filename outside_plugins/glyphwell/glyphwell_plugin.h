@@ -13,9 +13,8 @@ class QThreadPool;
 
 namespace orvanta {
 
-class TextRecognizer;
-
 class PluginRegistrar;
+class TextRecognizer;
 
 // Serves "orvanta/ocr" on Tesseract:
 // - "ocrText" {"imagePath": text} answers the recognised text (lines separated by line feeds)

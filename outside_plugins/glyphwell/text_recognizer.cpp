@@ -38,9 +38,9 @@ constexpr int kMaxDctReduction = 8;
 // would compete with the other workers (and spin between sections), which makes every call
 // several times slower. OpenMP keeps these settings for each thread apart, and a new thread
 // starts from the process's defaults rather than from the thread that made it, so every thread
-// that makes an engine turns the teams off for itself: no active parallel level (the engine
-// asks for its team sizes in the code), and a team of one. Looked up at run time, so a build of
-// the engine without OpenMP needs nothing.
+// that reads with an engine (whichever thread started it) turns the teams off for itself: no active
+// parallel level (the engine asks for its team sizes in the code), and a team of one. Looked up at
+// run time, so a build of the engine without OpenMP needs nothing.
 void runEngineSectionsSeriallyOnThisThread()
 {
     using SetCount = void (*)(int);
