@@ -20,10 +20,10 @@ constexpr int kMaxWorkers = 4;
 
 const QString kInvalidArguments = QStringLiteral("INVALID_ARGUMENTS");
 
-RecognizedText recognizeSafely(const QString& path)
+RecognizedText recognizeSafely(TextRecognizer* recognizer, const QString& path)
 {
     try {
-        return TextRecognizer::recognizeFile(path);
+        return recognizer->recognizeFile(path);
     } catch (...) {
         return {RecognizedText::Status::Failed, {}};
     }
@@ -112,7 +112,8 @@ bool readPaths(const QVariant& argument, QStringList* paths)
 } // namespace
 
 GlyphwellPlugin::GlyphwellPlugin()
-    : m_pool(std::make_unique<QThreadPool>())
+    : m_recognizer(std::make_unique<TextRecognizer>())
+    , m_pool(std::make_unique<QThreadPool>())
 {
     m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kMaxWorkers));
 }
@@ -154,7 +155,7 @@ void GlyphwellPlugin::handleMethodCall(const MethodCall& call, const MethodResul
 void GlyphwellPlugin::recognizeOne(const QString& path, const MethodResult& result)
 {
     // The answer is given on the main thread, whatever thread the worker ran on.
-    QtConcurrent::run(m_pool.get(), recognizeSafely, path)
+    QtConcurrent::run(m_pool.get(), recognizeSafely, m_recognizer.get(), path)
         .then(QCoreApplication::instance(),
               [result](const RecognizedText& recognized) { answerOne(recognized, result); });
 }
@@ -165,10 +166,12 @@ void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResul
         result.success(QVariantList());
         return;
     }
-    QtConcurrent::mapped(m_pool.get(), paths, recognizeSafely)
-        .then(QCoreApplication::instance(), [paths, result](QFuture<RecognizedText> finished) {
-            answerBatch(paths, finished.results(), result);
-        });
+    TextRecognizer* recognizer = m_recognizer.get();
+    QtConcurrent::mapped(m_pool.get(), paths, [recognizer](const QString& path) {
+        return recognizeSafely(recognizer, path);
+    }).then(QCoreApplication::instance(), [paths, result](QFuture<RecognizedText> finished) {
+        answerBatch(paths, finished.results(), result);
+    });
 }
 
 } // namespace orvanta

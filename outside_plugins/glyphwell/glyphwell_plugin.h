@@ -14,6 +14,7 @@ class QThreadPool;
 namespace orvanta {
 
 class PluginRegistrar;
+class TextRecognizer;
 
 // Serves "orvanta/ocr" on Tesseract:
 // - "ocrText" {"imagePath": text} answers the recognised text (lines separated by line feeds)
@@ -38,6 +39,8 @@ private:
     void recognizeBatch(const QStringList& paths, const MethodResult& result);
 
     std::optional<MethodChannel> m_channel;
+    // Keeps its engines from one batch to the next; ends after the pool's last recognition.
+    std::unique_ptr<TextRecognizer> m_recognizer;
     // Waits for running recognitions when the plug-in goes away.
     std::unique_ptr<QThreadPool> m_pool;
 };

@@ -1,12 +1,15 @@
 #include "outside_plugins/glyphwell/text_recognizer.h"
 
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
 #include <QStringList>
+#include <QTransform>
 
 #include <tesseract/baseapi.h>
 
@@ -28,13 +31,16 @@ constexpr int kAllocationLimitMb = 1024;
 // the size the engine needs, and JPEG files decode at a reduced DCT scale.
 constexpr int kMaxRecognizedSidePx = 4096;
 
+// The largest reduction JPEG's DCT scaling gives in one step.
+constexpr int kMaxDctReduction = 8;
+
 // Each worker of the plug-in's pool reads one picture at a time. The engine's own OpenMP teams
 // would compete with the other workers (and spin between sections), which makes every call
 // several times slower. OpenMP keeps these settings for each thread apart, and a new thread
 // starts from the process's defaults rather than from the thread that made it, so every thread
-// that makes an engine turns the teams off for itself: no active parallel level (the engine
-// asks for its team sizes in the code), and a team of one. Looked up at run time, so a build of
-// the engine without OpenMP needs nothing.
+// that reads with an engine (whichever thread started it) turns the teams off for itself: no active
+// parallel level (the engine asks for its team sizes in the code), and a team of one. Looked up at
+// run time, so a build of the engine without OpenMP needs nothing.
 void runEngineSectionsSeriallyOnThisThread()
 {
     using SetCount = void (*)(int);
@@ -57,47 +63,65 @@ std::mutex& engineLifeMutex()
     return mutex;
 }
 
-// This thread's engine. A failed start is remembered so that every later call on the thread
-// fails at once instead of loading the language data again.
-struct ThreadEngine {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-    bool failed = false;
-
-    ThreadEngine() = default;
-    ThreadEngine(const ThreadEngine&) = delete;
-    ThreadEngine& operator=(const ThreadEngine&) = delete;
-    ~ThreadEngine()
-    {
-        const std::lock_guard<std::mutex> ending(engineLifeMutex());
-        api.reset();
-    }
-};
-
-tesseract::TessBaseAPI* threadEngine()
+void turnEngineSectionsOffOnceOnThisThread()
 {
-    thread_local ThreadEngine engine;
-    if (!engine.api && !engine.failed) {
+    thread_local bool done = false;
+    if (!done) {
         runEngineSectionsSeriallyOnThisThread();
-        const std::lock_guard<std::mutex> starting(engineLifeMutex());
-        auto api = std::make_unique<tesseract::TessBaseAPI>();
-        if (api->Init(TextRecognizer::kDataPath, TextRecognizer::kLanguages) == 0) {
-            // Keeps the engine's diagnostics ("Estimating resolution as ...") off stderr.
-            api->SetVariable("debug_file", "/dev/null");
-            api->SetPageSegMode(tesseract::PSM_AUTO);
-            engine.api = std::move(api);
-        } else {
-            engine.failed = true;
-        }
+        done = true;
     }
-    return engine.api.get();
 }
 
+// Larger pictures are read at a half, a quarter... of their size: the smallest halving at which
+// the longer side fits.
+int recognizedReduction(QSize stored)
+{
+    int reduction = 1;
+    while (std::max(stored.width(), stored.height()) > kMaxRecognizedSidePx) {
+        stored = QSize((stored.width() + 1) / 2, (stored.height() + 1) / 2);
+        reduction *= 2;
+    }
+    return reduction;
+}
+
+// Halving a side rounded up again and again gives that side over the reduction, rounded up.
 QSize recognizedSize(QSize size)
 {
-    while (std::max(size.width(), size.height()) > kMaxRecognizedSidePx) {
-        size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
+    const int reduction = recognizedReduction(size);
+    return QSize((size.width() + reduction - 1) / reduction,
+                 (size.height() + reduction - 1) / reduction);
+}
+
+// A JPEG file decoded straight to grey at its recognised size, which its DCT scaling gives
+// when the picture is halved at most three times: its colours are never turned into pixels,
+// nor into grey afterwards. None when it cannot be decoded so.
+QImage loadJpegAsGrey(const QString& path, QSize stored)
+{
+    const int reduction = recognizedReduction(stored);
+    if (reduction > kMaxDctReduction) {
+        return {};
     }
-    return size;
+    const RegularFileRead file = readRegularFile(path);
+    if (!file.ok()) {
+        return {};
+    }
+    QImage grey = decodeJpegToGrey(file.bytes, reduction);
+    return grey.size() == recognizedSize(stored) ? grey : QImage();
+}
+
+// Turns a picture decoded in its stored orientation as Qt's reader does with its
+// auto-transform: mirrored or flipped first, then turned a quarter clockwise.
+QImage upright(QImage picture, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationRotate270) {
+        return picture.transformed(QTransform().rotate(270));
+    }
+    picture = picture.mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                               transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90)) {
+        picture = picture.transformed(QTransform().rotate(90));
+    }
+    return picture;
 }
 
 // The picture as 8-bit grey, upright, transparent parts on white. Anything but a regular file,
@@ -116,6 +140,12 @@ QImage loadGreyPicture(const QString& path)
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsPictureLimit(stored)) {
         return {};
+    }
+    if (stored.isValid() && reader.format() == "jpeg") {
+        QImage grey = loadJpegAsGrey(path, stored);
+        if (!grey.isNull()) {
+            return upright(std::move(grey), reader.transformation());
+        }
     }
     if (stored.isValid() && recognizedSize(stored) != stored) {
         reader.setScaledSize(recognizedSize(stored));
@@ -151,17 +181,8 @@ QString joinLines(const QString& recognized)
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace
-
-RecognizedText TextRecognizer::recognizeFile(const QString& path)
+RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QString& path)
 {
-    if (path.isEmpty()) {
-        return {RecognizedText::Status::PictureUnreadable, {}};
-    }
-    tesseract::TessBaseAPI* api = threadEngine();
-    if (!api) {
-        return {RecognizedText::Status::EngineUnavailable, {}};
-    }
     const QImage picture = loadGreyPicture(path);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
@@ -175,6 +196,76 @@ RecognizedText TextRecognizer::recognizeFile(const QString& path)
         return {RecognizedText::Status::Read, {}};
     }
     return {RecognizedText::Status::Read, joinLines(QString::fromUtf8(text.get()))};
+}
+
+} // namespace
+
+TextRecognizer::TextRecognizer() = default;
+
+TextRecognizer::~TextRecognizer()
+{
+    const std::lock_guard<std::mutex> ending(engineLifeMutex());
+    m_idleEngines.clear();
+}
+
+int TextRecognizer::startedEngineCount() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_startedEngineCount;
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> TextRecognizer::borrowEngine()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_startFailed) {
+            return nullptr;
+        }
+        if (!m_idleEngines.empty()) {
+            std::unique_ptr<tesseract::TessBaseAPI> engine = std::move(m_idleEngines.back());
+            m_idleEngines.pop_back();
+            return engine;
+        }
+    }
+    const std::lock_guard<std::mutex> starting(engineLifeMutex());
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    const bool started = engine->Init(kDataPath, kLanguages) == 0;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_startedEngineCount;
+    if (!started) {
+        m_startFailed = true;
+        return nullptr;
+    }
+    // Keeps the engine's diagnostics ("Estimating resolution as ...") off stderr.
+    engine->SetVariable("debug_file", "/dev/null");
+    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    return engine;
+}
+
+void TextRecognizer::giveBack(std::unique_ptr<tesseract::TessBaseAPI> engine)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_idleEngines.push_back(std::move(engine));
+}
+
+RecognizedText TextRecognizer::recognizeFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        return {RecognizedText::Status::PictureUnreadable, {}};
+    }
+    turnEngineSectionsOffOnceOnThisThread();
+    std::unique_ptr<tesseract::TessBaseAPI> api = borrowEngine();
+    if (!api) {
+        return {RecognizedText::Status::EngineUnavailable, {}};
+    }
+    try {
+        RecognizedText recognized = recognizeWith(api.get(), path);
+        giveBack(std::move(api));
+        return recognized;
+    } catch (...) {
+        giveBack(std::move(api));
+        throw;
+    }
 }
 
 } // namespace orvanta

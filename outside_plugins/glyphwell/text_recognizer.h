@@ -1,6 +1,16 @@
 #pragma once
 
+#include "outside_plugins/glyphwell/glyphwell_export.h"
+
 #include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
 
 namespace orvanta {
 
@@ -22,17 +32,37 @@ struct RecognizedText {
 };
 
 // Text recognition on Tesseract with the French and English models of the system's language
-// data; nothing is downloaded. Each thread that calls recognizeFile keeps one engine of its own,
-// made at its first call and released when the thread ends, so calls on different threads run
-// side by side.
-class TextRecognizer {
+// data; nothing is downloaded. Each call borrows an idle engine, or starts one when every engine
+// is busy, and gives it back when it is done: calls on different threads run side by side, and
+// the engines (about 400 ms of a core each to start) stay ready for the next import until the
+// recognizer ends, whichever threads made them.
+class GLYPHWELL_EXPORT TextRecognizer {
 public:
     static constexpr const char* kLanguages = "fra+eng";
     static constexpr const char* kDataPath = "/usr/share/tesseract-ocr/5/tessdata";
 
+    TextRecognizer();
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer&) = delete;
+    TextRecognizer& operator=(const TextRecognizer&) = delete;
+
     // Blocks the calling thread while it reads the picture at `path` (upright by its
-    // orientation tag).
-    static RecognizedText recognizeFile(const QString& path);
+    // orientation tag). Safe to call from several threads at once.
+    RecognizedText recognizeFile(const QString& path);
+
+    // How many engines have been started so far.
+    int startedEngineCount() const;
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> borrowEngine();
+    void giveBack(std::unique_ptr<tesseract::TessBaseAPI> engine);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> m_idleEngines;
+    int m_startedEngineCount = 0;
+    // A failed start is remembered so that every later call fails at once instead of loading
+    // the language data again.
+    bool m_startFailed = false;
 };
 
 } // namespace orvanta

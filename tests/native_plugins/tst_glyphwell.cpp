@@ -2,7 +2,9 @@
 #include "engine/platform_exception.h"
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
+#include "platform/image/exif_reader.h"
 #include "testing/pictures/oversized_jpeg.h"
 
 #include <QCoroTask>
@@ -15,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTransform>
 
 #include <algorithm>
+#include <memory>
 
 using namespace orvanta;
 
@@ -24,6 +28,8 @@ namespace {
 
 const QString kChannel = QStringLiteral("orvanta/ocr");
 const QString kName = QStringLiteral("DUPONT Marie");
+// A generous bound for a loaded machine; a reading takes well under a second.
+constexpr int kThreadWaitMs = 120'000;
 
 QVariant call(const QString& method, const QVariant& arguments)
 {
@@ -149,6 +155,42 @@ private Q_SLOTS:
         QCOMPARE(answer.toString().split(QLatin1Char('\n')), lines);
     }
 
+    // A camera stores the picture as its sensor saw it and says how to turn it upright.
+    void readsAJpegTurnedByItsOrientationTag_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            QTest::addRow("orientation %d", orientation) << orientation;
+        }
+    }
+
+    void readsAJpegTurnedByItsOrientationTag()
+    {
+        QFETCH(int, orientation);
+        const QImage upright = renderLines({kName}, 64, QSize(900, 200));
+        const auto turned = [&upright](int degrees) {
+            return upright.transformed(QTransform().rotate(degrees));
+        };
+        // The stored picture that the tag turns back upright.
+        const QList<QImage> stored{
+            upright,
+            upright.mirrored(true, false),
+            turned(180),
+            upright.mirrored(false, true),
+            turned(270).mirrored(false, true),
+            turned(270),
+            turned(270).mirrored(true, false),
+            turned(90),
+        };
+        const QString path = save(QStringLiteral("turned/%1.jpg").arg(orientation),
+                                  stored.at(orientation - 1), "JPEG");
+        ExifTags tags;
+        tags.orientation = orientation;
+        QVERIFY(ExifReader::write(path, tags));
+        const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
+        QCOMPARE(answer.toString(), kName);
+    }
+
     void readsALargePictureAboveTheDefaultAllocationLimit()
     {
         // BMP is decoded whole before it can be scaled: 8000 x 6000 in 32 bits is 192 MB, above
@@ -157,6 +199,23 @@ private Q_SLOTS:
             save(QStringLiteral("large.bmp"), renderLines({kName}, 240, QSize(8000, 6000)), "BMP");
         const QVariant answer = call(QStringLiteral("ocrText"), textArguments(path));
         QCOMPARE(answer.toString(), kName);
+    }
+
+    // The pool's threads end when they have been idle a while; the engines they started stay
+    // for the next import.
+    void aSecondLoadOnAnotherThreadStartsNoEngine()
+    {
+        TextRecognizer recognizer;
+        for (int load = 0; load < 2; ++load) {
+            RecognizedText recognized;
+            const std::unique_ptr<QThread> thread(QThread::create([&recognizer, &recognized, this] {
+                recognized = recognizer.recognizeFile(m_namePath);
+            }));
+            thread->start();
+            QVERIFY(thread->wait(QDeadlineTimer(kThreadWaitMs)));
+            QCOMPARE(recognized.text, kName);
+        }
+        QCOMPARE(recognizer.startedEngineCount(), 1);
     }
 
     void aPictureWithoutTextAnswersNull()
