@@ -71,7 +71,8 @@ int readOnce()
     sinceTick.start();
     ticker.start();
     try {
-        outcome = QStringLiteral("read %1 entries").arg(orvanta::waitFor(source.getLogFiles()).size());
+        outcome =
+            QStringLiteral("read %1 entries").arg(orvanta::waitFor(source.getLogFiles()).size());
     } catch (const std::exception& error) {
         outcome = QString::fromUtf8(error.what());
     }

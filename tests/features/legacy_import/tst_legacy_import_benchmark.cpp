@@ -177,7 +177,7 @@ private:
         return {id, "Prénom" + QString::number(id), "Nom" + QString::number(id)};
     }
     static PracticePatient addServerPatient(LegacyImportEnvironment& env,
-                                          const LegacyFixture::Row& row)
+                                            const LegacyFixture::Row& row)
     {
         return env.server().addPatient(kLegacyUserId, row.firstName.toString(),
                                        row.lastName.toString());
