@@ -164,10 +164,15 @@ class TestMassImportPage : public QObject {
             return nullptr;
         }
         QTest::mouseClick((*root)->chooseFolderButton(), Qt::LeftButton);
-        const bool ready = QTest::qWaitFor([&]() {
-            return *root && (*root)->importPage() &&
-                   (*root)->importPage()->dataController()->state().ready();
-        });
+        // A large folder read under the sanitizers on a busy machine takes well over the
+        // default five seconds.
+        constexpr int kReadTimeoutMs = 120000;
+        const bool ready = QTest::qWaitFor(
+            [&]() {
+                return *root && (*root)->importPage() &&
+                       (*root)->importPage()->dataController()->state().ready();
+            },
+            kReadTimeoutMs);
         return ready ? (*root)->importPage() : nullptr;
     }
 
