@@ -133,6 +133,8 @@ public:
     qint64 memoryBytes() const { return static_cast<qint64>(m_memory.totalCost()) * 1024; }
     // How many fetches went to the network since the cache was made.
     int fetchCount() const { return m_fetchCount; }
+    // How many addresses are being fetched now.
+    int fetchesInFlight() const { return static_cast<int>(m_inFlight.size()); }
 
 Q_SIGNALS:
     // An address was dropped (removeFile), or everything was (an empty url).

@@ -8,6 +8,7 @@
 // printed (median and longest).
 #include "linux/runner/app_delegate.h"
 #include "platform/async/wait_for.h"
+#include "platform/image/network_image_cache.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/toast_host.h"
@@ -37,6 +38,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -280,6 +282,11 @@ private Q_SLOTS:
         qInfo("%lld changes of the other workstation shown here: median %lld ms, longest %lld ms",
               static_cast<long long>(sorted.size()), sorted.at(sorted.size() / 2),
               sorted.constLast());
+        // Pictures still on their way would be left waiting for ever once the program ends.
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkImageCache::instance()->fetchesInFlight() == 0 &&
+                                     QThreadPool::globalInstance()->activeThreadCount() == 0,
+                                 kStartWaitMs);
+        QCoreApplication::sendPostedEvents();
         simulator.terminate();
         QVERIFY(simulator.waitForFinished(5000));
     }
