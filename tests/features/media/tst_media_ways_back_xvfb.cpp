@@ -30,6 +30,7 @@
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/widgets/back_inputs.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
+#include "tests/features/media/mass_import/home_window_fixture.h"
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QApplication>
@@ -347,20 +348,10 @@ private Q_SLOTS:
         auto patients = AppScope::instance().read(patientListNotifierProvider());
         QTRY_VERIFY_WITH_TIMEOUT(patients->state().hasData(), kWaitMs);
 
-        m_window = new QWidget();
-        m_window->resize(1280, 720);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_navigator = new Navigator(m_window);
-        layout->addWidget(m_navigator);
-        new ToastHost(m_window);
-        auto* home = new QWidget(m_navigator);
-        auto* homeLayout = new QVBoxLayout(home);
-        homeLayout->setContentsMargins(0, 0, 0, 0);
-        m_appBar = new HomeAppBar(home);
-        homeLayout->addWidget(m_appBar);
-        homeLayout->addStretch(1);
-        (void)m_navigator->push(home);
+        const testing::HomeWindow made = testing::makeHomeWindow(QSize(1280, 720));
+        m_window = made.window;
+        m_navigator = made.navigator;
+        m_appBar = made.appBar;
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));

@@ -23,6 +23,7 @@
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "testing/pictures/oversized_jpeg.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
+#include "tests/features/media/mass_import/home_window_fixture.h"
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
 #include <QApplication>
@@ -218,21 +219,10 @@ private Q_SLOTS:
             std::make_shared<RegroupAnalyzedMediaUseCase>(m_grouping));
         installMassImportPage();
         AppThemeData::apply(qApp);
-        m_window = new QWidget();
-        m_window->resize(1200, 800);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_navigator = new Navigator(m_window);
-        layout->addWidget(m_navigator);
-        new ToastHost(m_window);
-        auto* home = new QWidget(m_navigator);
-        auto* homeLayout = new QVBoxLayout(home);
-        homeLayout->setContentsMargins(0, 0, 0, 0);
-        m_appBar = new HomeAppBar(home);
-        homeLayout->addWidget(m_appBar);
-        homeLayout->addStretch(1);
-        auto pushed = m_navigator->push(home);
-        Q_UNUSED(pushed);
+        const testing::HomeWindow made = testing::makeHomeWindow(QSize(1200, 800));
+        m_window = made.window;
+        m_navigator = made.navigator;
+        m_appBar = made.appBar;
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
