@@ -1,3 +1,4 @@
+#include "platform/async/fire_and_forget.h"
 #include "platform/http/http_client.h"
 #include "src/core/di/injection_container.h"
 #include "src/core/di/service_locator.h"
@@ -5,12 +6,14 @@
 #include "src/features/api_server/application/api_server_web_socket_check_heartbeat_service.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/application/user_announcement.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/datasources/api_server_remote_data_source_impl.h"
 #include "src/features/api_server/data/repositories/api_server_repository_impl.h"
 #include "src/features/api_server/data/repositories/server_discovery_repository_impl.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/domain/usecases/init_user_use_case.h"
+#include "src/features/auth/application/current_user_service.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/connectivity/application/api_server_check_heartbeat_application_service.h"
@@ -66,6 +69,17 @@ QCoro::Task<> initFeatureApiServer()
     SignOutCleanup::add(QStringLiteral("webSocket"), []() {
         if (sl().isRegistered<ApiServerWebSocketService>()) {
             sl().get<ApiServerWebSocketService>()->disconnect();
+        }
+    });
+    // Another user taking the place of the one held: the channel opened with the previous id
+    // closes (the next connection check opens it with the new one) and the server is told of
+    // the new user, as after a sign-in.
+    CurrentUserService::whenUserSwitches([](const QString&) {
+        if (sl().isRegistered<ApiServerWebSocketService>()) {
+            sl().get<ApiServerWebSocketService>()->disconnect();
+        }
+        if (sl().get<ApiServerConfig>()->serverIp()) {
+            fireAndForget(announceCurrentUser());
         }
     });
     co_return;

@@ -6,6 +6,7 @@
 #include "src/core/di/service_locator.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
+#include "src/features/auth/application/current_user_service.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
@@ -22,6 +23,7 @@
 #include "src/features/media/mass_import/domain/usecases/transfer_media_use_case.h"
 #include "src/features/media/presentation/comparison/services/comparison_export_service.h"
 #include "src/features/media/presentation/controllers/media_controller.h"
+#include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/patient_page_media.h"
 #include "src/features/patient/application/patient_local_update_service.h"
 
@@ -70,6 +72,13 @@ QCoro::Task<> initFeatureMedia()
     // The picture lists belong to the signed-in user (the same entry as the patient step's).
     SignOutCleanup::add(QStringLiteral("appScope"),
                         []() { AppScope::instance().discardSignedInUserState(); });
+    // Another user taking the place of the one held: every picture list loads again under the
+    // new id.
+    CurrentUserService::whenUserSwitches([](const QString& userId) {
+        for (const auto& list : AppScope::instance().members(mediaListNotifierProvider())) {
+            list->reloadForUser(userId);
+        }
+    });
     co_return;
 }
 

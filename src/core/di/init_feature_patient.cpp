@@ -6,6 +6,7 @@
 #include "src/core/di/register_server_use_case.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/api_server/application/api_server_web_socket_event_handler.h"
+#include "src/features/auth/application/current_user_service.h"
 #include "src/features/auth/application/sign_out_cleanup.h"
 #include "src/features/patient/application/patient_application_service.h"
 #include "src/features/patient/application/patient_current_controller.h"
@@ -19,6 +20,7 @@
 #include "src/features/patient/presentation/controllers/patient_controller.h"
 #include "src/features/patient/presentation/dialogs/patient_dialogs_installer.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
+#include "src/features/patient/presentation/state/patient_list_notifier.h"
 
 namespace orvanta {
 
@@ -68,6 +70,13 @@ QCoro::Task<> initFeaturePatient()
     // for it are put back.
     SignOutCleanup::add(QStringLiteral("appScope"),
                         []() { AppScope::instance().discardSignedInUserState(); });
+    // Another user taking the place of the one held: the patient list loads again under the
+    // new id.
+    CurrentUserService::whenUserSwitches([](const QString& userId) {
+        if (const auto list = AppScope::instance().peek(patientListNotifierProvider())) {
+            list->reloadForUser(userId);
+        }
+    });
     co_return;
 }
 

@@ -9,15 +9,15 @@
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/app_support_more_menu_button.h"
 #include "src/core/presentation/error_display_helper.h"
+#include "src/features/api_server/application/user_announcement.h"
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/domain/repositories/i_api_server_repository.h"
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
-#include "src/features/api_server/domain/usecases/init_user_use_case.h"
 #include "src/features/api_server/presentation/utils/run_access_gate_once_after_sign_in.h"
 #include "src/features/api_server/presentation/utils/server_address_check.h"
 #include "src/features/api_server/presentation/widgets/circular_progress_indicator.h"
 #include "src/features/api_server/presentation/widgets/manual_ip_dialog.h"
-#include "src/features/auth/domain/usecases/get_current_id_use_case.h"
+#include "src/features/auth/application/current_user_service.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
 #include <QCoroSignal>
@@ -317,18 +317,18 @@ QCoro::Task<> SearchServerPage::checkServerIp(QString ip)
         const std::shared_ptr<IApiServerRepository> repository = sl().get<IApiServerRepository>();
         QCoro::Task<StatusModel> status = repository->getStatusWithIp(host);
         co_await status;
+        // The automatic sign-in may still put the remembered cloud user in the place of a
+        // forced id: nothing reaches the server (the announcement, the WebSocket channel that
+        // opens once the address is known, the home page's lists) before the id is settled.
+        if (sl().isRegistered<CurrentUserService>()) {
+            const std::shared_ptr<CurrentUserService> currentUser = sl().get<CurrentUserService>();
+            QCoro::Task<> settled = currentUser->waitForAutomaticSignIn();
+            co_await settled;
+        }
         sl().get<ApiServerConfig>()->setServerIp(host);
 
-        try {
-            const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
-            const std::shared_ptr<InitUserUseCase> initUser = sl().get<InitUserUseCase>();
-            QCoro::Task<> announce = initUser->execute(userId);
-            co_await announce;
-        } catch (...) {
-            logRepository()->logError(
-                QStringLiteral("Error initializing user after server configuration"),
-                std::current_exception());
-        }
+        QCoro::Task<> announce = announceCurrentUser();
+        co_await announce;
 
         if (self && self->isShown()) {
             self->navigateToApp();

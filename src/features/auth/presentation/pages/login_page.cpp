@@ -39,6 +39,29 @@ namespace {
 const QColor kBlueGrey = QColor::fromRgb(0x60, 0x7D, 0x8B);
 constexpr int kFieldIconSizePx = 22;
 
+// Marks an automatic sign-in as running for as long as it lives.
+class AutomaticSignInMark {
+public:
+    AutomaticSignInMark() = default;
+    AutomaticSignInMark(const AutomaticSignInMark&) = delete;
+    AutomaticSignInMark& operator=(const AutomaticSignInMark&) = delete;
+    ~AutomaticSignInMark()
+    {
+        if (m_service) {
+            m_service->endAutomaticSignIn();
+        }
+    }
+
+    void mark(std::shared_ptr<CurrentUserService> service)
+    {
+        m_service = std::move(service);
+        m_service->beginAutomaticSignIn();
+    }
+
+private:
+    std::shared_ptr<CurrentUserService> m_service;
+};
+
 void restyle(QWidget* widget)
 {
     widget->style()->unpolish(widget);
@@ -296,11 +319,14 @@ QCoro::Task<> LoginPage::runAutomaticSignIn(QPointer<LoginPage> page, int timeou
         page->setAutomaticSignIn(true);
     }
     std::exception_ptr failure;
+    AutomaticSignInMark running;
     try {
         const std::shared_ptr<LoginWithSavedTokenUseCase> savedToken =
             sl().get<LoginWithSavedTokenUseCase>();
         const std::shared_ptr<IAuthRepository> repository = sl().get<IAuthRepository>();
         const std::shared_ptr<CurrentUserService> currentUser = sl().get<CurrentUserService>();
+        // Until it ends, the id held may still change: the server search waits for it.
+        running.mark(currentUser);
 
         // Only the wait matters; the attempt's answer is not used.
         co_await withTimeout(savedToken->execute(), timeoutMs, kSavedTokenTimeoutText);

@@ -70,6 +70,7 @@ QCoro::Task<> PatientListNotifier::load(std::weak_ptr<PatientListNotifier> weak)
         co_return;
     }
     self->setState(PatientListValue::loading());
+    const quint64 generation = self->m_userGeneration;
     std::exception_ptr failure;
     QString stack;
     QList<PatientEntity> patients;
@@ -86,7 +87,7 @@ QCoro::Task<> PatientListNotifier::load(std::weak_ptr<PatientListNotifier> weak)
         stack = currentStackTrace();
     }
     self = weak.lock();
-    if (!self) {
+    if (!self || self->m_userGeneration != generation) {
         co_return;
     }
     if (failure) {
@@ -95,6 +96,14 @@ QCoro::Task<> PatientListNotifier::load(std::weak_ptr<PatientListNotifier> weak)
     }
     PatientUtility::sortAlphabetically(patients);
     self->setState(PatientListValue::data(std::move(patients)));
+}
+
+void PatientListNotifier::reloadForUser(const QString& userId)
+{
+    ++m_userGeneration;
+    m_userId = userId;
+    m_lastLoaded.reset();
+    startLoad();
 }
 
 void PatientListNotifier::replaceList(QList<PatientEntity> list)

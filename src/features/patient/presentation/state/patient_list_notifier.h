@@ -21,7 +21,7 @@ class GetPatientsUseCase;
 using PatientListValue = AsyncValue<QList<PatientEntity>>;
 
 // The signed-in user's patient list: loading, loaded (alphabetical order) or failed. It keeps
-// the user id it was made with for its whole life; a sign-out discards it. Changes apply only
+// the user id it was made with while that user is held; a sign-out discards it. Changes apply only
 // to a loaded list; while loading or failed they change nothing (the next load decides).
 class PatientListNotifier : public StateNotifier<PatientListValue>,
                             public std::enable_shared_from_this<PatientListNotifier> {
@@ -47,6 +47,9 @@ public:
 
     // Loads again; completes when the load has ended. Never fails.
     QCoro::Task<> refresh();
+    // Another user took the place of the one it was made with: the list held is dropped and
+    // loaded again under that id; a load still running for the previous user changes nothing.
+    void reloadForUser(const QString& userId);
 
     void addPatient(const PatientEntity& patient);
     // Replaces every entry with the patient's id.
@@ -67,6 +70,8 @@ private:
     std::shared_ptr<GetPatientsUseCase> m_getPatientsUseCase;
     // The list of the last loaded state, kept through the loading and failed states after it.
     std::optional<QList<PatientEntity>> m_lastLoaded;
+    // Bumped when the user changes: a load begun under an earlier value is dropped.
+    quint64 m_userGeneration = 0;
 };
 
 // The one patient list of the application-wide scope; created at its first read with the

@@ -58,6 +58,7 @@ QCoro::Task<> MediaListNotifier::load(std::weak_ptr<MediaListNotifier> weak)
     const quint64 startSequence = self->m_nextSequence;
     self->m_loadsRunning.insert(startSequence);
     self->setState(MediaListValue::loading());
+    const quint64 generation = self->m_userGeneration;
     std::exception_ptr failure;
     QString stack;
     QList<MediaEntity> medias;
@@ -79,6 +80,10 @@ QCoro::Task<> MediaListNotifier::load(std::weak_ptr<MediaListNotifier> weak)
         co_return;
     }
     self->m_loadsRunning.erase(self->m_loadsRunning.find(startSequence));
+    if (self->m_userGeneration != generation) {
+        self->forgetChangesNoLoadNeeds();
+        co_return;
+    }
     if (failure) {
         self->forgetChangesNoLoadNeeds();
         self->setState(MediaListValue::error(failure, stack));
@@ -91,6 +96,15 @@ QCoro::Task<> MediaListNotifier::load(std::weak_ptr<MediaListNotifier> weak)
     }
     self->forgetChangesNoLoadNeeds();
     self->setState(MediaListValue::data(MediaUtils::sortMediaList(medias)));
+}
+
+void MediaListNotifier::reloadForUser(const QString& userId)
+{
+    ++m_userGeneration;
+    m_userId = userId;
+    // What was changed on the previous user's pictures is of no use to the next load.
+    m_changes.clear();
+    startLoad();
 }
 
 void MediaListNotifier::record(ChangeKind kind, const MediaEntity& media,

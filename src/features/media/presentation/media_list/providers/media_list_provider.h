@@ -22,9 +22,9 @@ class GetMediasUseCase;
 using MediaListValue = AsyncValue<QList<MediaEntity>>;
 
 // One patient's pictures, in display order (newest day first, each day earliest first):
-// loading, loaded or failed. It keeps the user id it was made with until a sign-out discards
-// it. A change made while a load runs is applied to that load's answer once it is in, so an
-// upload during the first load still shows; on a loaded list changes apply at once.
+// loading, loaded or failed. It keeps the user id it was made with while that user is held; a
+// sign-out discards it. A change made while a load runs is applied to that load's answer once it is
+// in, so an upload during the first load still shows; on a loaded list changes apply at once.
 class MediaListNotifier : public StateNotifier<MediaListValue>,
                           public std::enable_shared_from_this<MediaListNotifier> {
 public:
@@ -45,6 +45,10 @@ public:
 
     // Loads again; completes when the load has ended. Never fails.
     QCoro::Task<> refresh();
+    // Another user took the place of the one it was made with: the pictures held are dropped
+    // and loaded again under that id; a load still running for the previous user changes
+    // nothing.
+    void reloadForUser(const QString& userId);
 
     // The picture before the current ones, then display order. Adds even when the id is
     // listed already.
@@ -76,6 +80,8 @@ private:
     std::vector<Change> m_changes;
     std::multiset<quint64> m_loadsRunning;
     quint64 m_nextSequence = 0;
+    // Bumped when the user changes: a load begun under an earlier value is dropped.
+    quint64 m_userGeneration = 0;
 };
 
 // One picture list holder per patient id, made at the first read of that id with the user id
