@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace orvanta::testing {
@@ -9,10 +10,15 @@ namespace orvanta::testing {
 namespace {
 void keyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    // The press may close what holds the widget (a page going back), and the widget with it.
+    const QPointer<QWidget> receiver = widget;
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(receiver, &press);
+    if (!receiver) {
+        return;
+    }
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(widget, &release);
+    QApplication::sendEvent(receiver, &release);
 }
 } // namespace
 

@@ -2,7 +2,8 @@
 // application names, server messages) are shown as the characters they are, never read as
 // markup: each label of the table is built by its real widget from a hostile name, then drawn
 // against a twin label that reads the same text as plain text. A tooltip, which Qt reads as
-// markup whenever it looks like it, is shown for real and its drawn text compared.
+// markup whenever it looks like it, is shown for real and its drawn text compared. A button,
+// which reads "&" as a shortcut marker, shows a name with "&" whole.
 #include "platform/state/app_scope.h"
 #include "platform/widgets/card_dialog.h"
 #include "platform/widgets/toast_host.h"
@@ -14,6 +15,7 @@
 #include "src/features/legacy_import/presentation/pages/legacy_import_root_page.h"
 #include "src/features/media/mass_import/presentation/pages/mass_import_page.h"
 #include "src/features/media/mass_import/presentation/state/mass_import_data_controller.h"
+#include "src/features/media/mass_import/presentation/widgets/mass_import_group_card.h"
 #include "src/features/media/mass_import/presentation/widgets/mass_media_widget.h"
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/slideshow/providers/slideshow_provider.h"
@@ -59,24 +61,55 @@ QString drawnText(const QLabel* label)
     return document.toPlainText();
 }
 
+// Gives twin the look and the place of shown, and draws it there.
+QImage grabInPlaceOf(QWidget* shown, QWidget& twin)
+{
+    twin.setObjectName(shown->objectName());
+    twin.setFont(shown->font());
+    twin.setStyleSheet(shown->styleSheet());
+    twin.setSizePolicy(shown->sizePolicy());
+    twin.move(shown->pos());
+    twin.setFixedSize(shown->size());
+    twin.show();
+    return twin.grab().toImage();
+}
+
 // The label drawn in the place of shown, with the same look, reading the same text as plain
 // text.
 QImage plainTwinGrab(QLabel* shown)
 {
     QLabel twin(shown->parentWidget());
-    twin.setObjectName(shown->objectName());
-    twin.setFont(shown->font());
-    twin.setStyleSheet(shown->styleSheet());
     twin.setAlignment(shown->alignment());
     twin.setWordWrap(shown->wordWrap());
     twin.setTextInteractionFlags(shown->textInteractionFlags());
-    twin.setSizePolicy(shown->sizePolicy());
     twin.setTextFormat(Qt::PlainText);
     twin.setText(shown->text());
-    twin.move(shown->pos());
-    twin.setFixedSize(shown->size());
-    twin.show();
-    return twin.grab().toImage();
+    return grabInPlaceOf(shown, twin);
+}
+
+// The characters a button draws: Qt drops each "&" that marks a shortcut and draws "&&" as
+// one "&".
+QString drawnButtonText(const QString& text)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            ++i;
+            if (i == text.size()) {
+                break;
+            }
+        }
+        drawn.append(text.at(i));
+    }
+    return drawn;
+}
+
+// The button drawn in the place of shown, with the same look, given twinText.
+QImage buttonTwinGrab(QPushButton* shown, const QString& twinText)
+{
+    QPushButton twin(twinText, shown->parentWidget());
+    twin.setIcon(shown->icon());
+    return grabInPlaceOf(shown, twin);
 }
 
 QLabel* labelWithText(QWidget* root, const QString& text)
@@ -362,6 +395,46 @@ private Q_SLOTS:
                                 "account menu user name tooltip"}) {
             QTest::newRow(row) << QString::fromLatin1(row) << true;
         }
+    }
+
+    // A name with "&" on a button: the button shows every "&" of it, drawn as a button given
+    // the name with each "&" doubled (Qt's way of writing one) draws it.
+    void outsideTextOnButtonsIsDrawnAsWritten_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("twinText");
+        QTest::newRow("Dupont & Fils") << "& Fils"
+                                       << "Dupont & Fils"
+                                       << "Dupont && Fils";
+        QTest::newRow("before a letter") << "&Zoé"
+                                         << "Dupont &Zoé"
+                                         << "Dupont &&Zoé";
+        QTest::newRow("doubled, last") << "A && B &"
+                                       << "Dupont A && B &"
+                                       << "Dupont A &&&& B &&";
+    }
+
+    void outsideTextOnButtonsIsDrawnAsWritten()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(QString, shown);
+        QFETCH(QString, twinText);
+        const PatientEntity patient{QStringLiteral("p-1"), firstName, QStringLiteral("Dupont"),
+                                    QDateTime(QDate(2024, 3, 5), QTime(9, 0))};
+        QCOMPARE(patient.fullName(), shown);
+        MassMediaGroupModel group;
+        group.startDate = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
+        group.endDate = group.startDate;
+        group.groupKey = QStringLiteral("g-1");
+        auto* card =
+            new MassImportGroupCard(MassImportGroupContext{group, patient}, {}, {}, m_window);
+        card->setGeometry(0, 0, 600, MassImportGroupCard::heightFor(0, 600, 3));
+        card->show();
+        QPushButton* button = card->patientButton();
+        QVERIFY(button->isVisible());
+        QCOMPARE(drawnButtonText(button->text()), shown);
+        QCOMPARE(button->grab().toImage(), buttonTwinGrab(button, twinText));
     }
 
     void outsideTextIsDrawnAsWritten()

@@ -13,6 +13,8 @@
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/widgets/back_inputs.h"
+#include "testing/widgets/event_watch.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -259,21 +261,37 @@ private Q_SLOTS:
         QVERIFY(lastToast()->actionButton()->isVisible());
     }
 
+    // "Patient supprimé" stays up through a click outside; "Fermer", Escape, the mouse's back
+    // button and Alt+Left close it, and the handling goes on.
+    void theOpenPatientDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"Fermer", "escape", "mouse back button", "alt+left"}) {
+            QTest::newRow(way) << QString::fromLatin1(way);
+        }
+    }
+
     void theOpenPatientDeletedElsewhere()
     {
+        QFETCH(QString, way);
         const auto list = patients();
         QVERIFY(list);
         auto handling = handler()->handleEvent(
             pushed(WebSocketEventType::PatientDeleted, patientModel(kOpenId, "Martin")), scope());
-        PatientDeletedDialog* dialog = nullptr;
+        QPointer<PatientDeletedDialog> dialog;
         QTRY_VERIFY((dialog = m_window->findChild<PatientDeletedDialog*>()) && dialog->isVisible());
         QCOMPARE(list->state().value().size(), 1);
         QVERIFY(m_toasts->toasts().isEmpty());
         QVERIFY(PatientCurrentController().getCurrentPatient(scope()));
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(dialog->isVisible());
-        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QVERIFY(waitForQueuedWork());
+        QVERIFY(dialog && dialog->isVisible());
+        if (way == QLatin1String("Fermer")) {
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        } else {
+            sendBackInput(way, m_window, dialog->card());
+        }
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
         orvanta::waitFor(std::move(handling));
         QCOMPARE(lastToast()->description(), QStringLiteral("Patient supprimé"));
         QCOMPARE(PatientCurrentController().getCurrentPatient(scope()), std::nullopt);

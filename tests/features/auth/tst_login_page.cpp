@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -261,6 +262,14 @@ private Q_SLOTS:
         QCOMPARE(m_page->signInButton()->text(), QStringLiteral("Se connecter"));
         QVERIFY(!m_navigation.happened);
         QCOMPARE(m_host->toasts().size(), 0);
+        // The keyboard is back in the password field, its text selected: what is typed next
+        // replaces it.
+        QTRY_VERIFY(m_page->passwordField()->hasFocus());
+        for (const char key : {'n', 'e', 'w'}) {
+            QTest::keyClick(m_window->windowHandle(), key);
+        }
+        QCOMPARE(m_page->passwordField()->text(), QStringLiteral("new"));
+        QCOMPARE(m_page->emailField()->text(), email);
     }
 
     void formIsDisabledWhileSigningIn()

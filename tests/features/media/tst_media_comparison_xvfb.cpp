@@ -31,8 +31,10 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -644,6 +646,49 @@ private Q_SLOTS:
         QTRY_COMPARE(viewer->image().size(), sharper);
         QVERIFY(sharper.width() > before.width() * 2);
         QCOMPARE(viewer->scale(), 2.2);
+    }
+
+    // A preview shown before its layout has given it a size (its page still hidden, the
+    // preview already in the cache) waits for that size and is decoded for it, not for the
+    // screen.
+    void aPreviewShownBeforeItsLayoutIsDecodedForItsBox()
+    {
+        const QSize full(3000, 2000);
+        const QString preview = QStringLiteral("http://127.0.0.1:9/early/preview");
+        const QString thumbnail = QStringLiteral("http://127.0.0.1:9/early/thumbnail");
+        for (const auto& [url, size] :
+             {std::pair(preview, full), std::pair(thumbnail, QSize(300, 200))}) {
+            const QString path = NetworkImageCache::instance()->filePathFor(url);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(makeSampleJpeg(size, QColor(40, 120, 90), 1)) > 0);
+        }
+        m_window = new QWidget();
+        m_window->resize(1280, 720);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        // Hidden, so its layout waits until it is shown.
+        auto* box = new QWidget(m_window);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* image = new ComparisonImageWidget(thumbnail, preview, false, box);
+        layout->addWidget(image);
+        image->show();
+        // The cached preview is found (on a worker) and its waiter resumed.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QVERIFY(waitForQueuedWork());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QVERIFY(waitForQueuedWork());
+
+        box->setGeometry(0, 0, 400, 300);
+        box->show();
+        QTRY_COMPARE_WITH_TIMEOUT(image->previewState(),
+                                  ComparisonImageWidget::PreviewState::Loaded, 30000);
+        ZoomableImageView* viewer = image->viewer();
+        QCOMPARE(viewer->size(), QSize(400, 300));
+        QCOMPARE(viewer->image().size(),
+                 coveringDecodeSize(full, viewer->shownPixels(1.0), PictureFit::Contain));
     }
 
     // A tile dragged from the list and dropped on the zone joins the set; a click on a tile

@@ -39,6 +39,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -706,7 +707,8 @@ private Q_SLOTS:
 
     // The last group has no name read (its session had no split picture): at the usual size
     // and at the window's smallest, each way of going to the end of the list shows its whole
-    // patient button, which opens the side sheet.
+    // patient button, which opens the side sheet. The keys work without a click on the list
+    // first.
     void theLastGroupIsReachedWhole_data()
     {
         QTest::addColumn<QSize>("windowSize");
@@ -750,10 +752,18 @@ private Q_SLOTS:
                        QRect(button->mapTo(list->viewport(), QPoint(0, 0)), button->size()));
         };
         const QPoint centre = list->viewport()->rect().center();
+        // Keys go where the keyboard is: the list has it as soon as its groups are shown.
+        QWindow* keyboard = m_window->windowHandle();
         const QList<std::pair<const char*, std::function<void()>>> toTheEnd{
             {"End",
-             [list]() {
-                 QTest::keyClick(list, Qt::Key_End);
+             [keyboard]() {
+                 QTest::keyClick(keyboard, Qt::Key_End);
+             }},
+            {"Page Down",
+             [keyboard, bar]() {
+                 for (int page = 0; page < 20 && bar->value() < bar->maximum(); ++page) {
+                     QTest::keyClick(keyboard, Qt::Key_PageDown);
+                 }
              }},
             {"wheel",
              [list, bar, centre]() {
@@ -769,7 +779,7 @@ private Q_SLOTS:
                  bar->triggerAction(QAbstractSlider::SliderToMaximum);
              }},
         };
-        list->setFocus();
+        QCOMPARE(m_window->focusWidget(), list);
         for (const auto& [way, scroll] : toTheEnd) {
             bar->setValue(0);
             QVERIFY2(!lastButtonInView(), way);

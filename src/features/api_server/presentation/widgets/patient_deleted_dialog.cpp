@@ -3,9 +3,7 @@
 #include "src/app/theme/app_theme_data.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,6 +13,8 @@ PatientDeletedDialog::PatientDeletedDialog(QWidget* window)
     : ScrimDialog(window)
 {
     setObjectName(QStringLiteral("PatientDeletedDialog"));
+    // A click outside does nothing; Escape, the mouse's back button and Alt+Left press "Fermer".
+    setDismissible(false);
     QWidget* cardWidget = card();
     cardWidget->setMinimumWidth(400);
     cardWidget->setMaximumWidth(560);
@@ -38,6 +38,7 @@ PatientDeletedDialog::PatientDeletedDialog(QWidget* window)
     m_closeButton->setAutoDefault(false);
     m_closeButton->setCursor(Qt::PointingHandCursor);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    setCancelButton(m_closeButton);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);
@@ -52,20 +53,6 @@ PatientDeletedDialog::PatientDeletedDialog(QWidget* window)
     outer->addStretch(1);
     outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-}
-
-void PatientDeletedDialog::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void PatientDeletedDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    ScrimDialog::keyPressEvent(event);
 }
 
 } // namespace orvanta

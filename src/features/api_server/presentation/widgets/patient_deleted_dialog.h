@@ -6,18 +6,14 @@ class QPushButton;
 
 namespace orvanta {
 
-// "Patient supprimé": the open patient was deleted on another workstation. Only "Fermer"
-// closes it (no click outside, no Escape).
+// "Patient supprimé": the open patient was deleted on another workstation. "Fermer" closes it,
+// and so do Escape, the mouse's back button and Alt+Left; a click outside does not.
 class PatientDeletedDialog : public ScrimDialog {
     Q_OBJECT
 public:
     explicit PatientDeletedDialog(QWidget* window);
 
     QPushButton* closeButton() const { return m_closeButton; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* m_closeButton = nullptr;

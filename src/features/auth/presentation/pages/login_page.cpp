@@ -375,6 +375,12 @@ QCoro::Task<> LoginPage::signInWithForm()
             page->setErrorText(failureText);
         }
         page->setSigningIn(false);
+        // Refused: the password field (disabled meanwhile) takes the keyboard back, its text
+        // selected, so that typing it again replaces it.
+        if (failureText) {
+            page->m_passwordField->setFocus(Qt::OtherFocusReason);
+            page->m_passwordField->selectAll();
+        }
     }
 }
 

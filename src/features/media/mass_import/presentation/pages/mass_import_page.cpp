@@ -255,8 +255,13 @@ void MassImportPage::showBody(const MassImportDataState& state)
         if (ready->groupContexts.isEmpty()) {
             m_body->setCurrentWidget(m_emptyView);
         } else {
+            const bool appearing = m_body->currentWidget() != m_cardsView;
             rebuildCards(*ready);
             m_body->setCurrentWidget(m_cardsView);
+            // The groups have just come: Home, End and the page keys move through them at once.
+            if (appearing) {
+                m_cardList->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_import_group_card.h"
 
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/plain_button_text.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/media/mass_import/presentation/widgets/mass_media_widget.h"
 
@@ -199,7 +200,7 @@ void MassImportGroupCard::refreshControls()
         "selectionState", all ? QStringLiteral("all")
                               : (selected > 0 ? QStringLiteral("some") : QStringLiteral("none")));
     if (m_context.patient) {
-        m_patientButton->setText(m_context.patient->fullName());
+        m_patientButton->setText(plainButtonText(m_context.patient->fullName()));
         m_patientButton->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                            " border-radius: 20px; font-weight: 600; }")

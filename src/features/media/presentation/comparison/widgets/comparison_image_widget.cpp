@@ -1,6 +1,7 @@
 #include "src/features/media/presentation/comparison/widgets/comparison_image_widget.h"
 
 #include "platform/async/fire_and_forget.h"
+#include "platform/async/wake_up.h"
 #include "platform/image/network_image_cache.h"
 #include "platform/image/scaled_picture_decoder.h"
 #include "platform/widgets/material_icons.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtConcurrent>
@@ -118,14 +118,14 @@ ComparisonImageWidget::ComparisonImageWidget(QString thumbnailUrl, QString previ
     fireAndForget(loadPreview(QPointer<ComparisonImageWidget>(this), m_previewUrl));
 }
 
+bool ComparisonImageWidget::isPlaced() const
+{
+    return testAttribute(Qt::WA_Resized) && !size().isEmpty();
+}
+
 QSize ComparisonImageWidget::previewBoxPx(double scale) const
 {
-    QSize box = size();
-    if (!testAttribute(Qt::WA_Resized) || box.isEmpty()) {
-        // Not placed yet: at most the screen; a larger place decodes it again.
-        const QScreen* shown = screen();
-        box = shown ? shown->availableSize() : QSize(1920, 1080);
-    }
+    const QSize box = size();
     const double ratio = devicePixelRatioF() * std::max(1.0, scale);
     return QSize(static_cast<int>(std::ceil(box.width() * ratio)),
                  static_cast<int>(std::ceil(box.height() * ratio)));
@@ -144,6 +144,21 @@ QCoro::Task<ScaledPicture> ComparisonImageWidget::decodeShown(QPointer<Compariso
         }
         if (!self) {
             co_return picture;
+        }
+        if (!self->isPlaced()) {
+            // Its layout has not run yet, so the size it will be shown at is not known: the
+            // picture is decoded once it is.
+            WakeUp placed;
+            QObject::connect(
+                self.data(), &ComparisonImageWidget::placed, placed.context(),
+                [&placed]() { placed.wake(); }, Qt::QueuedConnection);
+            QObject::connect(
+                self.data(), &QObject::destroyed, placed.context(), [&placed]() { placed.wake(); },
+                Qt::QueuedConnection);
+            co_await placed;
+            if (!self) {
+                co_return picture;
+            }
         }
         // Decoded at the size shown (a picture declaring more pixels than the limit is refused
         // before any decoding), on a worker.
@@ -351,6 +366,9 @@ void ComparisonImageWidget::resizeEvent(QResizeEvent* event)
     m_veil->setGeometry(rect());
     m_viewer->setGeometry(rect());
     placeButton();
+    if (isPlaced()) {
+        Q_EMIT placed();
+    }
 }
 
 } // namespace orvanta

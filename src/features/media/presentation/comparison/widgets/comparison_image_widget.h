@@ -52,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void previewStateChanged(PreviewState state);
+    // Given a size of its own by its layout (or by hand): the size it shows its picture at.
+    void placed();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -60,8 +62,9 @@ protected:
 
 private:
     static QCoro::Task<> loadPreview(QPointer<ComparisonImageWidget> self, QString url);
-    // The picture to show decoded for the widget's place at a zoom, on a worker: the retouched
-    // bytes when given, else the stored preview; a null picture when it cannot be had.
+    // The picture to show decoded for the widget's place at a zoom, on a worker, once the
+    // widget has its size: the retouched bytes when given, else the stored preview; a null
+    // picture when it cannot be had.
     static QCoro::Task<ScaledPicture> decodeShown(QPointer<ComparisonImageWidget> self,
                                                   std::optional<QByteArray> edited, QString url,
                                                   double scale);
@@ -70,6 +73,8 @@ private:
     static QCoro::Task<> sharpenPicture(QPointer<ComparisonImageWidget> self);
     // Shows a retouched picture, decoded at the size shown.
     static QCoro::Task<> showEdited(QPointer<ComparisonImageWidget> self, QByteArray edited);
+    // Whether it has been given its size yet; before that, nothing is decoded for it.
+    bool isPlaced() const;
     // The device pixels the preview is decoded to cover at a zoom.
     QSize previewBoxPx(double scale) const;
     static QCoro::Task<QByteArray> loadPreviewBytes(QString url);
