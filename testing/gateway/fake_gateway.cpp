@@ -204,11 +204,14 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
     if (path == QLatin1String("/camera/files")) {
         QVariantList files;
         for (const FakeCameraFile& file : cameraFiles()) {
-            files.append(
-                QVariantMap{{QStringLiteral("fullPath"), file.fullPath},
-                            {QStringLiteral("size"), file.listedSize.value_or(file.content.size())},
-                            {QStringLiteral("mimeType"), file.mimeType},
-                            {QStringLiteral("timestamp"), file.timestampMs}});
+            QVariantMap entry{
+                {QStringLiteral("fullPath"), file.fullPath},
+                {QStringLiteral("size"), file.listedSize.value_or(file.content.size())},
+                {QStringLiteral("timestamp"), file.timestampMs}};
+            if (!file.mimeType.isEmpty()) {
+                entry.insert(QStringLiteral("mimeType"), file.mimeType);
+            }
+            files.append(entry);
         }
         return FakeHttpAnswer::json(200, files);
     }
@@ -219,7 +222,9 @@ std::optional<FakeHttpAnswer> FakeGateway::handle(const FakeHttpRequestRecord& r
         if (!file) {
             return errorAnswer(404, QStringLiteral("File not found"));
         }
-        FakeHttpAnswer answer = FakeHttpAnswer::bytes(200, file->content, file->mimeType);
+        FakeHttpAnswer answer = FakeHttpAnswer::bytes(
+            200, file->content,
+            file->mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : file->mimeType);
         if (file->announcedSize) {
             answer.headers.append(
                 {QStringLiteral("Content-Length"), QString::number(*file->announcedSize)});

@@ -18,6 +18,7 @@ namespace orvanta::testing {
 struct FakeCameraFile {
     QString fullPath;
     QByteArray content;
+    // Empty: the listing gives no type.
     QString mimeType = QStringLiteral("image/jpeg");
     qint64 timestampMs = 0;
     // What the gateway says of the file in place of the content held's size (a file too large

@@ -30,7 +30,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void reconnect();
     void gatewayLogs();
     void gatewayLogFailures();
+    void gatewayLogsStopWithTheirDialog();
     void outsideTextShowsAsItIs();
 
 private:
@@ -441,6 +444,10 @@ void TestConnectivityStatusIcons::gatewayLogs()
     QTRY_VERIFY_WITH_TIMEOUT(!logs->allButton()->isRunning(), 10000);
     QVERIFY(elapsed.elapsed() >= 1500);
     QVERIFY(!logs->errorText());
+    QCOMPARE(
+        logs->savedText(),
+        std::optional<QString>(QStringLiteral("3 fichiers de log enregistrés dans le dossier ") +
+                               QDir::toNativeSeparators(folder.path())));
     QTRY_COMPARE(openedPaths(m_opener),
                  QStringList({folder.filePath("gateway-1.log"), folder.filePath("gateway-2.log"),
                               folder.filePath("gateway-3.log")}));
@@ -496,6 +503,48 @@ void TestConnectivityStatusIcons::gatewayLogFailures()
     QVERIFY(openedPaths(m_opener).isEmpty());
     shoot(m_window.get(), QStringLiteral("gateway_logs_refused"));
     dialog->reject();
+}
+
+// Closing the dialog ends the saving of a long listing: nothing is saved nor opened after it.
+void TestConnectivityStatusIcons::gatewayLogsStopWithTheirDialog()
+{
+    constexpr int kFiles = 50'000;
+    QDir folder(ConnectivityGatewayLogsWidget::temporaryFolder());
+    const auto clearFolder = [&folder]() {
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            folder.remove(name);
+        }
+    };
+    clearFolder();
+    const auto cleanFolder = qScopeGuard(clearFolder);
+    const auto savedLogs = [&folder]() {
+        return folder.entryList({QStringLiteral("gateway-*.log")}, QDir::Files).size();
+    };
+    m_gateway->script(QStringLiteral("/logs"),
+                      FakeHttpAnswer::bytes(200, FakeGateway::logListing(kFiles),
+                                            QStringLiteral("application/json")));
+    auto* dialog = openDialog<ConnectivityGatewayDialogWidget>(ConnectivityStatusIcons::Gateway);
+    auto* logs = dialog->findChild<ConnectivityGatewayLogsWidget*>();
+    QTest::mouseClick(logs->allButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(savedLogs() > 0, 120'000);
+    // While it saves, the dialog says where to.
+    const std::optional<QString> whileSaving = logs->savedText();
+    shoot(m_window.get(), QStringLiteral("gateway_logs_saving"));
+    dialog->reject();
+    const qsizetype atClose = savedLogs();
+
+    // What was under way beside the window ends, and nothing follows it, not even a while later.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(120'000));
+    QTest::qWait(3 * ConnectivityGatewayLogsWidget::kBetweenFilesMs);
+    QCOMPARE(savedLogs(), atClose);
+    QVERIFY(atClose < kFiles);
+    QVERIFY(openedPaths(m_opener).isEmpty());
+    QVERIFY(whileSaving);
+    QVERIFY2(whileSaving->startsWith(
+                 QStringLiteral("Enregistrement des fichiers de log dans le dossier ") +
+                 QDir::toNativeSeparators(folder.path()) + QStringLiteral(" : ")),
+             qPrintable(*whileSaving));
+    QVERIFY2(whileSaving->endsWith(QStringLiteral(" sur 50000")), qPrintable(*whileSaving));
 }
 
 // Names and messages from the gateway are shown character for character, never as markup.

@@ -539,34 +539,53 @@ private Q_SLOTS:
 
     void filesThatCanNeverBeFiledAreNotDownloadedAgainAndAgain_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<qint64>("listedSize");
         QTest::addColumn<qint64>("announcedSize");
         QTest::addColumn<int>("downloads");
+        QTest::addColumn<bool>("filed");
         const qint64 tooLarge = kMaxCameraFileBytes + 1;
+        const QByteArray raw("RAW sensor data");
         // Told by the listing: never downloaded.
         QTest::newRow("a RAW listed with its type")
-            << "image/x-canon-cr3" << QByteArray("RAW sensor data") << qint64(0) << qint64(0) << 0;
+            << "never.jpg"
+            << "image/x-canon-cr3" << raw << qint64(0) << qint64(0) << 0 << false;
         QTest::newRow("a video listed with its type")
-            << "video/mp4" << QByteArray("ftypmp42 video") << qint64(0) << qint64(0) << 0;
+            << "never.jpg"
+            << "video/mp4" << QByteArray("ftypmp42 video") << qint64(0) << qint64(0) << 0 << false;
         QTest::newRow("a file listed above the limit")
-            << "image/jpeg" << QByteArray() << tooLarge << tooLarge << 0;
+            << "never.jpg"
+            << "image/jpeg" << QByteArray() << tooLarge << tooLarge << 0 << false;
+        QTest::newRow("a RAW listed with no type")
+            << "never.nef"
+            << "" << raw << qint64(0) << qint64(0) << 0 << false;
+        QTest::newRow("a file named .CR3 listed with no type")
+            << "IMG_0001.CR3"
+            << "" << raw << qint64(0) << qint64(0) << 0 << false;
         // Told by its download only: tried again after 5 s, then 10 s.
         QTest::newRow("a download above the limit")
-            << "image/jpeg" << QByteArray() << qint64(0) << tooLarge << 2;
+            << "never.jpg"
+            << "image/jpeg" << QByteArray() << qint64(0) << tooLarge << 2 << false;
+        // A type that names no picture: the bytes decide, and they are a JPEG.
+        QTest::newRow("a JPEG typed application/octet-stream")
+            << "octets.jpg"
+            << "application/octet-stream" << QByteArray() << qint64(0) << qint64(0) << 1 << true;
     }
 
     // A file the sync could never file waits as a refused one, logged once, and the pictures
-    // beside it go through.
+    // beside it go through; a JPEG whose listed type says nothing of it is filed.
     void filesThatCanNeverBeFiledAreNotDownloadedAgainAndAgain()
     {
+        QFETCH(QString, name);
         QFETCH(QString, mimeType);
         QFETCH(QByteArray, content);
         QFETCH(qint64, listedSize);
         QFETCH(qint64, announcedSize);
         QFETCH(int, downloads);
-        FakeCameraFile file = m_gateway->addCameraPicture(QStringLiteral("never.jpg"), kMorningMs);
+        QFETCH(bool, filed);
+        FakeCameraFile file = m_gateway->addCameraPicture(name, kMorningMs);
         m_gateway->clearCameraFiles();
         file.mimeType = mimeType;
         if (!content.isEmpty()) {
@@ -585,10 +604,10 @@ private Q_SLOTS:
             pass();
             m_clock->advanceMs(1000);
         }
-        QCOMPARE(m_events.count(QStringLiteral("download never.jpg")), downloads);
-        QCOMPARE(uploads(), QStringList({"good.jpg"}));
-        QVERIFY(m_gateway->hasCameraFile(file.fullPath));
-        QCOMPARE(errorsAbout(file.fullPath), 1);
+        QCOMPARE(m_events.count(QStringLiteral("download ") + name), downloads);
+        QCOMPARE(uploads(), filed ? QStringList({name, "good.jpg"}) : QStringList({"good.jpg"}));
+        QCOMPARE(m_gateway->hasCameraFile(file.fullPath), !filed);
+        QCOMPARE(errorsAbout(file.fullPath), filed ? 0 : 1);
     }
 
     // A name the upload form cannot carry is refused by the client itself: it waits like a

@@ -30,12 +30,12 @@ struct HeartbeatSlots;
 // filed whose delete failed is only deleted by later passes, never uploaded again (with a store,
 // also after a restart); a picture the server refuses waits longer and longer between tries and
 // is logged once, and so does a file the client itself refuses: a name the upload cannot carry,
-// a type (RAW, video) or size the listing gives that can never be filed, both refused before any
-// download, a download larger than the client carries, or one that is not a JPEG (never filed,
-// never deleted from the gateway). A failure met at
-// every pass is logged when it starts and when it ends. Passes never overlap: one started while
-// another runs waits for it. Logs to "gateway.log"; fails only when the gateway cannot give its
-// info or its file list.
+// a picture or video type other than JPEG, a RAW or video name listed without a type, or a
+// size the listing gives that can never be filed, all refused before any download, a download
+// larger than the client carries, or one that is not a JPEG (never filed, never deleted from the
+// gateway). A failure met at every pass is logged when it starts and when it ends. Passes never
+// overlap: one started while another runs waits for it. Logs to "gateway.log"; fails only when
+// the gateway cannot give its info or its file list.
 class GatewayMediaSyncApplicationService {
 public:
     static constexpr qint64 kFirstRefusalDelayMs = 5'000;

@@ -1,7 +1,5 @@
 #include "src/features/connectivity/presentation/widgets/connectivity_action_views.h"
 
-#include "platform/storage/file_name_cleaner.h"
-
 #include "src/features/api_server/application/api_server_web_socket_reconnector.h"
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 
@@ -19,17 +17,17 @@
 #include "src/features/api_server/domain/usecases/discover_server_use_case.h"
 #include "src/features/api_server/presentation/widgets/circular_progress_indicator.h"
 #include "src/features/connectivity/domain/repositories/i_api_server_web_socket_reconnector.h"
+#include "src/features/connectivity/presentation/services/gateway_log_files_saver.h"
 #include "src/features/connectivity/presentation/widgets/connectivity_dialogs.h"
 #include "src/features/gateway/domain/usecases/gateway_use_cases.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -42,27 +40,35 @@ namespace {
 constexpr int kProgressSizePx = 14;
 constexpr int kIconSizePx = 18;
 
-QLabel* makeErrorLabel(QWidget* parent)
+// A hidden line of selectable text in the colour.
+QLabel* makeMessageLabel(QWidget* parent, const QString& objectName, const QColor& color)
 {
     auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("ConnectivityActionError"));
-    // Server and gateway messages are shown as they are, never read as markup.
+    label->setObjectName(objectName);
+    // Server and gateway messages, and paths, are shown as they are, never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px;").arg(AppThemeData::error().name()));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(color.name()));
     label->hide();
     return label;
 }
 
-void showError(QLabel* label, const std::optional<QString>& text)
+QLabel* makeErrorLabel(QWidget* parent)
+{
+    return makeMessageLabel(parent, QStringLiteral("ConnectivityActionError"),
+                            AppThemeData::error());
+}
+
+// Shows the text, or hides the label without one.
+void showText(QLabel* label, const std::optional<QString>& text)
 {
     label->setText(text.value_or(QString()));
     label->setVisible(text.has_value());
 }
 
-std::optional<QString> errorOf(const QLabel* label)
+// The text shown, or none when the label is hidden.
+std::optional<QString> shownText(const QLabel* label)
 {
     if (label->isHidden()) {
         return std::nullopt;
@@ -73,6 +79,26 @@ std::optional<QString> errorOf(const QLabel* label)
 std::shared_ptr<ILogRepository> defaultLog()
 {
     return sl().get<ILogRepository>();
+}
+
+QString savingProgressText(const QString& folderPath, qsizetype saved, qsizetype total)
+{
+    return QStringLiteral("Enregistrement des fichiers de log dans le dossier ") +
+           QDir::toNativeSeparators(folderPath) + QStringLiteral(" : ") + QString::number(saved) +
+           QStringLiteral(" sur ") + QString::number(total);
+}
+
+QString savedCountText(const QString& folderPath, qsizetype saved)
+{
+    const QString folder =
+        QStringLiteral(" dans le dossier ") + QDir::toNativeSeparators(folderPath);
+    if (saved == 0) {
+        return QStringLiteral("Aucun fichier de log enregistré") + folder;
+    }
+    if (saved == 1) {
+        return QStringLiteral("1 fichier de log enregistré") + folder;
+    }
+    return QString::number(saved) + QStringLiteral(" fichiers de log enregistrés") + folder;
 }
 
 } // namespace
@@ -151,12 +177,12 @@ ConnectivitySingleActionView::ConnectivitySingleActionView(const QString& iconNa
 
 std::optional<QString> ConnectivitySingleActionView::errorText() const
 {
-    return errorOf(m_error);
+    return shownText(m_error);
 }
 
 void ConnectivitySingleActionView::setErrorText(std::optional<QString> text)
 {
-    showError(m_error, text);
+    showText(m_error, text);
 }
 
 ConnectivityApiServerSearchServerWidget::ConnectivityApiServerSearchServerWidget(QWidget* parent)
@@ -257,6 +283,9 @@ ConnectivityGatewayLogsWidget::ConnectivityGatewayLogsWidget(QWidget* parent)
     m_allButton = new ConnectivityActionButton(QStringLiteral("archive"), kAllText, this);
     m_allButton->setObjectName(QStringLiteral("AllLogsButton"));
 
+    m_saved =
+        makeMessageLabel(this, QStringLiteral("GatewayLogsSavedInfo"), AppThemeData::onSurface());
+
     m_errorBox = new QWidget(this);
     m_errorBox->setObjectName(QStringLiteral("GatewayLogsErrorBox"));
     m_errorBox->setAttribute(Qt::WA_StyledBackground, true);
@@ -279,6 +308,7 @@ ConnectivityGatewayLogsWidget::ConnectivityGatewayLogsWidget(QWidget* parent)
     layout->setSpacing(4);
     layout->addWidget(m_latestButton, 0, Qt::AlignLeft);
     layout->addWidget(m_allButton, 0, Qt::AlignLeft);
+    layout->addWidget(m_saved);
     layout->addWidget(m_errorBox);
     connect(m_latestButton, &QPushButton::clicked, this, [this]() {
         if (!m_latestButton->isRunning()) {
@@ -290,6 +320,28 @@ ConnectivityGatewayLogsWidget::ConnectivityGatewayLogsWidget(QWidget* parent)
             fireAndForget(handleFetchAllLogs());
         }
     });
+    // The work of the dialog ends with it, not when the dialog is deleted later.
+    for (QWidget* ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(ancestor)) {
+            connect(dialog, &QDialog::finished, this, [this]() {
+                m_closed = true;
+                stopSaving();
+            });
+            break;
+        }
+    }
+}
+
+ConnectivityGatewayLogsWidget::~ConnectivityGatewayLogsWidget()
+{
+    stopSaving();
+}
+
+void ConnectivityGatewayLogsWidget::stopSaving()
+{
+    if (m_saver) {
+        m_saver->stop();
+    }
 }
 
 std::optional<QString> ConnectivityGatewayLogsWidget::errorText() const
@@ -306,6 +358,16 @@ void ConnectivityGatewayLogsWidget::setErrorText(std::optional<QString> text)
     m_errorBox->setVisible(text.has_value());
 }
 
+std::optional<QString> ConnectivityGatewayLogsWidget::savedText() const
+{
+    return shownText(m_saved);
+}
+
+void ConnectivityGatewayLogsWidget::setSavedText(std::optional<QString> text)
+{
+    showText(m_saved, text);
+}
+
 QString ConnectivityGatewayLogsWidget::temporaryFolder()
 {
     const QString folder =
@@ -316,26 +378,13 @@ QString ConnectivityGatewayLogsWidget::temporaryFolder()
     return folder;
 }
 
-std::optional<QString> ConnectivityGatewayLogsWidget::saveAndOpenFile(const LogFileEntity& file)
+std::optional<QString> ConnectivityGatewayLogsWidget::openFile(const QString& path,
+                                                               const QString& fileName)
 {
-    const QString openFailure = QStringLiteral("Erreur lors de l'ouverture du fichier (") +
-                                file.fileName + QStringLiteral("): ");
-    // The name comes from the gateway: only its last segment is used, cleaned, so it cannot
-    // lead the file out of the folder nor hold a line break.
-    const QString name = cleanFileName(QFileInfo(file.fileName).fileName(), QString());
-    if (name.isEmpty()) {
-        return openFailure + QStringLiteral("nom de fichier invalide");
-    }
-    const QString path = QDir(temporaryFolder()).filePath(name);
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly) || output.write(file.content.toUtf8()) < 0 ||
-        !output.commit()) {
-        return openFailure + output.errorString();
-    }
     // An argument list, never a shell line.
     if (!QProcess::startDetached(FileSystemService::openCommand(), {path})) {
-        return openFailure + QStringLiteral("impossible de lancer ") +
-               FileSystemService::openCommand();
+        return logFileOpenFailure(fileName, QStringLiteral("impossible de lancer ") +
+                                                FileSystemService::openCommand());
     }
     return std::nullopt;
 }
@@ -349,7 +398,9 @@ QCoro::Task<> ConnectivityGatewayLogsWidget::handleFetchLatestLog()
         const std::shared_ptr<GetLatestLogFileUseCase> useCase =
             sl().get<GetLatestLogFileUseCase>();
         const LogFileEntity file = co_await useCase->execute();
-        const std::optional<QString> openError = saveAndOpenFile(file);
+        const SavedLogFile saved = saveLogFile(temporaryFolder(), file);
+        const std::optional<QString> openError =
+            saved.path ? openFile(*saved.path, file.fileName) : saved.error;
         if (openError && self) {
             setErrorText(openError);
         }
@@ -370,19 +421,43 @@ QCoro::Task<> ConnectivityGatewayLogsWidget::handleFetchAllLogs()
     QPointer<ConnectivityGatewayLogsWidget> self(this);
     m_allButton->setRunning(true);
     setErrorText(std::nullopt);
+    setSavedText(std::nullopt);
     try {
         const std::shared_ptr<GetLogFilesUseCase> useCase = sl().get<GetLogFilesUseCase>();
-        const QList<LogFileEntity> files = co_await useCase->execute();
-        if (files.isEmpty() && self) {
+        QList<LogFileEntity> files = co_await useCase->execute();
+        if (self && !m_closed && files.isEmpty()) {
             setErrorText(QStringLiteral("Aucun fichier de log trouvé"));
         }
+        std::shared_ptr<GatewayLogFilesSaver> saver;
+        if (self && !m_closed && !files.isEmpty()) {
+            saver = std::make_shared<GatewayLogFilesSaver>(temporaryFolder(), std::move(files));
+            m_saver = saver;
+        }
+        QList<SavedLogFile> saved;
+        for (qsizetype from = 0; saver && from < saver->count() && !saver->isStopped();
+             from += kFilesPerBatch) {
+            if (self) {
+                setSavedText(savingProgressText(saver->folderPath(), from, saver->count()));
+            }
+            GatewayLogFilesSaver::Batch batch = co_await saver->saveBatch(from, kFilesPerBatch);
+            saved.append(batch.saved);
+            if (batch.lastError && self) {
+                setErrorText(batch.lastError);
+            }
+        }
+        if (saver && !saver->isStopped() && self) {
+            setSavedText(savedCountText(saver->folderPath(), saved.size()));
+        }
         const std::shared_ptr<Clock> clock = Clock::system();
-        for (const LogFileEntity& file : files) {
-            const std::optional<QString> openError = saveAndOpenFile(file);
-            if (openError && self) {
+        for (const SavedLogFile& file : saved) {
+            if (!self || saver->isStopped()) {
+                break;
+            }
+            const std::optional<QString> openError = openFile(*file.path, file.fileName);
+            if (openError) {
                 setErrorText(openError);
             }
-            if (files.size() > 1) {
+            if (saver->count() > 1) {
                 co_await clock->sleepMs(kBetweenFilesMs);
             }
         }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -14,6 +15,7 @@ class QLabel;
 namespace orvanta {
 
 class CircularProgressIndicator;
+class GatewayLogFilesSaver;
 
 // A text button with an icon that, while its work runs, is disabled and shows a small
 // progress ring in place of the icon.
@@ -86,19 +88,26 @@ protected:
 
 // The gateway's log files: "Dernier fichier de log" and "Tous les fichiers de log" save each
 // file to the application's private temporary folder and open it with the desktop's default
-// application. Both may run at once; failures show in a red box under them.
+// application. Both may run at once; failures show in a red box under them. All the files are
+// saved beside the window, then opened one after another; the dialog tells where and how many
+// were saved, and saving and opening end when the dialog closes.
 class ConnectivityGatewayLogsWidget : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kLatestText = QStringLiteral("Dernier fichier de log");
     static inline const QString kAllText = QStringLiteral("Tous les fichiers de log");
     static constexpr int kBetweenFilesMs = 500;
+    // Files saved by one task beside the window, between two progress lines.
+    static constexpr qsizetype kFilesPerBatch = 200;
 
     explicit ConnectivityGatewayLogsWidget(QWidget* parent);
+    ~ConnectivityGatewayLogsWidget() override;
 
     ConnectivityActionButton* latestButton() const { return m_latestButton; }
     ConnectivityActionButton* allButton() const { return m_allButton; }
     std::optional<QString> errorText() const;
+    // Where the log files of the last "Tous les fichiers de log" go and how many were saved.
+    std::optional<QString> savedText() const;
 
     // Where the log files go: a folder only this user can read.
     static QString temporaryFolder();
@@ -110,14 +119,19 @@ Q_SIGNALS:
 private:
     QCoro::Task<> handleFetchLatestLog();
     QCoro::Task<> handleFetchAllLogs();
-    // Writes the file and opens it; answers the error text when it could not.
-    static std::optional<QString> saveAndOpenFile(const LogFileEntity& file);
+    // Opens a saved file; answers the error text when it could not.
+    static std::optional<QString> openFile(const QString& path, const QString& fileName);
     void setErrorText(std::optional<QString> text);
+    void setSavedText(std::optional<QString> text);
+    void stopSaving();
 
     ConnectivityActionButton* m_latestButton = nullptr;
     ConnectivityActionButton* m_allButton = nullptr;
+    QLabel* m_saved = nullptr;
     QWidget* m_errorBox = nullptr;
     QLabel* m_error = nullptr;
+    std::shared_ptr<GatewayLogFilesSaver> m_saver;
+    bool m_closed = false;
 };
 
 } // namespace orvanta
