@@ -279,7 +279,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("positionMove");
         QTest::addColumn<int>("lengthMove");
         QTest::newRow("Appliquer") << QStringLiteral("ApplyButton") << 1 << 1;
-        QTest::newRow("Annuler") << QStringLiteral("UndoButton") << -1 << 0;
         QTest::newRow("ruler drag") << QStringLiteral("ruler") << 1 << 1;
     }
 
@@ -325,6 +324,73 @@ private Q_SLOTS:
         QCOMPARE(editor()->tiltRad(), tiltAfterEdit);
         QCOMPARE(editor()->historyPosition(), position + positionMove);
         QCOMPARE(editor()->historyLength(), length + lengthMove);
+    }
+
+    void anUndoDuringTheStraighteningUndoesItOnly_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("Flip") << QStringLiteral("FlipButton");
+        QTest::newRow("crop") << QStringLiteral("crop");
+        QTest::newRow("Rotate") << QStringLiteral("RotateButton");
+    }
+
+    // "Annuler" while a drawn horizon still turns the picture takes back that straightening
+    // alone: the tilt and every edit before it stay, horizon mode ends and the crop can be
+    // dragged at once.
+    void anUndoDuringTheStraighteningUndoesItOnly()
+    {
+        QFETCH(QString, before);
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        EditorCanvas* canvas = editor()->canvas();
+        editor()->setTiltRad(radians(-5), true);
+        if (before == QLatin1String("crop")) {
+            const QRectF crop = canvas->cropRectOnWidget();
+            pointerDrag(canvas, crop.topLeft(), crop.topLeft() + QPointF(60, 40));
+        } else {
+            click(before);
+        }
+        const EditorState edited = editor()->state();
+        const int position = editor()->historyPosition();
+        const int length = editor()->historyLength();
+        QVERIFY(position >= 2);
+
+        click("RegleButton");
+        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
+        QVERIFY(overlay);
+        pointerDrag(overlay, QPointF(100, 100), QPointF(400, 100 + 300 * std::tan(radians(10))));
+        QVERIFY(m_screen->isStraightening());
+        QVERIFY(editor()->tiltRad() < radians(-5));
+        click("UndoButton");
+
+        QVERIFY(!m_screen->isStraightening());
+        QVERIFY(!m_screen->horizonMode());
+        QCOMPARE(editor()->state(), edited);
+        QCOMPARE(editor()->historyPosition(), position);
+        QCOMPARE(editor()->historyLength(), length);
+        QVERIFY(!QTest::qWaitFor(
+            [this]() {
+                return m_screen->horizonOverlay() != nullptr &&
+                       m_screen->horizonOverlay()->isVisible();
+            },
+            50));
+
+        // A crop drag right after, where a person would press: on whatever lies topmost there.
+        const QRectF crop = canvas->cropRectOnWidget();
+        const QPoint corner = crop.bottomRight().toPoint() - QPoint(1, 1);
+        QWidget* target = canvas->childAt(corner);
+        if (!target) {
+            target = canvas;
+        }
+        const QPointF from = target->mapFrom(canvas, corner);
+        pointerDrag(target, from, from - QPointF(50, 30));
+        QVERIFY2(canvas->cropRectOnWidget().width() < crop.width() - 30,
+                 qPrintable(QStringLiteral("%1 -> %2")
+                                .arg(crop.width())
+                                .arg(canvas->cropRectOnWidget().width())));
+        QCOMPARE(editor()->historyLength(), length + 1);
+        QVERIFY(std::abs(editor()->tiltRad() - radians(-5)) < 1e-12);
+        QCOMPARE(editor()->state().geometry.orientation, edited.geometry.orientation);
     }
 
     void tiltedOutputKeepsNoWhiteCorner_data()
