@@ -8,6 +8,9 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvanta::testing {
 
 QImage quadrantPicture(QSize size)
@@ -21,6 +24,32 @@ QImage quadrantPicture(QSize size)
     painter.fillRect(0, h, w, size.height() - h, Qt::blue);
     painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
     return image;
+}
+
+int nearWhiteEdgePixels(const QImage& image, int tolerance)
+{
+    const auto nearWhite = [&image, tolerance](int x, int y) {
+        const QColor seen = image.pixelColor(x, y);
+        return 255 - std::min({seen.red(), seen.green(), seen.blue()}) <= tolerance;
+    };
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        count += nearWhite(x, 0) + nearWhite(x, image.height() - 1);
+    }
+    for (int y = 1; y < image.height() - 1; ++y) {
+        count += nearWhite(0, y) + nearWhite(image.width() - 1, y);
+    }
+    return count;
+}
+
+QSizeF largestUprightSize(QSizeF size, double tiltRad)
+{
+    const double cosine = std::cos(std::abs(tiltRad));
+    const double sine = std::sin(std::abs(tiltRad));
+    const double longer = std::max(size.width(), size.height());
+    const double shorter = std::min(size.width(), size.height());
+    const double scale = 1.0 / (cosine + sine * longer / shorter);
+    return size * scale;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 
 namespace orvanta::testing {
 
@@ -12,6 +13,13 @@ QImage quadrantPicture(QSize size);
 QByteArray qtJpeg(const QImage& image, int quality = 95);
 // The picture encoded as PNG.
 QByteArray qtPng(const QImage& image);
+
+// How many pixels along the picture's four edges are near white (within tolerance on every
+// channel): what a tilt that left corners uncovered would show.
+int nearWhiteEdgePixels(const QImage& image, int tolerance = 40);
+// The largest rectangle of a picture's own shape that lies inside the picture once it is turned
+// by tiltRad about its centre.
+QSizeF largestUprightSize(QSizeF size, double tiltRad);
 
 // A small JPEG whose frame header declares another size: a few kilobytes that claim to be a
 // huge picture.

@@ -1,5 +1,6 @@
 #include "platform/widgets/image_editor/editor_canvas.h"
 
+#include "platform/widgets/image_editor/covered_crop.h"
 #include "platform/widgets/image_editor/editor_renderer.h"
 #include "platform/widgets/image_editor/image_editor_view.h"
 #include "platform/widgets/material_icons.h"
@@ -75,10 +76,12 @@ void EditorCanvas::clearSelection()
 EditorCanvas::Layout EditorCanvas::currentLayout() const
 {
     Layout layout;
+    const QSizeF pictureSize(m_view->pictureSize());
     layout.geometry = m_view->state().geometry;
-    if (m_view->currentTool() == ImageEditorTool::CropRotate) {
-        layout.geometry.crop = QRectF(QPointF(0, 0), QSizeF(m_view->pictureSize()));
-    }
+    // The crop tool shows the whole frame, the others the crop the tilted picture covers.
+    layout.geometry.crop = m_view->currentTool() == ImageEditorTool::CropRotate
+                               ? QRectF(QPointF(0, 0), pictureSize)
+                               : coveredCrop(layout.geometry, pictureSize);
     const QSizeF edited = editedSize(layout.geometry);
     const QSizeF available(std::max(1, width() - 2 * kMarginPx),
                            std::max(1, height() - 2 * kMarginPx));
@@ -111,7 +114,8 @@ QTransform EditorCanvas::frameToWidget() const
 
 QRectF EditorCanvas::cropRectOnWidget() const
 {
-    return frameToWidget().mapRect(m_view->state().geometry.crop);
+    return frameToWidget().mapRect(
+        coveredCrop(m_view->state().geometry, QSizeF(m_view->pictureSize())));
 }
 
 void EditorCanvas::ensureCache()
@@ -130,8 +134,12 @@ void EditorCanvas::ensureCache()
     if (same) {
         return;
     }
+    // The crop tool shows the whole frame: what the tilted picture leaves of it is background.
+    const QColor uncovered = m_view->currentTool() == ImageEditorTool::CropRotate
+                                 ? m_view->config().theme.background
+                                 : QColor(Qt::white);
     m_cache = renderEditedPicture(m_view->m_displayPicture, QSizeF(m_view->pictureSize()), shown,
-                                  layout.targetSize);
+                                  layout.targetSize, uncovered);
     m_cacheState = shown;
     m_cacheLayout = layout;
     m_cacheValid = true;
@@ -497,7 +505,28 @@ void EditorCanvas::moveCrop(QPointF position)
                 std::clamp(crop.bottom() + delta.y(), crop.top() + kMinCropPx, frame.bottom()));
         }
     }
-    m_view->setCropRect(frameToWidget().inverted().mapRect(crop), false);
+    // The crop stays where the tilted picture covers it: a moved crop slides along the picture's
+    // edges, a dragged edge stops at them.
+    const QTransform toFrame = frameToWidget().inverted();
+    const EditorGeometry& geometry = m_view->state().geometry;
+    const QSizeF pictureSize(m_view->pictureSize());
+    if (m_drag == Drag::CropMove) {
+        EditorGeometry moved = geometry;
+        moved.crop = toFrame.mapRect(crop);
+        m_view->setCropRect(coveredCrop(moved, pictureSize), false);
+        return;
+    }
+    const QRectF start = toFrame.mapRect(m_cropAtPress);
+    QRectF across = m_cropAtPress;
+    across.setLeft(crop.left());
+    across.setRight(crop.right());
+    const QRectF reached =
+        furthestCoveredRect(start, toFrame.mapRect(across), geometry, pictureSize);
+    QRectF down = frameToWidget().mapRect(reached);
+    down.setTop(crop.top());
+    down.setBottom(crop.bottom());
+    m_view->setCropRect(furthestCoveredRect(reached, toFrame.mapRect(down), geometry, pictureSize),
+                        false);
 }
 
 void EditorCanvas::pressMain(QPointF position)

@@ -1,5 +1,8 @@
 #include "platform/widgets/image_editor/editor_renderer.h"
 
+#include "platform/widgets/image_editor/covered_crop.h"
+#include "platform/widgets/image_editor/editor_output.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -240,10 +243,10 @@ void drawEditorLayer(QImage& target, QPainter& painter, const EditorLayer& layer
 }
 
 QImage renderEditedPicture(const QImage& picture, QSizeF pictureSize, const EditorState& state,
-                           QSize targetSize)
+                           QSize targetSize, QColor uncovered)
 {
     QImage target(targetSize, QImage::Format_RGB32);
-    target.fill(Qt::white);
+    target.fill(uncovered);
     if (picture.isNull() || targetSize.isEmpty()) {
         return target;
     }
@@ -263,9 +266,11 @@ QImage renderEditedPicture(const QImage& picture, QSizeF pictureSize, const Edit
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The tilted picture stays inside its own frame; what the tilt uncovers stays white.
+    // The tilted picture stays inside its own frame, on white where it is transparent.
     const QTransform frameToTarget = frameToTargetTransform(state.geometry, targetSize);
     painter.setClipRect(frameToTarget.mapRect(QRectF(QPointF(0, 0), pictureSize)));
+    painter.setTransform(toTarget);
+    painter.fillRect(QRectF(QPointF(0, 0), pictureSize), Qt::white);
     painter.setTransform(QTransform::fromScale(pictureSize.width() / source.width(),
                                                pictureSize.height() / source.height()) *
                          toTarget);
@@ -278,6 +283,15 @@ QImage renderEditedPicture(const QImage& picture, QSizeF pictureSize, const Edit
         }
     }
     return target;
+}
+
+QImage renderOutputPicture(const QImage& picture, const EditorState& state, QSize maxSize)
+{
+    const QSizeF pictureSize(picture.size());
+    EditorState covered = state;
+    covered.geometry = coveredGeometry(state.geometry, pictureSize);
+    const QSize size = fittedOutputSize(editedSize(covered.geometry), maxSize);
+    return renderEditedPicture(picture, pictureSize, covered, size);
 }
 
 } // namespace orvanta

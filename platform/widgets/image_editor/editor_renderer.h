@@ -21,10 +21,15 @@ struct TextLayerLayout {
 TextLayerLayout layoutTextLayer(const TextLayer& layer);
 
 // Draws the edited picture: the picture (which may be a reduced copy of a picture of
-// pictureSize) tilted in its frame, cropped and turned, the layers on top, on white, at
-// targetSize. When geometry.crop is the whole frame the whole tilted frame is drawn.
+// pictureSize) tilted in its frame, cropped to geometry.crop as given and turned, the layers on
+// top, at targetSize. Transparent areas of the picture are drawn on white; what the tilted
+// picture leaves uncovered of the crop takes the colour uncovered (the handed-back picture is
+// drawn on its covered crop, where nothing is uncovered; the crop tool shows the whole frame).
 QImage renderEditedPicture(const QImage& picture, QSizeF pictureSize, const EditorState& state,
-                           QSize targetSize);
+                           QSize targetSize, QColor uncovered = Qt::white);
+
+// The handed-back picture: drawn on the covered crop, fitted inside maxSize.
+QImage renderOutputPicture(const QImage& picture, const EditorState& state, QSize maxSize);
 
 // The transforms renderEditedPicture uses onto a target of the given size: from the tilted
 // frame (crop, orientation, scale) and from the picture's own pixels (the tilt first).

@@ -35,7 +35,9 @@ struct EditorOrientation {
 
 // The crop-and-rotate state. The tilt turns the picture about its centre inside its own frame
 // (a positive tilt turns it clockwise as seen on screen); the crop rectangle lies in that frame
-// in the picture's own pixels, before the orientation is applied.
+// in the picture's own pixels, before the orientation is applied. It is the crop the user
+// chose: where the tilt uncovers part of it, the crop drawn and handed back is the covered one
+// (covered_crop.h), so that going back to an upright picture gives the chosen crop again.
 struct EditorGeometry {
     EditorOrientation orientation;
     double tiltRad = 0.0;

@@ -35,9 +35,7 @@ QImage displayCopy(const QImage& picture)
 
 QByteArray renderJpeg(const QImage& picture, const EditorState& state, QSize maxSize, int quality)
 {
-    const QSize size = fittedOutputSize(editedSize(state.geometry), maxSize);
-    return encodeJpeg444(renderEditedPicture(picture, QSizeF(picture.size()), state, size),
-                         quality);
+    return encodeJpeg444(renderOutputPicture(picture, state, maxSize), quality);
 }
 
 QWidget* makeSlot(QWidget* parent, const char* name)
@@ -726,8 +724,7 @@ QImage ImageEditorView::renderOutput() const
     if (!isReady()) {
         return {};
     }
-    const QSize size = fittedOutputSize(editedSize(m_live.geometry), m_config.maxOutputSize);
-    return renderEditedPicture(m_picture, QSizeF(m_picture.size()), m_live, size);
+    return renderOutputPicture(m_picture, m_live, m_config.maxOutputSize);
 }
 
 QByteArray ImageEditorView::renderOutputJpeg() const

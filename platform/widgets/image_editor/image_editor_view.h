@@ -28,6 +28,8 @@ class EditorWaitingOverlay;
 //
 // Coordinates: the picture's own pixels, upright. The tilt turns the picture inside its frame;
 // the crop rectangle lies in that frame; the orientation (quarter turns, mirror) applies last.
+// A tilted picture never shows the corners it uncovers: what is drawn and handed back is the
+// part of the crop the tilted picture covers (coveredCrop).
 class ImageEditorView : public QWidget {
     Q_OBJECT
 public:

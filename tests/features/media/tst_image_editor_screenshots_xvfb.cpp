@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -114,6 +115,32 @@ private Q_SLOTS:
         QVERIFY(tilt && tilt->isVisible());
         const int activePixels = pixelsNear(shot, tilt, AppColorScheme::activeItemColor());
         QVERIFY2(activePixels >= 20, qPrintable(QString::number(activePixels)));
+    }
+
+    // A straightened photo shows no corner of the frame the tilt uncovers: in the crop tool the
+    // crop frame stays on the photo, and the main view shows only the photo.
+    void tiltedPictureShowsNoWhiteCorner()
+    {
+        click("CropToolButton");
+        ImageEditorView* editor = m_screen->editor();
+        EditorCanvas* canvas = editor->canvas();
+        click("TiltButton");
+        QTRY_VERIFY(m_screen->ruler() && m_screen->ruler()->width() > 300);
+        TiltRulerSlider* ruler = m_screen->ruler();
+        const double y = ruler->height() / 2.0;
+        pointerDrag(ruler, QPointF(ruler->xForValue(0), y), QPointF(ruler->xForValue(12), y));
+        QVERIFY(std::abs(editor->tiltRad() - radians(12)) < 1e-9);
+        const QImage cropShot = grab(QStringLiteral("editor_crop_tilted.png"));
+        QCOMPARE(whiteCornersOf(cropShot, canvas), 0);
+        click("TiltButton");
+        click("ApplyButton");
+        const QImage mainShot = grab(QStringLiteral("editor_tilted.png"));
+        QCOMPARE(whiteCornersOf(mainShot, canvas), 0);
+        // Along every edge of the photo shown.
+        const QRect shown = canvas->cropRectOnWidget().toAlignedRect().adjusted(2, 2, -2, -2);
+        QCOMPARE(nearWhiteEdgePixels(
+                     mainShot.copy(QRect(canvas->mapTo(m_window, shown.topLeft()), shown.size()))),
+                 0);
     }
 
     void horizonLine()
@@ -225,6 +252,19 @@ private:
                     ++count;
                 }
             }
+        }
+        return count;
+    }
+
+    // How many of the four corners of the crop shown on the canvas are near white in the shot.
+    int whiteCornersOf(const QImage& shot, EditorCanvas* canvas) const
+    {
+        const QRectF crop = canvas->cropRectOnWidget().adjusted(6, 6, -6, -6);
+        int count = 0;
+        for (const QPointF corner :
+             {crop.topLeft(), crop.topRight(), crop.bottomLeft(), crop.bottomRight()}) {
+            const QColor seen = shot.pixelColor(canvas->mapTo(m_window, corner.toPoint()));
+            count += 255 - std::min({seen.red(), seen.green(), seen.blue()}) <= 40;
         }
         return count;
     }

@@ -56,6 +56,21 @@ double radians(double degrees)
     return degrees * std::numbers::pi / 180.0;
 }
 
+// Whether the crop's four corners, taken back through the tilt, lie on the picture.
+bool insideTurnedPicture(const EditorGeometry& geometry, QSizeF pictureSize)
+{
+    const QTransform back = tiltTransform(geometry, pictureSize).inverted();
+    const QRectF picture = QRectF(QPointF(0, 0), pictureSize).adjusted(-1e-3, -1e-3, 1e-3, 1e-3);
+    const QRectF crop = geometry.crop;
+    for (const QPointF corner :
+         {crop.topLeft(), crop.topRight(), crop.bottomLeft(), crop.bottomRight()}) {
+        if (!picture.contains(back.map(corner))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestImageEditorWidget : public QObject {
@@ -264,7 +279,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("positionMove");
         QTest::addColumn<int>("lengthMove");
         QTest::newRow("Appliquer") << QStringLiteral("ApplyButton") << 1 << 1;
-        QTest::newRow("Annuler") << QStringLiteral("UndoButton") << -1 << 0;
         QTest::newRow("ruler drag") << QStringLiteral("ruler") << 1 << 1;
     }
 
@@ -310,6 +324,169 @@ private Q_SLOTS:
         QCOMPARE(editor()->tiltRad(), tiltAfterEdit);
         QCOMPARE(editor()->historyPosition(), position + positionMove);
         QCOMPARE(editor()->historyLength(), length + lengthMove);
+    }
+
+    void anUndoDuringTheStraighteningUndoesItOnly_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("Flip") << QStringLiteral("FlipButton");
+        QTest::newRow("crop") << QStringLiteral("crop");
+        QTest::newRow("Rotate") << QStringLiteral("RotateButton");
+    }
+
+    // "Annuler" while a drawn horizon still turns the picture takes back that straightening
+    // alone: the tilt and every edit before it stay, horizon mode ends and the crop can be
+    // dragged at once.
+    void anUndoDuringTheStraighteningUndoesItOnly()
+    {
+        QFETCH(QString, before);
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        EditorCanvas* canvas = editor()->canvas();
+        editor()->setTiltRad(radians(-5), true);
+        if (before == QLatin1String("crop")) {
+            const QRectF crop = canvas->cropRectOnWidget();
+            pointerDrag(canvas, crop.topLeft(), crop.topLeft() + QPointF(60, 40));
+        } else {
+            click(before);
+        }
+        const EditorState edited = editor()->state();
+        const int position = editor()->historyPosition();
+        const int length = editor()->historyLength();
+        QVERIFY(position >= 2);
+
+        click("RegleButton");
+        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
+        QVERIFY(overlay);
+        pointerDrag(overlay, QPointF(100, 100), QPointF(400, 100 + 300 * std::tan(radians(10))));
+        QVERIFY(m_screen->isStraightening());
+        QVERIFY(editor()->tiltRad() < radians(-5));
+        click("UndoButton");
+
+        QVERIFY(!m_screen->isStraightening());
+        QVERIFY(!m_screen->horizonMode());
+        QCOMPARE(editor()->state(), edited);
+        QCOMPARE(editor()->historyPosition(), position);
+        QCOMPARE(editor()->historyLength(), length);
+        QVERIFY(!QTest::qWaitFor(
+            [this]() {
+                return m_screen->horizonOverlay() != nullptr &&
+                       m_screen->horizonOverlay()->isVisible();
+            },
+            50));
+
+        // A crop drag right after, where a person would press: on whatever lies topmost there.
+        const QRectF crop = canvas->cropRectOnWidget();
+        const QPoint corner = crop.bottomRight().toPoint() - QPoint(1, 1);
+        QWidget* target = canvas->childAt(corner);
+        if (!target) {
+            target = canvas;
+        }
+        const QPointF from = target->mapFrom(canvas, corner);
+        pointerDrag(target, from, from - QPointF(50, 30));
+        QVERIFY2(canvas->cropRectOnWidget().width() < crop.width() - 30,
+                 qPrintable(QStringLiteral("%1 -> %2")
+                                .arg(crop.width())
+                                .arg(canvas->cropRectOnWidget().width())));
+        QCOMPARE(editor()->historyLength(), length + 1);
+        QVERIFY(std::abs(editor()->tiltRad() - radians(-5)) < 1e-12);
+        QCOMPARE(editor()->state().geometry.orientation, edited.geometry.orientation);
+    }
+
+    void tiltedOutputKeepsNoWhiteCorner_data()
+    {
+        QTest::addColumn<double>("tiltDegrees");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("flip");
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<bool>("manualCrop");
+        QTest::newRow("upright") << 0.0 << "set" << false << 0 << false;
+        QTest::newRow("3") << 3.0 << "set" << false << 0 << false;
+        QTest::newRow("-3") << -3.0 << "set" << false << 0 << false;
+        QTest::newRow("10 by the ruler") << 10.0 << "ruler" << false << 0 << false;
+        QTest::newRow("-10 by the horizon") << -10.0 << "horizon" << false << 0 << false;
+        QTest::newRow("45") << 45.0 << "set" << false << 0 << false;
+        QTest::newRow("-45") << -45.0 << "set" << false << 0 << false;
+        QTest::newRow("10 mirrored") << 10.0 << "set" << true << 0 << false;
+        QTest::newRow("-10 quarter turn") << -10.0 << "set" << false << 1 << false;
+        QTest::newRow("45 mirrored, turned") << 45.0 << "set" << true << 1 << false;
+        QTest::newRow("-3 half turn") << -3.0 << "set" << false << 2 << false;
+        QTest::newRow("10 then a crop") << 10.0 << "set" << false << 0 << true;
+        QTest::newRow("-45 turned, then a crop") << -45.0 << "set" << false << 1 << true;
+    }
+
+    // The saved picture of a straightened photo is the largest upright rectangle of the crop's
+    // shape inside the turned picture: none of its pixels lies outside the photo.
+    void tiltedOutputKeepsNoWhiteCorner()
+    {
+        QFETCH(double, tiltDegrees);
+        QFETCH(QString, tool);
+        QFETCH(bool, flip);
+        QFETCH(int, quarterTurns);
+        QFETCH(bool, manualCrop);
+        const QSizeF pictureSize(600, 400);
+        openScreen(plainJpeg(pictureSize.toSize()));
+        click("CropToolButton");
+        EditorCanvas* canvas = editor()->canvas();
+        if (flip) {
+            click("FlipButton");
+        }
+        for (int turn = 0; turn < quarterTurns; ++turn) {
+            click("RotateButton");
+        }
+        if (tool == QLatin1String("ruler")) {
+            click("TiltButton");
+            TiltRulerSlider* ruler = nullptr;
+            QTRY_VERIFY((ruler = m_screen->ruler()) && ruler->width() > 200);
+            const double y = ruler->height() / 2.0;
+            pointerDrag(ruler, QPointF(ruler->xForValue(0), y),
+                        QPointF(ruler->xForValue(tiltDegrees), y));
+        } else if (tool == QLatin1String("horizon")) {
+            click("RegleButton");
+            QVERIFY(m_screen->horizonOverlay());
+            const double run = 300;
+            pointerDrag(m_screen->horizonOverlay(), QPointF(100, 200),
+                        QPointF(100 + run, 200 - run * std::tan(radians(tiltDegrees))));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_screen->horizonMode(), 5000);
+        } else {
+            editor()->setTiltRad(radians(tiltDegrees), true);
+        }
+        QVERIFY2(std::abs(editor()->tiltRad() - radians(tiltDegrees)) < 1e-9,
+                 qPrintable(QString::number(editor()->tiltRad())));
+        if (manualCrop) {
+            // One corner drawn in, the opposite one pulled far out past the picture.
+            const QRectF crop = canvas->cropRectOnWidget();
+            pointerDrag(canvas, crop.topLeft(), crop.topLeft() + QPointF(70, 40));
+            const QRectF inner = canvas->cropRectOnWidget();
+            pointerDrag(canvas, inner.bottomRight(), inner.bottomRight() + QPointF(300, 300));
+            QVERIFY(insideTurnedPicture(editor()->state().geometry, pictureSize));
+        }
+        const EditorState saved = editor()->state();
+        click("ApplyButton");
+        click("SaveButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty(), 20000);
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(m_received.first(), "JPEG"));
+
+        QSizeF expected = manualCrop ? saved.geometry.crop.size()
+                                     : largestUprightSize(pictureSize, radians(tiltDegrees));
+        if (quarterTurns % 2 == 1) {
+            expected.transpose();
+        }
+        QVERIFY2(std::abs(decoded.width() - expected.width()) <= 2 &&
+                     std::abs(decoded.height() - expected.height()) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2, not %3 x %4")
+                                .arg(decoded.width())
+                                .arg(decoded.height())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+        QCOMPARE(nearWhiteEdgePixels(decoded), 0);
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(decoded.width() - 1, 0), QPoint(0, decoded.height() - 1),
+              QPoint(decoded.width() - 1, decoded.height() - 1)}) {
+            QVERIFY2(near(decoded.pixelColor(corner), kPictureColor, 16),
+                     qPrintable(decoded.pixelColor(corner).name()));
+        }
     }
 
     void tooSteepALineIsRefused()
@@ -599,7 +776,9 @@ private Q_SLOTS:
         const QRectF cropped = editor()->state().geometry.crop;
         QVERIFY2(cropped.left() > 100 && cropped.top() > 60,
                  qPrintable(QString("%1 %2").arg(cropped.left()).arg(cropped.top())));
-        QCOMPARE(cropped.bottomRight(), QPointF(1200, 800));
+        // The corner opposite keeps its place inside the turned picture.
+        QVERIFY(insideTurnedPicture(editor()->state().geometry, QSizeF(1200, 800)));
+        QVERIFY(cropped.right() < 1200 && cropped.bottom() < 800);
         click("ApplyButton");
 
         // Paint an arrow, thick and red.
@@ -657,9 +836,10 @@ private Q_SLOTS:
                 .map(QPointF(layout.box.left() + text.fontPx * 0.15, layout.box.center().y()));
         QVERIFY2(near(decoded.pixelColor(inBox.toPoint()), QColor(255, 220, 0)),
                  qPrintable(decoded.pixelColor(inBox.toPoint()).name()));
-        // The picture elsewhere, and white where the tilt uncovered the frame.
+        // The picture elsewhere, up to its corners: the tilt uncovers none of them.
         QVERIFY(near(decoded.pixelColor(decoded.width() / 2, 30), kPictureColor, 20));
-        QVERIFY(near(decoded.pixelColor(decoded.width() - 2, decoded.height() - 2), Qt::white, 12));
+        QVERIFY(
+            near(decoded.pixelColor(decoded.width() - 2, decoded.height() - 2), kPictureColor, 20));
     }
 
 private:

@@ -19,6 +19,7 @@
 #include "src/features/media/presentation/media_list/providers/media_list_provider.h"
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
+#include "src/features/media/presentation/widgets/image_editor_widget.h"
 #include "src/features/media/presentation/widgets/media_drag_data.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
@@ -54,6 +55,8 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -548,6 +551,49 @@ private Q_SLOTS:
         editPage->closeWithoutResult();
         orvanta::waitFor(std::move(again));
         QCOMPARE(*image->editedPicture(), edited);
+    }
+
+    void tiltedRetouchKeepsNoWhiteCorner_data()
+    {
+        QTest::addColumn<double>("tiltDegrees");
+        QTest::newRow("12") << 12.0;
+        QTest::newRow("-45") << -45.0;
+    }
+
+    // A straightened local retouch is the largest upright rectangle of the picture's shape
+    // inside the turned picture: it shows nothing of the frame the tilt uncovers.
+    void tiltedRetouchKeepsNoWhiteCorner()
+    {
+        QFETCH(double, tiltDegrees);
+        MediaComparisonDialog* dialog = openComparison(2);
+        QVERIFY(dialog);
+        ComparisonImageWidget* image = dialog->page()->images().first();
+        auto editing = image->openEditor();
+        ComparisonImageEditPage* editPage = nullptr;
+        QTRY_VERIFY((
+            editPage = qobject_cast<ComparisonImageEditPage*>(dialog->navigator()->currentPage())));
+        ImageEditorView* editor = editPage->editor()->editor();
+        QTRY_VERIFY(editor->isReady());
+        const QSize pictureSize = editor->pictureSize();
+        editor->openCropRotateTool();
+        editor->setTiltRad(tiltDegrees * std::numbers::pi / 180.0, true);
+        editor->applyTool();
+        fireAndForget(editPage->editor()->save());
+        orvanta::waitFor(std::move(editing));
+
+        QVERIFY(image->editedPicture());
+        QImage retouched;
+        QVERIFY(retouched.loadFromData(*image->editedPicture(), "JPEG"));
+        const QSizeF expected =
+            largestUprightSize(QSizeF(pictureSize), tiltDegrees * std::numbers::pi / 180.0);
+        QVERIFY2(std::abs(retouched.width() - expected.width()) <= 2 &&
+                     std::abs(retouched.height() - expected.height()) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2, not %3 x %4")
+                                .arg(retouched.width())
+                                .arg(retouched.height())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+        QCOMPARE(nearWhiteEdgePixels(retouched), 0);
     }
 
     // A retouched picture is decoded as the previews are: on a worker (while every worker is

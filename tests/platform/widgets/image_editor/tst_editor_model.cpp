@@ -1,3 +1,4 @@
+#include "platform/widgets/image_editor/covered_crop.h"
 #include "platform/widgets/image_editor/editor_history.h"
 #include "platform/widgets/image_editor/editor_output.h"
 #include "platform/widgets/image_editor/editor_renderer.h"
@@ -202,19 +203,72 @@ private Q_SLOTS:
         QVERIFY(near(decoded.pixelColor(50, 50), Qt::blue, 6));
     }
 
-    void tiltUncoversWhiteCorners()
+    void coveredCropTable_data()
     {
-        const QImage picture = quadrantPicture(QSize(400, 300));
-        EditorState state = initialEditorState(picture.size());
-        state.geometry.tiltRad = 10 * std::numbers::pi / 180;
-        const QImage shown = renderEditedPicture(picture, picture.size(), state, QSize(400, 300));
-        for (const QPoint corner :
-             {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)}) {
-            QVERIFY2(near(shown.pixelColor(corner), Qt::white, 4),
-                     qPrintable(shown.pixelColor(corner).name()));
+        QTest::addColumn<double>("tiltDegrees");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<QRectF>("crop");
+        // The expected size, or an empty one for "no larger than the crop".
+        QTest::addColumn<QSizeF>("expected");
+        const QRectF whole(0, 0, 400, 300);
+        const auto largest = [](double degrees) {
+            return largestUprightSize(QSizeF(400, 300), degrees * std::numbers::pi / 180);
+        };
+        QTest::newRow("upright whole") << 0.0 << false << whole << QSizeF(400, 300);
+        QTest::newRow("upright crop") << 0.0 << false << QRectF(50, 40, 100, 80) << QSizeF(100, 80);
+        QTest::newRow("whole at 10") << 10.0 << false << whole << largest(10);
+        QTest::newRow("whole at -45 mirrored") << -45.0 << true << whole << largest(45);
+        QTest::newRow("whole at 3") << 3.0 << false << whole << largest(3);
+        // A small crop in a corner that the tilt uncovers keeps its size, moved inside.
+        QTest::newRow("corner crop at 30")
+            << 30.0 << false << QRectF(0, 0, 80, 60) << QSizeF(80, 60);
+        QTest::newRow("left half at -10") << -10.0 << false << QRectF(0, 0, 200, 300) << QSizeF();
+        QTest::newRow("covered crop at 20")
+            << 20.0 << true << QRectF(150, 110, 100, 80) << QSizeF(100, 80);
+    }
+
+    // A tilted picture covers the crop that is drawn: none of its corners shows the frame.
+    void coveredCropTable()
+    {
+        QFETCH(double, tiltDegrees);
+        QFETCH(bool, mirrored);
+        QFETCH(QRectF, crop);
+        QFETCH(QSizeF, expected);
+        const QSizeF pictureSize(400, 300);
+        EditorGeometry geometry;
+        geometry.crop = crop;
+        geometry.orientation.flipped = mirrored;
+        geometry.tiltRad = tiltDegrees * std::numbers::pi / 180;
+        const QRectF covered = coveredCrop(geometry, pictureSize);
+        QVERIFY(isCoveredCrop(covered, geometry, pictureSize));
+        QVERIFY2(std::abs(covered.width() / covered.height() - crop.width() / crop.height()) < 1e-6,
+                 qPrintable(QStringLiteral("%1 x %2").arg(covered.width()).arg(covered.height())));
+        if (expected.isEmpty()) {
+            QVERIFY(covered.width() <= crop.width() + 1e-9);
+        } else {
+            QVERIFY2(std::abs(covered.width() - expected.width()) < 1e-3 &&
+                         std::abs(covered.height() - expected.height()) < 1e-3,
+                     qPrintable(QStringLiteral("%1 x %2, not %3 x %4")
+                                    .arg(covered.width())
+                                    .arg(covered.height())
+                                    .arg(expected.width())
+                                    .arg(expected.height())));
         }
-        QVERIFY(near(shown.pixelColor(100, 80), Qt::red));
-        QVERIFY(near(shown.pixelColor(300, 220), Qt::yellow));
+        if (isCoveredCrop(crop, geometry, pictureSize)) {
+            QCOMPARE(covered, crop);
+        }
+
+        // The handed-back picture of a picture without white shows none along its edges.
+        QImage picture(pictureSize.toSize(), QImage::Format_RGB32);
+        picture.fill(QColor(90, 140, 200));
+        EditorState state = initialEditorState(picture.size());
+        state.geometry = geometry;
+        const QImage output = renderOutputPicture(picture, state, QSize(2000, 2000));
+        QCOMPARE(output.size(), covered.size().toSize());
+        QCOMPARE(nearWhiteEdgePixels(output), 0);
+        QVERIFY(near(output.pixelColor(0, 0), QColor(90, 140, 200), 12));
+        QVERIFY(near(output.pixelColor(output.width() - 1, output.height() - 1),
+                     QColor(90, 140, 200), 12));
     }
 
     void decodeRefusesBadInput()

@@ -427,7 +427,7 @@ void ImageEditorWidget::addUndoRedo(QWidget* bar, QHBoxLayout* row)
     m_redo = iconButton(bar, "RedoButton", QStringLiteral("redo"), 24, QStringLiteral("Refaire"));
     row->addWidget(m_undo);
     row->addWidget(m_redo);
-    connect(m_undo, &QToolButton::clicked, m_editor, &ImageEditorView::undo);
+    connect(m_undo, &QToolButton::clicked, this, &ImageEditorWidget::undo);
     connect(m_redo, &QToolButton::clicked, m_editor, &ImageEditorView::redo);
 }
 
@@ -733,6 +733,21 @@ void ImageEditorWidget::cancelTiltAnimation()
     m_straighteningTimer->stop();
 }
 
+void ImageEditorWidget::undo()
+{
+    if (m_straightening) {
+        // The straightening is not a step of the history yet: undoing it puts the tilt back and
+        // keeps every edit before it.
+        const double beforeRad = m_straightening->beforeRad;
+        cancelTiltAnimation();
+        m_editor->setTiltRad(beforeRad, false);
+        m_horizonMode = false;
+        refresh();
+        return;
+    }
+    m_editor->undo();
+}
+
 void ImageEditorWidget::animateRulerTilt(double startRad, double targetRad)
 {
     // A straightening drawn while another runs replaces it. The steps come from a timer of this
@@ -740,6 +755,7 @@ void ImageEditorWidget::animateRulerTilt(double startRad, double targetRad)
     Straightening run;
     run.startRad = startRad;
     run.targetRad = targetRad;
+    run.beforeRad = m_straightening ? m_straightening->beforeRad : startRad;
     m_straightening = run;
     m_straighteningTimer->stop();
     stepRulerTilt();

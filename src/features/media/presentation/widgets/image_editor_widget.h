@@ -75,6 +75,9 @@ public:
     void applyHorizonAngle(double lineDegrees);
     // Whether a drawn horizon is still turning the picture.
     bool isStraightening() const { return m_straightening.has_value(); }
+    // What "Annuler" does: during a straightening, takes back that straightening alone (the
+    // tilt before it, horizon mode left); else the editor's undo.
+    void undo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +108,7 @@ private:
     struct Straightening {
         double startRad = 0.0;
         double targetRad = 0.0;
+        double beforeRad = 0.0; // the tilt before the first of straightenings run back to back
         int step = 0;
         EditorState left;
         ImageEditorTool tool = ImageEditorTool::CropRotate;
