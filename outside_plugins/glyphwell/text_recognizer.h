@@ -45,8 +45,12 @@ public:
     // No page file larger than this is read: more than any camera writes, or a 45-megapixel
     // picture stored uncompressed.
     static constexpr qint64 kMaxPageBytes = qint64(256) * 1024 * 1024;
-    // Larger pictures are read halved, quartered... until their longer side fits.
-    static constexpr int kMaxJpegReadSidePx = 4096;
+    // Larger pictures are read halved, quartered... until their longer side fits. A JPEG file
+    // is a photograph, of a page whose letters are as large as the page's framing makes them,
+    // whatever the camera's resolution: 24 megapixels are read at an eighth (750 x 500), where
+    // the engine reads large print best. Other pictures (window captures) hold text at the
+    // screen's size.
+    static constexpr int kMaxJpegReadSidePx = 1024;
     static constexpr int kMaxReadSidePx = 4096;
 
     TextRecognizer();
