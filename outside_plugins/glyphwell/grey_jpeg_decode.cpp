@@ -37,9 +37,11 @@ QImage decodeJpegToGrey(const QByteArray& bytes, int reduction)
     if (grey.isNull()) {
         return {};
     }
+    // The decoder stops at its first warning: corrupt data, or a file cut short, leaves rows
+    // that were never written, and a warning followed by an error says only "warning".
     if (tjDecompress2(handle.get(), data, size, grey.bits(), scaledWidth,
-                      static_cast<int>(grey.bytesPerLine()), scaledHeight, TJPF_GRAY, 0) != 0 &&
-        tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+                      static_cast<int>(grey.bytesPerLine()), scaledHeight, TJPF_GRAY,
+                      TJFLAG_STOPONWARNING) != 0) {
         return {};
     }
     return grey;

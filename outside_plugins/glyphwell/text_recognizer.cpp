@@ -4,6 +4,8 @@
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -26,10 +28,6 @@ namespace {
 // Formats that cannot be decoded at a reduced size are decoded whole first: photographs of 45
 // megapixels and more exceed Qt's default of 128 MB.
 constexpr int kAllocationLimitMb = 1024;
-
-// Larger pictures are halved until their longer side fits: text on a photograph stays well above
-// the size the engine needs, and JPEG files decode at a reduced DCT scale.
-constexpr int kMaxRecognizedSidePx = 4096;
 
 // The largest reduction JPEG's DCT scaling gives in one step.
 constexpr int kMaxDctReduction = 8;
@@ -74,10 +72,10 @@ void turnEngineSectionsOffOnceOnThisThread()
 
 // Larger pictures are read at a half, a quarter... of their size: the smallest halving at which
 // the longer side fits.
-int recognizedReduction(QSize stored)
+int recognizedReduction(QSize stored, int maxSidePx)
 {
     int reduction = 1;
-    while (std::max(stored.width(), stored.height()) > kMaxRecognizedSidePx) {
+    while (std::max(stored.width(), stored.height()) > maxSidePx) {
         stored = QSize((stored.width() + 1) / 2, (stored.height() + 1) / 2);
         reduction *= 2;
     }
@@ -85,28 +83,26 @@ int recognizedReduction(QSize stored)
 }
 
 // Halving a side rounded up again and again gives that side over the reduction, rounded up.
-QSize recognizedSize(QSize size)
+QSize recognizedSize(QSize size, int maxSidePx)
 {
-    const int reduction = recognizedReduction(size);
+    const int reduction = recognizedReduction(size, maxSidePx);
     return QSize((size.width() + reduction - 1) / reduction,
                  (size.height() + reduction - 1) / reduction);
 }
 
-// A JPEG file decoded straight to grey at its recognised size, which its DCT scaling gives
-// when the picture is halved at most three times: its colours are never turned into pixels,
-// nor into grey afterwards. None when it cannot be decoded so.
-QImage loadJpegAsGrey(const QString& path, QSize stored)
+// A JPEG picture decoded straight to grey at its recognised size, which its DCT scaling gives
+// when the picture is halved at most three times (and smoothing down from an eighth beyond): its
+// colours are never turned into pixels, nor into grey afterwards. None when it does not decode
+// whole and clean.
+QImage decodeJpegAsGrey(const QByteArray& bytes, QSize stored, int maxSidePx)
 {
-    const int reduction = recognizedReduction(stored);
-    if (reduction > kMaxDctReduction) {
-        return {};
+    const int reduction = recognizedReduction(stored, maxSidePx);
+    QImage grey = decodeJpegToGrey(bytes, std::min(reduction, kMaxDctReduction));
+    const QSize wanted = recognizedSize(stored, maxSidePx);
+    if (grey.isNull() || grey.size() == wanted) {
+        return grey;
     }
-    const RegularFileRead file = readRegularFile(path);
-    if (!file.ok()) {
-        return {};
-    }
-    QImage grey = decodeJpegToGrey(file.bytes, reduction);
-    return grey.size() == recognizedSize(stored) ? grey : QImage();
+    return grey.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Turns a picture decoded in its stored orientation as Qt's reader does with its
@@ -124,14 +120,17 @@ QImage upright(QImage picture, QImageIOHandler::Transformations transformation)
     return picture;
 }
 
-// The picture as 8-bit grey, upright, transparent parts on white. Anything but a regular file,
-// and a picture whose header declares more pixels than any picture is decoded at, gives none.
-QImage loadGreyPicture(const QString& path)
+// The picture held by `bytes` as 8-bit grey, upright, transparent parts on white, its longer
+// side brought under maxJpegSidePx for a JPEG picture and under kMaxReadSidePx for others. A
+// picture whose header declares more pixels than any picture is decoded at gives none, and so
+// does a JPEG picture that does not decode clean.
+QImage greyPicture(QByteArray bytes, int maxJpegSidePx)
 {
-    if (!isRegularFile(path)) {
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QImageReader reader(path);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
@@ -141,21 +140,23 @@ QImage loadGreyPicture(const QString& path)
     if (stored.isValid() && exceedsPictureLimit(stored)) {
         return {};
     }
-    if (stored.isValid() && reader.format() == "jpeg") {
-        QImage grey = loadJpegAsGrey(path, stored);
-        if (!grey.isNull()) {
-            return upright(std::move(grey), reader.transformation());
+    if (reader.format() == "jpeg") {
+        if (!stored.isValid() || stored.isEmpty()) {
+            return {};
         }
+        QImage grey = decodeJpegAsGrey(bytes, stored, maxJpegSidePx);
+        return grey.isNull() ? QImage() : upright(std::move(grey), reader.transformation());
     }
-    if (stored.isValid() && recognizedSize(stored) != stored) {
-        reader.setScaledSize(recognizedSize(stored));
+    const int maxSidePx = TextRecognizer::kMaxReadSidePx;
+    if (stored.isValid() && recognizedSize(stored, maxSidePx) != stored) {
+        reader.setScaledSize(recognizedSize(stored, maxSidePx));
     }
     QImage picture = reader.read();
     if (picture.isNull()) {
         return {};
     }
-    if (recognizedSize(picture.size()) != picture.size()) {
-        picture = picture.scaled(recognizedSize(picture.size()), Qt::IgnoreAspectRatio,
+    if (recognizedSize(picture.size(), maxSidePx) != picture.size()) {
+        picture = picture.scaled(recognizedSize(picture.size(), maxSidePx), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
     }
     if (picture.hasAlphaChannel()) {
@@ -181,9 +182,10 @@ QString joinLines(const QString& recognized)
     return lines.join(QLatin1Char('\n'));
 }
 
-RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QString& path)
+RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& bytes,
+                             int maxJpegSidePx)
 {
-    const QImage picture = loadGreyPicture(path);
+    const QImage picture = greyPicture(bytes, maxJpegSidePx);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
@@ -200,7 +202,9 @@ RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QString& path)
 
 } // namespace
 
-TextRecognizer::TextRecognizer() = default;
+TextRecognizer::TextRecognizer()
+    : m_pageReader(readRegularFile)
+{}
 
 TextRecognizer::~TextRecognizer()
 {
@@ -214,26 +218,44 @@ int TextRecognizer::startedEngineCount() const
     return m_startedEngineCount;
 }
 
+void TextRecognizer::setDataPath(const QString& dataPath)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_dataPath = dataPath;
+}
+
+void TextRecognizer::setMaxJpegReadSidePx(int maxSidePx)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxJpegSidePx = std::max(1, maxSidePx);
+}
+
+void TextRecognizer::setPageReaderForTesting(PageReader reader)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_pageReader = reader ? std::move(reader) : PageReader(readRegularFile);
+}
+
 std::unique_ptr<tesseract::TessBaseAPI> TextRecognizer::borrowEngine()
 {
+    QByteArray dataPath;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_startFailed) {
-            return nullptr;
-        }
         if (!m_idleEngines.empty()) {
             std::unique_ptr<tesseract::TessBaseAPI> engine = std::move(m_idleEngines.back());
             m_idleEngines.pop_back();
             return engine;
         }
+        dataPath = QFile::encodeName(m_dataPath);
     }
+    // A start that fails (language data missing or unreadable for now) is not remembered: the
+    // next reading tries again.
     const std::lock_guard<std::mutex> starting(engineLifeMutex());
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    const bool started = engine->Init(kDataPath, kLanguages) == 0;
+    const bool started = engine->Init(dataPath.constData(), kLanguages) == 0;
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_startedEngineCount;
     if (!started) {
-        m_startFailed = true;
         return nullptr;
     }
     // Keeps the engine's diagnostics ("Estimating resolution as ...") off stderr.
@@ -253,13 +275,26 @@ RecognizedText TextRecognizer::recognizeFile(const QString& path)
     if (path.isEmpty()) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
+    PageReader readPage;
+    int maxJpegSidePx = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        readPage = m_pageReader;
+        maxJpegSidePx = m_maxJpegSidePx;
+    }
+    // The page is read once, whole and bounded; its header is checked and its picture decoded
+    // from these same bytes, whatever happens to the file afterwards.
+    const RegularFileRead page = readPage(path, kMaxPageBytes);
+    if (!page.ok()) {
+        return {RecognizedText::Status::PictureUnreadable, {}};
+    }
     turnEngineSectionsOffOnceOnThisThread();
     std::unique_ptr<tesseract::TessBaseAPI> api = borrowEngine();
     if (!api) {
         return {RecognizedText::Status::EngineUnavailable, {}};
     }
     try {
-        RecognizedText recognized = recognizeWith(api.get(), path);
+        RecognizedText recognized = recognizeWith(api.get(), page.bytes, maxJpegSidePx);
         giveBack(std::move(api));
         return recognized;
     } catch (...) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "outside_plugins/glyphwell/glyphwell_export.h"
+#include "platform/storage/regular_file.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +42,16 @@ class GLYPHWELL_EXPORT TextRecognizer {
 public:
     static constexpr const char* kLanguages = "fra+eng";
     static constexpr const char* kDataPath = "/usr/share/tesseract-ocr/5/tessdata";
+    // No page file larger than this is read: more than any camera writes, or a 45-megapixel
+    // picture stored uncompressed.
+    static constexpr qint64 kMaxPageBytes = qint64(256) * 1024 * 1024;
+    // Larger pictures are read halved, quartered... until their longer side fits. A JPEG file
+    // is a photograph, of a page whose letters are as large as the page's framing makes them,
+    // whatever the camera's resolution: 24 megapixels are read at an eighth (750 x 500), where
+    // the engine reads large print best. Other pictures (window captures) hold text at the
+    // screen's size.
+    static constexpr int kMaxJpegReadSidePx = 1024;
+    static constexpr int kMaxReadSidePx = 4096;
 
     TextRecognizer();
     ~TextRecognizer();
@@ -53,6 +65,16 @@ public:
     // How many engines have been started so far.
     int startedEngineCount() const;
 
+    // The folder of the language data that engines started from now on load.
+    void setDataPath(const QString& dataPath);
+    // The longer side JPEG pictures are read at, at most (kMaxJpegReadSidePx unless set).
+    void setMaxJpegReadSidePx(int maxSidePx);
+
+    // How a page file is read (path, the most bytes read); tests put one that changes the file
+    // as it is read. An empty one puts back the plain bounded read.
+    using PageReader = std::function<RegularFileRead(const QString& path, qint64 maxBytes)>;
+    void setPageReaderForTesting(PageReader reader);
+
 private:
     std::unique_ptr<tesseract::TessBaseAPI> borrowEngine();
     void giveBack(std::unique_ptr<tesseract::TessBaseAPI> engine);
@@ -60,9 +82,9 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> m_idleEngines;
     int m_startedEngineCount = 0;
-    // A failed start is remembered so that every later call fails at once instead of loading
-    // the language data again.
-    bool m_startFailed = false;
+    QString m_dataPath = QString::fromLatin1(kDataPath);
+    int m_maxJpegSidePx = kMaxJpegReadSidePx;
+    PageReader m_pageReader;
 };
 
 } // namespace orvanta

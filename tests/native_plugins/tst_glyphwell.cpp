@@ -7,12 +7,14 @@
 #include "platform/image/exif_reader.h"
 #include "testing/pictures/oversized_jpeg.h"
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace orvanta;
 
@@ -61,6 +65,34 @@ QImage renderLines(const QStringList& lines, int pixelSize, QSize size)
         painter.drawText(pixelSize, baseline, lines.at(index));
     }
     return image;
+}
+
+QByteArray jpegBytes(const QImage& image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A second start-of-image marker a little way into the first scan: the decoder warns that the
+// scan's data ends early, then fails on the marker, before a progressive picture has given any
+// row.
+QByteArray withSecondStartOfImage(QByteArray jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    const int headerBytes = (quint8(jpeg.at(scan + 2)) << 8) | quint8(jpeg.at(scan + 3));
+    jpeg.insert(scan + 2 + headerBytes + 100, "\xFF\xD8", 2);
+    return jpeg;
 }
 
 qsizetype processThreadCount()
@@ -216,6 +248,112 @@ private Q_SLOTS:
             QCOMPARE(recognized.text, kName);
         }
         QCOMPARE(recognizer.startedEngineCount(), 1);
+    }
+
+    // A page that does not decode gives no name, never what an earlier page left in memory.
+    void aPageThatDoesNotDecodeGivesNoName_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        const QImage martin = renderLines({QStringLiteral("MARTIN Claire")}, 64, QSize(900, 200));
+        const QByteArray whole = jpegBytes(martin, false);
+        QTest::newRow("cut short halfway") << whole.left(whole.size() / 2);
+        QTest::newRow("cut short after its header") << whole.left(whole.indexOf("\xFF\xDA") + 20);
+        QTest::newRow("warning then error, progressive")
+            << withSecondStartOfImage(jpegBytes(martin, true));
+        QTest::newRow("warning then error, baseline") << withSecondStartOfImage(whole);
+    }
+
+    void aPageThatDoesNotDecodeGivesNoName()
+    {
+        QFETCH(QByteArray, page);
+        TextRecognizer recognizer;
+        const QString previous =
+            save(QStringLiteral("previous.jpg"),
+                 renderLines({QStringLiteral("DUPONT Jean")}, 64, QSize(900, 200)), "JPEG");
+        QCOMPARE(recognizer.recognizeFile(previous).text, QStringLiteral("DUPONT Jean"));
+        const QString path = m_dir.filePath(QStringLiteral("broken.jpg"));
+        QVERIFY(writeBytes(path, page));
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(recognized.text, QString());
+        QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+    }
+
+    // Sparse: the gibibyte of zeros takes no room on the disk.
+    void aPageFollowedByAGibibyteOfZerosIsRefusedUnread()
+    {
+        const QString path =
+            save(QStringLiteral("padded.jpg"), renderLines({kName}, 64, QSize(900, 200)), "JPEG");
+        const qint64 pageBytes = QFileInfo(path).size();
+        QVERIFY(::truncate(QFile::encodeName(path).constData(),
+                           pageBytes + qint64(1024) * 1024 * 1024) == 0);
+        TextRecognizer recognizer;
+        qint64 readBytes = 0;
+        recognizer.setPageReaderForTesting([&readBytes](const QString& page, qint64 maxBytes) {
+            RegularFileRead read = readRegularFile(page, maxBytes);
+            readBytes += read.bytes.size();
+            return read;
+        });
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+        QCOMPARE(recognized.text, QString());
+        QCOMPARE(readBytes, 0);
+    }
+
+    // The file is replaced by a picture declaring 23000 x 23000 while the page is read: what is
+    // checked is what is decoded, so the page is either refused whole or read as it was.
+    void aPageReplacedWhileItIsReadIsCheckedAsDecoded_data()
+    {
+        QTest::addColumn<bool>("replacedBeforeReading");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("replaced just before its bytes are read")
+            << true << int(RecognizedText::Status::PictureUnreadable) << QString();
+        QTest::newRow("replaced just after")
+            << false << int(RecognizedText::Status::Read) << QStringLiteral("MARTIN Claire");
+    }
+
+    void aPageReplacedWhileItIsReadIsCheckedAsDecoded()
+    {
+        QFETCH(bool, replacedBeforeReading);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        const QString path =
+            save(QStringLiteral("swapped.jpg"),
+                 renderLines({QStringLiteral("MARTIN Claire")}, 64, QSize(900, 200)), "JPEG");
+        const QString bomb = m_dir.filePath(QStringLiteral("bomb.jpg"));
+        QVERIFY(orvanta::testing::writeJpegDeclaringSize(bomb, 23000, 23000));
+        TextRecognizer recognizer;
+        int reads = 0;
+        recognizer.setPageReaderForTesting([&](const QString& page, qint64 maxBytes) {
+            ++reads;
+            if (replacedBeforeReading) {
+                QFile::remove(page);
+                QFile::rename(bomb, page);
+            }
+            RegularFileRead read = readRegularFile(page, maxBytes);
+            if (!replacedBeforeReading) {
+                QFile::remove(page);
+                QFile::rename(bomb, page);
+            }
+            return read;
+        });
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(int(recognized.status), status);
+        QCOMPARE(recognized.text, text);
+        QCOMPARE(reads, 1);
+    }
+
+    // The language data is missing at the first reading and back for the second.
+    void anEngineThatFailedToStartIsStartedAgainByTheNextReading()
+    {
+        TextRecognizer recognizer;
+        recognizer.setDataPath(m_dir.filePath(QStringLiteral("no-tessdata")));
+        QCOMPARE(recognizer.recognizeFile(m_namePath).status,
+                 RecognizedText::Status::EngineUnavailable);
+        recognizer.setDataPath(QString::fromLatin1(TextRecognizer::kDataPath));
+        const RecognizedText recognized = recognizer.recognizeFile(m_namePath);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        QCOMPARE(recognized.text, kName);
     }
 
     void aPictureWithoutTextAnswersNull()

@@ -1,5 +1,9 @@
 #include "camera_picture.h"
 
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
 #include <exiv2/exiv2.hpp>
 #include <turbojpeg.h>
 
@@ -321,6 +325,85 @@ QByteArray withCameraExif(const QByteArray& jpeg, const QByteArray& thumbnail,
     }
 }
 
+// A printed page lying on a desk, photographed from above: the sheet a little turned and lit
+// unevenly, the name in large bold letters above a smaller date, softened by the lens and
+// grained by the sensor. The name's size changes from one page to the next (a tenth, a
+// fourteenth or a twentieth of the picture's height).
+std::vector<unsigned char> paintNamePage(const CameraPictureOptions& options)
+{
+    const int widthPx = options.widthPx;
+    const int heightPx = options.heightPx;
+    QImage page(widthPx, heightPx, QImage::Format_RGB888);
+    page.fill(QColor(74, 58, 44));
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(widthPx / 2.0, heightPx / 2.0);
+        painter.rotate(0.8 + 1.2 * hashedUnit(options.seed, 1U, 1U));
+        const QRectF sheet(-widthPx * 0.46, -heightPx * 0.47, widthPx * 0.92, heightPx * 0.94);
+        painter.fillRect(sheet, QColor(236, 234, 228));
+        const int divisors[] = {10, 14, 20};
+        QFont name(QStringLiteral("DejaVu Sans"));
+        name.setBold(true);
+        name.setPixelSize(heightPx / divisors[options.seed % 3U]);
+        painter.setFont(name);
+        painter.setPen(QColor(24, 24, 28));
+        painter.drawText(QRectF(sheet.left(), sheet.top(), sheet.width(), sheet.height() * 0.55),
+                         Qt::AlignHCenter | Qt::AlignBottom, options.pageName);
+        QFont line(QStringLiteral("DejaVu Sans"));
+        line.setPixelSize(heightPx / 40);
+        painter.setFont(line);
+        painter.drawText(QRectF(sheet.left(), sheet.top() + sheet.height() * 0.62, sheet.width(),
+                                sheet.height() * 0.2),
+                         Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("14/05/2024 10:30"));
+    }
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(widthPx) *
+                                   static_cast<std::size_t>(heightPx) * 3U);
+    const auto rowBytes = static_cast<std::size_t>(widthPx) * 3U;
+    const int threadCount = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::thread> painters;
+    for (int band = 0; band < threadCount; ++band) {
+        const int firstRow = heightPx * band / threadCount;
+        const int endRow = heightPx * (band + 1) / threadCount;
+        painters.emplace_back([&, firstRow, endRow] {
+            const float centreX = static_cast<float>(widthPx) / 2.0F;
+            const float centreY = static_cast<float>(heightPx) / 2.0F;
+            for (int y = firstRow; y < endRow; ++y) {
+                const uchar* above = page.constScanLine(std::max(0, y - 1));
+                const uchar* here = page.constScanLine(y);
+                const uchar* below = page.constScanLine(std::min(heightPx - 1, y + 1));
+                unsigned char* out = rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+                for (int x = 0; x < widthPx; ++x) {
+                    const int left = std::max(0, x - 1) * 3;
+                    const int right = std::min(widthPx - 1, x + 1) * 3;
+                    const float dx = (static_cast<float>(x) - centreX) / centreX;
+                    const float dy = (static_cast<float>(y) - centreY) / centreY;
+                    const float light = 1.0F - 0.12F * (dx * dx + dy * dy);
+                    const auto ux = static_cast<std::uint32_t>(x);
+                    const auto uy = static_cast<std::uint32_t>(y);
+                    const float grain = 5.0F * hashedUnit(options.seed + 99U, ux, uy);
+                    for (int channel = 0; channel < 3; ++channel) {
+                        const int at = x * 3 + channel;
+                        const float soft = (4.0F * here[at] +
+                                            2.0F * (here[left + channel] + here[right + channel] +
+                                                    above[at] + below[at]) +
+                                            above[left + channel] + above[right + channel] +
+                                            below[left + channel] + below[right + channel]) /
+                                           16.0F;
+                        out[at] = static_cast<unsigned char>(
+                            std::clamp(soft * light + grain, 0.0F, 255.0F) + 0.5F);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& painter : painters) {
+        painter.join();
+    }
+    return rgb;
+}
+
 } // namespace
 
 QByteArray makeCameraPicture(const CameraPictureOptions& options)
@@ -328,19 +411,25 @@ QByteArray makeCameraPicture(const CameraPictureOptions& options)
     if (options.widthPx < 16 || options.heightPx < 16) {
         return {};
     }
-    const Scene scene(options.seed, options.widthPx, options.heightPx);
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(options.widthPx) *
-                                   static_cast<std::size_t>(options.heightPx) * 3U);
-    const int threadCount = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    std::vector<std::thread> painters;
-    for (int band = 0; band < threadCount; ++band) {
-        const int firstRow = options.heightPx * band / threadCount;
-        const int endRow = options.heightPx * (band + 1) / threadCount;
-        painters.emplace_back(
-            [&scene, &rgb, firstRow, endRow] { scene.paintRows(rgb.data(), firstRow, endRow); });
-    }
-    for (std::thread& painter : painters) {
-        painter.join();
+    std::vector<unsigned char> rgb;
+    if (!options.pageName.isEmpty()) {
+        rgb = paintNamePage(options);
+    } else {
+        const Scene scene(options.seed, options.widthPx, options.heightPx);
+        rgb.resize(static_cast<std::size_t>(options.widthPx) *
+                   static_cast<std::size_t>(options.heightPx) * 3U);
+        const int threadCount = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        std::vector<std::thread> painters;
+        for (int band = 0; band < threadCount; ++band) {
+            const int firstRow = options.heightPx * band / threadCount;
+            const int endRow = options.heightPx * (band + 1) / threadCount;
+            painters.emplace_back([&scene, &rgb, firstRow, endRow] {
+                scene.paintRows(rgb.data(), firstRow, endRow);
+            });
+        }
+        for (std::thread& painter : painters) {
+            painter.join();
+        }
     }
     const QByteArray main =
         compressRgb(rgb, options.widthPx, options.heightPx, options.quality, TJSAMP_422);

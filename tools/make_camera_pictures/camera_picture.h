@@ -19,6 +19,9 @@ struct CameraPictureOptions {
     QDateTime takenAt;
     int orientation = 1; // EXIF orientation 1..8; 0 writes none
     int thumbnailWidthPx = 160;
+    // When set, the photograph is of a printed page holding this name (a session's name page)
+    // instead of a landscape.
+    QString pageName;
 };
 
 // The JPEG file's bytes: the picture, its EXIF and a thumbnail; empty when encoding failed.

@@ -2,19 +2,28 @@
 // application on real-sized pictures.
 // usage: make_camera_pictures --out DIR [--count N] [--width PX] [--height PX] [--quality Q]
 //        [--seed S] [--make MAKE] [--model MODEL] [--orientation 1..8] [--date ISO]
+//        [--names "NAME;NAME..." --session-size N]
+// With --names, every N-th picture from the first is a photographed name page (the names in
+// turn) that opens a session of N pictures.
 #include "camera_picture.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <algorithm>
 
 using namespace orvanta;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // Name pages are drawn with the system's fonts, which need a (window-less) GUI.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes camera-like JPEG photographs (EXIF and thumbnail included)."));
@@ -43,7 +52,15 @@ int main(int argc, char** argv)
         QStringLiteral("date"),
         QStringLiteral("First picture's DateTimeOriginal (ISO 8601); then a minute more each."),
         QStringLiteral("iso"), QStringLiteral("2024-05-14T10:30:00"));
-    parser.addOptions({out, count, width, height, quality, seed, make, model, orientation, date});
+    const QCommandLineOption names(
+        QStringLiteral("names"),
+        QStringLiteral("Names printed on the pages that open the sessions, separated by ';'."),
+        QStringLiteral("names"));
+    const QCommandLineOption session(QStringLiteral("session-size"),
+                                     QStringLiteral("Pictures in a session, its name page first."),
+                                     QStringLiteral("n"), QStringLiteral("10"));
+    parser.addOptions(
+        {out, count, width, height, quality, seed, make, model, orientation, date, names, session});
     parser.process(application);
 
     QTextStream err(stderr);
@@ -69,10 +86,15 @@ int main(int argc, char** argv)
         err << "make_camera_pictures: --orientation takes 0 to 8\n";
         return 2;
     }
+    const QStringList pageNames = parser.value(names).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const int sessionSize = std::max(1, parser.value(session).toInt());
     QTextStream outStream(stdout);
     for (int index = 0; index < pictureCount; ++index) {
         options.seed = parser.value(seed).toUInt() + static_cast<std::uint32_t>(index);
         options.takenAt = firstTakenAt.addSecs(60LL * index);
+        options.pageName = !pageNames.isEmpty() && index % sessionSize == 0
+                               ? pageNames.at(index / sessionSize % pageNames.size())
+                               : QString();
         const QByteArray bytes = makeCameraPicture(options);
         const QString path =
             folder.filePath(QStringLiteral("IMG_%1.JPG").arg(index + 1, 4, 10, QLatin1Char('0')));
