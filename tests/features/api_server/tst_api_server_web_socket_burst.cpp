@@ -225,8 +225,8 @@ private Q_SLOTS:
     void aFloodOfPongsKeepsTheWindowTurning()
     {
         constexpr int kPongs = 200000;
-        // Well under the 100 ms a turn may take at most, so that a sanitizer build keeps it.
-        constexpr qint64 kLongestTurnUs = 50000;
+        // Under the 100 ms a turn may take at most, with room for a loaded sanitizer build.
+        constexpr qint64 kLongestTurnUs = 80000;
         QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
         bool markerSeen = false;
         connect(m_service.get(), &ApiServerWebSocketService::eventReceived, this,

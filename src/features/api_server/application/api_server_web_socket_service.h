@@ -41,7 +41,7 @@ public:
     // thousands of small frames is read and parsed a few hundred per turn of the event loop,
     // the rest waiting in the kernel; room for the largest frame allowed and its header while
     // such a frame arrives.
-    static constexpr qint64 kReadChunkBytes = 64 * 1024;
+    static constexpr qint64 kReadChunkBytes = 32 * 1024;
     static constexpr qint64 kReadBufferBytes = kMaxMessageBytes + 14;
     // Received frames waiting to be handled: past either bound the socket is read no more until
     // the queue is down to half of both, and the kernel's TCP window slows the server. What the

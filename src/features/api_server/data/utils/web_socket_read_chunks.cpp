@@ -37,8 +37,9 @@ void WebSocketReadChunks::fitBuffer()
     if (limit < m_largestFrameBytes && held >= limit) {
         // Full, and nothing could be parsed out of it: one frame is larger than the buffer.
         m_tcp->setReadBufferSize(m_largestFrameBytes);
-    } else if (limit > m_chunkBytes && held == 0) {
-        // A part of a large frame that arrives after this fills the chunk and grows it again.
+    } else if (limit > m_chunkBytes && held < m_chunkBytes) {
+        // Back to a chunk as soon as what is held fits one: a large frame still arriving fills
+        // the chunk and grows it again.
         m_tcp->setReadBufferSize(m_chunkBytes);
     }
 }
