@@ -111,6 +111,8 @@ private Q_SLOTS:
     void aPongWithAnEventIdIsOnlyAPong()
     {
         QVERIFY(connectNow());
+        m_fixture->server().setAnswerPings(false);
+        m_service->sendPing();
         QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
         QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
         m_fixture->server().sendRawFrame(kUser, R"({"type":"pong","eventId":"e1"})");
@@ -325,18 +327,59 @@ private Q_SLOTS:
         QCOMPARE(rest.constFirst().rawPath, "/api/users/" + encoded + "/patients");
     }
 
+    // Only pongs that answer a ping are handed on: a server sending them unasked costs nothing.
+    // The first frame after a ping, whatever it is, answers it.
+    void pongsThatAnswerNoPingAreDropped()
+    {
+        QVERIFY(connectNow());
+        m_fixture->server().setAnswerPings(false);
+        QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
+        QSignalSpy answers(m_service.get(), &ApiServerWebSocketService::pingAnswered);
+        QSignalSpy events(m_service.get(), &ApiServerWebSocketService::eventReceived);
+        const QString pong = QStringLiteral(R"({"type":"pong"})");
+        m_fixture->server().sendRawFrame(kUser, pong);
+        m_fixture->server().sendRawFrame(kUser, kMarker);
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(pongs.size(), 0);
+        QCOMPARE(answers.size(), 0);
+
+        m_service->sendPing();
+        m_service->sendPing();
+        for (int i = 0; i < 3; ++i) {
+            m_fixture->server().sendRawFrame(kUser, pong);
+        }
+        m_fixture->server().sendRawFrame(kUser, kMarker);
+        QTRY_COMPARE(events.size(), 2);
+        QCOMPARE(pongs.size(), 2);
+        QCOMPARE(answers.size(), 1);
+    }
+
+    void tooLargeMessagesCloseTheChannel_data()
+    {
+        QTest::addColumn<bool>("pongBetween");
+        QTest::newRow("nothing else on the channels") << false;
+        QTest::newRow("each channel answers a ping first") << true;
+    }
+
     // A message over 1 MiB is refused: the channel closed, and the next attempt opens a new
     // one. A server that sends one on every new channel is logged when that starts, and when a
-    // channel takes a message within the limit again; not at every reconnection.
+    // channel takes an event within the limit again; not at every reconnection, even when each
+    // channel answers the heartbeat's ping before its message too large.
     void tooLargeMessagesCloseTheChannel()
     {
-        constexpr int kClosedChannels = 4;
+        QFETCH(bool, pongBetween);
+        constexpr int kClosedChannels = 6;
         const QString large = QStringLiteral(R"({"type":"patient_closed","userId":"%1"})")
                                   .arg(QString(2 * 1024 * 1024, QLatin1Char('u')));
         const QString started =
             QStringLiteral("ApiServerWebSocketService: Message too large, channel closed");
         for (int i = 0; i < kClosedChannels; ++i) {
             QVERIFY(connectNow());
+            if (pongBetween) {
+                QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
+                m_service->sendPing();
+                QTRY_COMPARE(pongs.size(), 1);
+            }
             m_fixture->server().sendRawFrame(kUser, large);
             QTRY_VERIFY(!m_service->hasOpenChannel());
             QCOMPARE(m_service->connectionState().kind,
@@ -351,7 +394,7 @@ private Q_SLOTS:
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(m_fixture->log().messages(),
                  QStringList({started, "ApiServerWebSocketService: Messages within the size "
-                                       "limit again; channels closed for a message too large: 4"}));
+                                       "limit again; channels closed for a message too large: 6"}));
     }
 
     // A service that goes while its attempt waits for the server's answer (the end of the

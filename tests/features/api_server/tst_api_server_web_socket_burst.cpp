@@ -1,11 +1,17 @@
+#include "tests/features/api_server/burst_measures.h"
 #include "tests/features/api_server/remote_practice_server.h"
 #include "tests/features/patient/patient_test_support.h"
 
 #include "src/features/api_server/application/api_server_web_socket_service.h"
+#include "src/features/api_server/presentation/widgets/api_server_web_socket_sync_manager.h"
+#include "src/features/connectivity/presentation/state/heartbeat_slots.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -25,14 +31,9 @@ QString numberedEvent(int index, int bytes)
            QStringLiteral("\"}");
 }
 
-// Keeps the window's thread busy for a moment, as applying a real event does.
-void workFor(qint64 us)
-{
-    QElapsedTimer spent;
-    spent.start();
-    while (spent.nsecsElapsed() < us * 1000) {
-    }
-}
+// A pong as the practice server sends it.
+const QString kPong = QStringLiteral(R"({"timestamp":"2024-03-05T10:00:00.000Z","type":"pong"})");
+
 } // namespace
 
 // The channel to a server on a thread of its own that streams small events as fast as the
@@ -148,6 +149,103 @@ private Q_SLOTS:
                                 .arg(appliedAtPong - appliedAtArrival)
                                 .arg(waitingAtArrival)));
         QTRY_COMPARE_WITH_TIMEOUT(applied, kEvents, 240000);
+    }
+
+    // While a burst streams in, the heartbeat keeps renewing the channel's status: the pong of
+    // a ping waits in the kernel behind everything the server sent before it, but the frames
+    // that arrive after the ping show the channel alive. The server receives the pings on its
+    // own thread, when they are sent.
+    void theHeartbeatStaysFreshThroughABurst()
+    {
+        constexpr int kEvents = 20000;
+        constexpr qint64 kAnswerWithinMs = 5000;
+        QElapsedTimer clock;
+        clock.start();
+        QMutex pingsLock;
+        QList<qint64> pingsMs;
+        m_remote->run([&]() {
+            connect(&m_remote->server(), &FakePracticeServer::frameReceived, &m_remote->server(),
+                    [&](const QString&, const QString& text) {
+                        if (text.contains(QLatin1String("ping"))) {
+                            const QMutexLocker locked(&pingsLock);
+                            pingsMs.append(clock.elapsed());
+                        }
+                    });
+        });
+        QList<qint64> refreshesMs;
+        const StateSubscription refreshed(
+            heartbeatSlots()->apiServerWebSocketHeartbeatProvider,
+            [&](const std::optional<ApiServerWebSocketHeartbeatStatus>&) {
+                refreshesMs.append(clock.elapsed());
+            });
+        QList<int> applied;
+        applied.reserve(kEvents);
+        connect(m_service.get(), &ApiServerWebSocketService::eventReceived, this,
+                [&](const WebSocketEventEntity& event) {
+                    applied.append(event.userId.toInt());
+                    workFor(500);
+                });
+        QWidget root;
+        new ApiServerWebSocketSyncManager(&root, &m_fixture->scope(), 100, 500);
+        QTRY_VERIFY(!refreshesMs.isEmpty());
+        m_remote->post([this]() {
+            m_remote->server().streamRawFrames(kUser, kEvents,
+                                               [](int index) { return numberedEvent(index, 300); });
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), kEvents, 240000);
+        const qint64 lastPingMs = [&]() {
+            const QMutexLocker locked(&pingsLock);
+            return pingsMs.constLast();
+        }();
+        QTRY_VERIFY_WITH_TIMEOUT(refreshesMs.constLast() >= lastPingMs, 2 * kAnswerWithinMs);
+        for (int i = 0; i < kEvents; ++i) {
+            QCOMPARE(applied.at(i), i);
+        }
+        const QMutexLocker locked(&pingsLock);
+        int pingsDuringTheBurst = 0;
+        qint64 longestWaitMs = 0;
+        for (const qint64 pingMs : std::as_const(pingsMs)) {
+            if (pingMs > lastPingMs) {
+                break;
+            }
+            const auto answer = std::lower_bound(refreshesMs.cbegin(), refreshesMs.cend(), pingMs);
+            QVERIFY(answer != refreshesMs.cend());
+            longestWaitMs = std::max(longestWaitMs, *answer - pingMs);
+            ++pingsDuringTheBurst;
+        }
+        qInfo("%d pings; the longest wait for a renewed status was %lld ms", pingsDuringTheBurst,
+              longestWaitMs);
+        QVERIFY(pingsDuringTheBurst >= 3);
+        QVERIFY2(longestWaitMs <= kAnswerWithinMs, qPrintable(QString::number(longestWaitMs)));
+    }
+
+    // A server flooding the channel with pongs that answer nothing: each costs its parse and
+    // nothing more, and no read of the socket keeps the window busy for long. The window's
+    // processor time is measured, not the time on the wall, which a loaded machine stretches.
+    void aFloodOfPongsKeepsTheWindowTurning()
+    {
+        constexpr int kPongs = 200000;
+        // Under the 100 ms a turn may take at most, with room for a loaded sanitizer build.
+        constexpr qint64 kLongestTurnUs = 80000;
+        QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
+        bool markerSeen = false;
+        connect(m_service.get(), &ApiServerWebSocketService::eventReceived, this,
+                [&]() { markerSeen = true; });
+        EventLoopGaps gaps;
+        gaps.start();
+        m_remote->post([this]() {
+            m_remote->server().streamRawFrames(kUser, kPongs, [](int index) {
+                return index + 1 < kPongs ? kPong : numberedEvent(index, 100);
+            });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(markerSeen, 240000);
+        gaps.stop();
+        qInfo("longest turn while %d pongs arrived: %lld us, %lld us of processor time", kPongs,
+              gaps.longestUs(), gaps.mostProcessorUs());
+        QVERIFY2(gaps.mostProcessorUs() <= kLongestTurnUs,
+                 qPrintable(QString::number(gaps.mostProcessorUs())));
+        QCOMPARE(pongs.size(), 0);
+        QVERIFY(m_service->hasOpenChannel());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "tests/features/api_server/burst_measures.h"
 #include "tests/features/api_server/remote_practice_server.h"
 #include "tests/features/patient/patient_test_support.h"
 
@@ -12,7 +13,6 @@
 #include "platform/widgets/toast_widget.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTest>
@@ -21,7 +21,6 @@
 #include <QWebSocket>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 
 using namespace orvanta;
@@ -40,30 +39,6 @@ QVariantMap mediaRecord(const QString& id, const QDateTime& date)
             {"mimeType", "image/jpeg"},
             {"size", 1000},
             {"mediaDate", date.toString(Qt::ISODate)}};
-}
-
-// The peak resident memory of this process so far, in MiB.
-qint64 peakResidentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-        }
-    }
-    return -1;
-}
-
-// The processor time this thread has used, in microseconds: a turn much longer than its own
-// processor time waited for a processor (a loaded machine), it did not work that long.
-qint64 threadCpuUs()
-{
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return static_cast<qint64>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
 }
 
 template <typename T> T median(QList<T> values)
@@ -154,51 +129,6 @@ private Q_SLOTS:
         qInfo("median of the longest event-loop turn while applying: %lld us",
               median(worstTurnsUs));
         ApiServerWebSocketEventHandler::setContextProvider({});
-    }
-
-    // Set ORVANTA_BENCHMARKS=1: 200,000 small events streamed as fast as the socket takes
-    // them, each handed on in order; prints the time and the process's peak resident memory
-    // (both sides of the channel live in it). Run it alone, once per process, for the peak.
-    void twoHundredThousandSmallEvents()
-    {
-        if (!qEnvironmentVariableIsSet("ORVANTA_BENCHMARKS")) {
-            QSKIP("benchmark: set ORVANTA_BENCHMARKS=1");
-        }
-        constexpr int kEvents = 200000;
-        PatientFeatureFixture fixture;
-        fixture.signInAs(kUser);
-        RemotePracticeServer remote;
-        QVERIFY(remote.isListening());
-        QVERIFY(openChannelToRemote(remote, kUser));
-        const auto service = sl().get<ApiServerWebSocketService>();
-        const qint64 residentBeforeMiB = peakResidentMiB();
-        int applied = 0;
-        int outOfOrder = 0;
-        connect(service.get(), &ApiServerWebSocketService::eventReceived, this,
-                [&](const WebSocketEventEntity& event) {
-                    if (event.eventId != QString::number(applied)) {
-                        ++outOfOrder;
-                    }
-                    ++applied;
-                });
-        QElapsedTimer total;
-        total.start();
-        remote.post([&remote]() {
-            remote.server().streamRawFrames(kUser, kEvents, [](int index) {
-                return QStringLiteral(R"({"type":"media_deleted","userId":"%1","eventId":"%2",)"
-                                      R"("mediaId":"IMG_%2.JPG","deviceId":"workstation-2",)"
-                                      R"("patient":{"id":"p-%2","firstName":"Zoé",)"
-                                      R"("lastName":"Martin",)"
-                                      R"("lastModifiedDate":"2024-03-05T10:00:00Z"}})")
-                    .arg(kUser)
-                    .arg(index);
-            });
-        });
-        QTRY_COMPARE_WITH_TIMEOUT(applied, kEvents, 600000);
-        QCOMPARE(outOfOrder, 0);
-        qInfo("%d small events applied in %lld ms; peak resident memory %lld MiB (%lld MiB "
-              "before the stream)",
-              kEvents, total.elapsed(), peakResidentMiB(), residentBeforeMiB);
     }
 
     // A burst that piles up in the kernel while the window is busy is taken in a part per turn
@@ -320,12 +250,12 @@ private Q_SLOTS:
         qint64 mostCpuInATurnUs = 0;
         QList<qint64> turnsUs;
         QElapsedTimer turn;
-        qint64 turnStartCpuUs = threadCpuUs();
+        qint64 turnStartCpuUs = EventLoopGaps::processorUs();
         QTimer ticker;
         ticker.setInterval(0);
         connect(&ticker, &QTimer::timeout, &ticker, [&]() {
             const qint64 us = turn.nsecsElapsed() / 1000;
-            const qint64 nowCpuUs = threadCpuUs();
+            const qint64 nowCpuUs = EventLoopGaps::processorUs();
             const qint64 cpuUs = nowCpuUs - turnStartCpuUs;
             if (us > worstTurnUs) {
                 worstTurnUs = us;

@@ -31,7 +31,7 @@ QCoro::Task<> ApiServerWebSocketCheckHeartbeatService::execute(AppScope& /*scope
     const auto service = m_service;
     const auto controller = m_controller;
     WakeUp answered;
-    QObject::connect(service.get(), &ApiServerWebSocketService::pongReceived, answered.context(),
+    QObject::connect(service.get(), &ApiServerWebSocketService::pingAnswered, answered.context(),
                      [&answered, controller, serverIp]() {
                          controller->setHeartbeatStatus(*heartbeatSlots(), *serverIp);
                          answered.wake();

@@ -13,8 +13,9 @@ class ApiServerWebSocketHeartbeatController;
 class ApiServerWebSocketService;
 class LoopStop;
 
-// One WebSocket heartbeat: a ping, and the pong awaited at most pongTimeoutMs; a pong in time
-// renews the heartbeat status with the address of the moment. A missed pong changes nothing.
+// One WebSocket heartbeat: a ping, and its answer awaited at most pongTimeoutMs; an answer in
+// time (the pong, or any frame that arrives after the ping, as behind a burst of events)
+// renews the heartbeat status with the address of the moment. A missed answer changes nothing.
 class ApiServerWebSocketCheckHeartbeatService {
 public:
     static constexpr int kPongTimeoutMs = 3000;

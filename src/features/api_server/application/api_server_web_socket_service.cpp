@@ -8,6 +8,7 @@
 #include "src/features/api_server/data/config/api_server_config.h"
 #include "src/features/api_server/data/utils/async_wakeup.h"
 #include "src/features/api_server/data/utils/uri_component.h"
+#include "src/features/api_server/data/utils/web_socket_read_chunks.h"
 #include "src/features/api_server/data/utils/web_socket_read_pause.h"
 #include "src/features/auth/domain/usecases/get_current_id_use_case.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvanta {
@@ -141,7 +143,7 @@ QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
     });
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    socket->setReadBufferSize(kReadBufferBytes);
+    auto* chunks = new WebSocketReadChunks(socket, kReadChunkBytes, kReadBufferBytes);
     new WebSocketReadPause(socket);
     // Frames that come in the same read as the handshake answer are parsed before the next
     // turn of the event loop: listen before opening.
@@ -167,6 +169,7 @@ QCoro::Task<> ApiServerWebSocketService::attempt(QString serverIp)
                      [raw = wakeup.get()]() { raw->notifyNow(); });
     timer.start(kConnectTimeoutMs);
     socket->open(QUrl(channelAddress(serverIp, userId)));
+    chunks->watch();
     co_await wakeup->wait();
     if (ending->isStopped() || !self) {
         (void)owned.release();
@@ -220,6 +223,8 @@ void ApiServerWebSocketService::install(QWebSocket* socket, const QString& userI
 
 void ApiServerWebSocketService::forgetSocket()
 {
+    m_unansweredPings = 0;
+    m_pingAwaitingFrame = false;
     if (!m_socket) {
         return;
     }
@@ -257,24 +262,55 @@ void ApiServerWebSocketService::sendPing()
             QStringLiteral("ApiServerWebSocketService: Error sending ping"),
             std::make_exception_ptr(std::runtime_error(
                 ("WebSocketChannelException: " + m_socket->errorString()).toStdString())));
+        return;
     }
+    // A server that never answers leaves at most one ping per heartbeat here; the count only
+    // lets through as many pongs as there were pings.
+    m_unansweredPings = std::min(m_unansweredPings + 1, kMaxWaitingFrames);
+    m_pingAwaitingFrame = true;
+    if (m_readingHeldBack) {
+        // The answer must not wait until the frames that wait are handled.
+        if (auto* pause = m_socket->findChild<WebSocketReadPause*>()) {
+            pause->letOneReadThrough();
+        }
+    }
+}
+
+bool ApiServerWebSocketService::takeUnansweredPing()
+{
+    if (m_unansweredPings == 0) {
+        return false;
+    }
+    --m_unansweredPings;
+    return true;
 }
 
 void ApiServerWebSocketService::onMessage(const QString& text, quint64 generation)
 {
+    if (m_pingAwaitingFrame) {
+        // Whatever arrives first after a ping shows the channel alive, ahead of the events that
+        // wait: behind a burst, the pong itself may still be in the kernel for many seconds.
+        m_pingAwaitingFrame = false;
+        QMetaObject::invokeMethod(
+            this, [this, generation]() { deliverPingAnswer(generation); }, Qt::QueuedConnection);
+    }
+    if (isPongFrame(text)) {
+        // A pong that answers nothing costs only its parse: a server flooding them must not
+        // keep the window busy.
+        if (takeUnansweredPing()) {
+            QMetaObject::invokeMethod(
+                this, [this, generation]() { deliverPong(generation); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (m_tooLargeClosures > 0) {
-        // A message within the limit: the run of channels closed for a message too large ends.
+        // An event within the limit: the run of channels closed for a message too large ends.
+        // A pong does not: a server that answers the heartbeat on each new channel before
+        // sending its message too large is still one run.
         m_log->logInfo(QStringLiteral("ApiServerWebSocketService: Messages within the size limit "
                                       "again; channels closed for a message too large: %1")
                            .arg(m_tooLargeClosures));
         m_tooLargeClosures = 0;
-    }
-    if (isPongFrame(text)) {
-        // The heartbeat's answer goes ahead of the events that wait: a burst of them must not
-        // make it late.
-        QMetaObject::invokeMethod(
-            this, [this, generation]() { deliverPong(generation); }, Qt::QueuedConnection);
-        return;
     }
     // One read of the socket can hold thousands of frames: they wait here and are read a few
     // per turn of the event loop, so the window paints and takes input in between.
@@ -290,6 +326,13 @@ void ApiServerWebSocketService::deliverPong(quint64 generation)
 {
     if (generation == m_generation) {
         Q_EMIT pongReceived();
+    }
+}
+
+void ApiServerWebSocketService::deliverPingAnswer(quint64 generation)
+{
+    if (generation == m_generation) {
+        Q_EMIT pingAnswered();
     }
 }
 
@@ -349,7 +392,9 @@ void ApiServerWebSocketService::readFrame(const QString& text, quint64 generatio
         }
         const QVariantMap frame = requireJsonMap(document.toVariant());
         if (frame.value(QStringLiteral("type")) == QStringLiteral("pong")) {
-            Q_EMIT pongReceived();
+            if (takeUnansweredPing()) {
+                Q_EMIT pongReceived();
+            }
             return;
         }
         const WebSocketEventEntity event = WebSocketEventEntity::fromJson(frame);

@@ -37,9 +37,11 @@ public:
     static constexpr int kMaxRememberedEventIdLength = 256;
     // Events are small: a larger frame or message closes the channel.
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
-    // What the socket takes in from the network at a time: room for the largest frame allowed
-    // and its header. A burst of thousands of small frames is then read and parsed a part per
-    // turn of the event loop, the rest waiting in the kernel, instead of all in one turn.
+    // What the socket takes in from the network at a time: a chunk, so that a burst of
+    // thousands of small frames is read and parsed a few hundred per turn of the event loop,
+    // the rest waiting in the kernel; room for the largest frame allowed and its header while
+    // such a frame arrives.
+    static constexpr qint64 kReadChunkBytes = 32 * 1024;
     static constexpr qint64 kReadBufferBytes = kMaxMessageBytes + 14;
     // Received frames waiting to be handled: past either bound the socket is read no more until
     // the queue is down to half of both, and the kernel's TCP window slows the server. What the
@@ -65,7 +67,9 @@ public:
     QCoro::Task<bool> reconnect();
     // Closes and forgets the channel; the state becomes disconnected.
     void disconnect();
-    // Sends {"type":"ping"} when the channel is open.
+    // Sends {"type":"ping"} when the channel is open. The first frame that arrives after it,
+    // whatever it is, answers it (pingAnswered): frames that wait in the kernel behind a burst
+    // would make the pong itself late while the channel is plainly alive.
     void sendPing();
 
     const WebSocketConnectionState& connectionState() const { return m_state; }
@@ -87,7 +91,10 @@ public:
 
 Q_SIGNALS:
     void eventReceived(const orvanta::WebSocketEventEntity& event);
+    // A pong that answers a ping sent on this channel; other pongs are dropped as they arrive.
     void pongReceived();
+    // Once per ping, at the first frame that arrives after it: the channel is alive.
+    void pingAnswered();
     // A connection attempt has ended, whatever its outcome.
     void attemptEnded();
 
@@ -97,6 +104,9 @@ private:
     void install(QWebSocket* socket, const QString& userId);
     void onMessage(const QString& text, quint64 generation);
     void deliverPong(quint64 generation);
+    void deliverPingAnswer(quint64 generation);
+    // Whether a ping waits for its pong; if so, it has one now.
+    bool takeUnansweredPing();
     void holdBackReadingWhileFull();
     void readNextFrame();
     void readFrame(const QString& text, quint64 generation);
@@ -123,8 +133,12 @@ private:
     QQueue<PendingFrame> m_pendingFrames;
     qint64 m_pendingBytes = 0;
     bool m_readingHeldBack = false;
+    // Pings sent on this channel that no pong has answered yet.
+    int m_unansweredPings = 0;
+    // A ping was sent and no frame has arrived since.
+    bool m_pingAwaitingFrame = false;
     // Channels closed in a row for a message over the limit: the first is logged, and the end
-    // of the run (a later channel's first message within the limit).
+    // of the run (a later channel's first event within the limit; a pong does not end it).
     int m_tooLargeClosures = 0;
     // Stopped by the destructor: wakes the attempts that wait, which then end at once.
     std::shared_ptr<LoopStop> m_ending;

@@ -30,6 +30,7 @@ QSocketNotifier* WebSocketReadPause::findReadNotifier() const
 void WebSocketReadPause::setPaused(bool paused)
 {
     m_paused = paused;
+    m_oneReadThrough = false;
     if (!m_notifier) {
         if (!paused) {
             return;
@@ -43,6 +44,15 @@ void WebSocketReadPause::setPaused(bool paused)
     m_notifier->setEnabled(!paused);
 }
 
+void WebSocketReadPause::letOneReadThrough()
+{
+    if (!isHolding()) {
+        return;
+    }
+    m_oneReadThrough = true;
+    m_notifier->setEnabled(true);
+}
+
 bool WebSocketReadPause::isHolding() const
 {
     return m_paused && m_notifier;
@@ -51,6 +61,10 @@ bool WebSocketReadPause::isHolding() const
 bool WebSocketReadPause::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_paused && watched == m_notifier && event->type() == QEvent::SockAct) {
+        if (m_oneReadThrough) {
+            m_oneReadThrough = false;
+            return QObject::eventFilter(watched, event);
+        }
         m_notifier->setEnabled(false);
         return true;
     }

@@ -24,6 +24,9 @@ public:
 
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
+    // While held, lets the socket take in what the kernel holds once more (a chunk), so that
+    // a frame arrives soon after a ping however long the waiting frames take to handle.
+    void letOneReadThrough();
     // Whether the socket's reading is really held: false until the socket has a network
     // connection to hold.
     bool isHolding() const;
@@ -37,6 +40,7 @@ private:
     QWebSocket* m_socket = nullptr;
     QPointer<QSocketNotifier> m_notifier;
     bool m_paused = false;
+    bool m_oneReadThrough = false;
 };
 
 } // namespace orvanta
