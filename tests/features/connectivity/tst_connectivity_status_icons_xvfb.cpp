@@ -30,11 +30,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
-
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace orvanta;
@@ -525,6 +526,7 @@ void TestConnectivityStatusIcons::gatewayLogsStopWithTheirDialog()
                                             QStringLiteral("application/json")));
     auto* dialog = openDialog<ConnectivityGatewayDialogWidget>(ConnectivityStatusIcons::Gateway);
     auto* logs = dialog->findChild<ConnectivityGatewayLogsWidget*>();
+    QSignalSpy allFinished(logs, &ConnectivityGatewayLogsWidget::allFinished);
     QTest::mouseClick(logs->allButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(savedLogs() > 0, 120'000);
     // While it saves, the dialog says where to.
@@ -533,9 +535,11 @@ void TestConnectivityStatusIcons::gatewayLogsStopWithTheirDialog()
     dialog->reject();
     const qsizetype atClose = savedLogs();
 
-    // What was under way beside the window ends, and nothing follows it, not even a while later.
+    // What was under way beside the window ends, and nothing follows it: the fetch itself ends
+    // without opening a file.
+    const QPointer<ConnectivityGatewayLogsWidget> logsAlive(logs);
+    QTRY_VERIFY_WITH_TIMEOUT(!logsAlive || allFinished.size() == 1, 120'000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(120'000));
-    QTest::qWait(3 * ConnectivityGatewayLogsWidget::kBetweenFilesMs);
     QCOMPARE(savedLogs(), atClose);
     QVERIFY(atClose < kFiles);
     QVERIFY(openedPaths(m_opener).isEmpty());
