@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace orvanta {
 
 WebSocketReadChunks::WebSocketReadChunks(QWebSocket* socket, qint64 chunkBytes,
@@ -35,8 +37,10 @@ void WebSocketReadChunks::fitBuffer()
     const qint64 held = m_tcp->bytesAvailable();
     const qint64 limit = m_tcp->readBufferSize();
     if (limit < m_largestFrameBytes && held >= limit) {
-        // Full, and nothing could be parsed out of it: one frame is larger than the buffer.
-        m_tcp->setReadBufferSize(m_largestFrameBytes);
+        // Full, and nothing could be parsed out of it: one frame is larger than the buffer. The
+        // buffer doubles, so that a buffer found full for another reason (a read not yet
+        // parsed) costs one read of twice a chunk, never one of the largest frame.
+        m_tcp->setReadBufferSize(std::min(limit * 2, m_largestFrameBytes));
     } else if (limit > m_chunkBytes && held < m_chunkBytes) {
         // Back to a chunk as soon as what is held fits one: a large frame still arriving fills
         // the chunk and grows it again.

@@ -14,8 +14,8 @@ namespace orvanta {
 // quickly and the window turns between reads.
 //
 // A frame is parsed only once all of it is held, so a frame larger than a chunk would wait for
-// ever: when the socket's buffer is full and still holds an unparsed frame, the buffer grows to
-// the largest frame allowed, and goes back to a chunk once what it holds fits one.
+// ever: when the socket's buffer is full and still holds an unparsed frame, the buffer doubles,
+// up to the largest frame allowed, and goes back to a chunk once what it holds fits one.
 class WebSocketReadChunks : public QObject {
     Q_OBJECT
 public:
