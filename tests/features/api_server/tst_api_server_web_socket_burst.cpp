@@ -8,12 +8,16 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -220,30 +224,49 @@ private Q_SLOTS:
     }
 
     // A server flooding the channel with pongs that answer nothing: each costs its parse and
-    // nothing more, and no read of the socket keeps the window busy for long. The window's
-    // processor time is measured, not the time on the wall, which a loaded machine stretches.
+    // nothing more, and each read of the socket takes in a few kilobytes only, so the window
+    // turns between reads. How long a turn takes is the flood benchmark's measure; here the
+    // bound on each read is checked, as a loaded machine stretches any time.
     void aFloodOfPongsKeepsTheWindowTurning()
     {
         constexpr int kPongs = 200000;
-        // Under the 100 ms a turn may take at most, with room for a loaded sanitizer build.
-        constexpr qint64 kLongestTurnUs = 80000;
+        // One doubling of a chunk at the most, for a buffer found full before it was parsed.
+        constexpr qint64 kMostBytesPerRead = 2 * ApiServerWebSocketService::kReadChunkBytes;
         QSignalSpy pongs(m_service.get(), &ApiServerWebSocketService::pongReceived);
         bool markerSeen = false;
         connect(m_service.get(), &ApiServerWebSocketService::eventReceived, this,
                 [&]() { markerSeen = true; });
+        const QPointer<QTcpSocket> network =
+            m_socket->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(network);
+        qint64 fewestBufferBytes = std::numeric_limits<qint64>::max();
+        qint64 mostBufferBytes = 0;
+        QTimer sampler;
+        sampler.setInterval(0);
+        connect(&sampler, &QTimer::timeout, this, [&]() {
+            if (network) {
+                fewestBufferBytes = std::min(fewestBufferBytes, network->readBufferSize());
+                mostBufferBytes = std::max(mostBufferBytes, network->readBufferSize());
+            }
+        });
         EventLoopGaps gaps;
         gaps.start();
+        sampler.start();
         m_remote->post([this]() {
             m_remote->server().streamRawFrames(kUser, kPongs, [](int index) {
                 return index + 1 < kPongs ? kPong : numberedEvent(index, 100);
             });
         });
         QTRY_VERIFY_WITH_TIMEOUT(markerSeen, 240000);
+        sampler.stop();
         gaps.stop();
-        qInfo("longest turn while %d pongs arrived: %lld us, %lld us of processor time", kPongs,
-              gaps.longestUs(), gaps.mostProcessorUs());
-        QVERIFY2(gaps.mostProcessorUs() <= kLongestTurnUs,
-                 qPrintable(QString::number(gaps.mostProcessorUs())));
+        qInfo("longest turn while %d pongs arrived: %lld us, %lld us of processor time; read "
+              "buffer from %lld to %lld bytes",
+              kPongs, gaps.longestUs(), gaps.mostProcessorUs(), fewestBufferBytes, mostBufferBytes);
+        // A read buffer of 0 bytes has no bound at all.
+        QVERIFY2(fewestBufferBytes > 0, qPrintable(QString::number(fewestBufferBytes)));
+        QVERIFY2(mostBufferBytes <= kMostBytesPerRead,
+                 qPrintable(QString::number(mostBufferBytes)));
         QCOMPARE(pongs.size(), 0);
         QVERIFY(m_service->hasOpenChannel());
     }
