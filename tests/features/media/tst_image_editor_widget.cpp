@@ -9,6 +9,7 @@
 #include "src/features/media/presentation/widgets/horizon_straightener_overlay.h"
 #include "src/features/media/presentation/widgets/image_editor_widget.h"
 #include "src/features/media/presentation/widgets/tilt_ruler_slider.h"
+#include "testing/screenshots.h"
 #include "testing/widgets/pointer_gestures.h"
 #include "testing/widgets/test_pictures.h"
 
@@ -355,12 +356,7 @@ private Q_SLOTS:
         const int length = editor()->historyLength();
         QVERIFY(position >= 2);
 
-        click("RegleButton");
-        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
-        QVERIFY(overlay);
-        pointerDrag(overlay, QPointF(100, 100), QPointF(400, 100 + 300 * std::tan(radians(10))));
-        QVERIFY(m_screen->isStraightening());
-        QVERIFY(editor()->tiltRad() < radians(-5));
+        QVERIFY(startStraightening());
         click("UndoButton");
 
         QVERIFY(!m_screen->isStraightening());
@@ -368,29 +364,86 @@ private Q_SLOTS:
         QCOMPARE(editor()->state(), edited);
         QCOMPARE(editor()->historyPosition(), position);
         QCOMPARE(editor()->historyLength(), length);
-        QVERIFY(!QTest::qWaitFor(
-            [this]() {
-                return m_screen->horizonOverlay() != nullptr &&
-                       m_screen->horizonOverlay()->isVisible();
-            },
-            50));
+        QVERIFY(!horizonOverlayComesBack());
 
-        // A crop drag right after, where a person would press: on whatever lies topmost there.
-        const QRectF crop = canvas->cropRectOnWidget();
-        const QPoint corner = crop.bottomRight().toPoint() - QPoint(1, 1);
-        QWidget* target = canvas->childAt(corner);
-        if (!target) {
-            target = canvas;
+        dragCropCornerInwards();
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        const QPointF from = target->mapFrom(canvas, corner);
-        pointerDrag(target, from, from - QPointF(50, 30));
-        QVERIFY2(canvas->cropRectOnWidget().width() < crop.width() - 30,
-                 qPrintable(QStringLiteral("%1 -> %2")
-                                .arg(crop.width())
-                                .arg(canvas->cropRectOnWidget().width())));
         QCOMPARE(editor()->historyLength(), length + 1);
         QVERIFY(std::abs(editor()->tiltRad() - radians(-5)) < 1e-12);
         QCOMPARE(editor()->state().geometry.orientation, edited.geometry.orientation);
+    }
+
+    void everyEditDuringTheStraighteningEndsHorizonMode_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<int>("positionMove");
+        QTest::newRow("Flip") << QStringLiteral("FlipButton") << true << 0 << 1;
+        QTest::newRow("Rotate") << QStringLiteral("RotateButton") << false << 1 << 1;
+        QTest::newRow("Flip V") << QStringLiteral("FlipVButton") << true << 2 << 1;
+        QTest::newRow("Refaire") << QStringLiteral("RedoButton") << false << 1 << 1;
+        QTest::newRow("Annuler") << QStringLiteral("UndoButton") << false << 0 << 0;
+    }
+
+    // An edit pressed while a drawn horizon still turns the picture takes back that
+    // straightening, which is no step of the history yet, and ends horizon mode: every earlier
+    // edit stays, the edit applies, and the next drag crops instead of drawing a horizon.
+    void everyEditDuringTheStraighteningEndsHorizonMode()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, mirrored);
+        QFETCH(int, quarterTurns);
+        QFETCH(int, positionMove);
+        openScreen(plainJpeg(QSize(600, 400)));
+        click("CropToolButton");
+        EditorCanvas* canvas = editor()->canvas();
+        // Earlier edits: a tilt and a crop; then a quarter turn undone, for "Refaire" to redo.
+        editor()->setTiltRad(radians(-5), true);
+        const QRectF crop = canvas->cropRectOnWidget();
+        pointerDrag(canvas, crop.topLeft(), crop.topLeft() + QPointF(60, 40));
+        click("RotateButton");
+        click("UndoButton");
+        const EditorState earlier = editor()->state();
+        const int position = editor()->historyPosition();
+        const int length = editor()->historyLength();
+        QCOMPARE(position, 2);
+        QCOMPARE(length, 4);
+
+        QVERIFY(startStraightening());
+        click(edit);
+
+        QVERIFY(!m_screen->horizonMode());
+        QVERIFY(!m_screen->isStraightening());
+        EditorState expected = earlier;
+        EditorOrientation& orientation = expected.geometry.orientation;
+        if (mirrored) {
+            orientation = orientation.mirroredHorizontally();
+        }
+        for (int turn = 0; turn < quarterTurns; ++turn) {
+            orientation = orientation.turnedCounterClockwise();
+        }
+        QCOMPARE(editor()->state(), expected);
+        QCOMPARE(editor()->historyPosition(), position + positionMove);
+        QCOMPARE(editor()->historyLength(), length);
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("edit during straightening, %1.png")
+                                             .arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY(!horizonOverlayComesBack());
+
+        dragCropCornerInwards();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(editor()->historyPosition(), position + positionMove + 1);
+        QCOMPARE(editor()->historyLength(), position + positionMove + 2);
+        QCOMPARE(editor()->state().geometry.orientation, expected.geometry.orientation);
+        QCOMPARE(editor()->tiltRad(), expected.geometry.tiltRad);
+        // No straightening comes back to turn the picture after the edit.
+        QVERIFY(!QTest::qWaitFor([this]() { return m_screen->isStraightening(); },
+                                 4 * ImageEditorWidget::kHorizonStepMs));
+        QCOMPARE(editor()->tiltRad(), expected.geometry.tiltRad);
     }
 
     void tiltedOutputKeepsNoWhiteCorner_data()
@@ -865,6 +918,49 @@ private:
     }
 
     ImageEditorView* editor() const { return m_screen->editor(); }
+
+    // Turns horizon mode on and draws a horizon sloping by 10 degrees: whether its
+    // straightening started and turns the picture further.
+    bool startStraightening()
+    {
+        click("RegleButton");
+        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
+        if (!overlay) {
+            return false;
+        }
+        const double tiltRad = editor()->tiltRad();
+        pointerDrag(overlay, QPointF(100, 100), QPointF(400, 100 + 300 * std::tan(radians(10))));
+        return m_screen->isStraightening() && editor()->tiltRad() < tiltRad;
+    }
+
+    bool horizonOverlayComesBack() const
+    {
+        return QTest::qWaitFor(
+            [this]() {
+                return m_screen->horizonOverlay() != nullptr &&
+                       m_screen->horizonOverlay()->isVisible();
+            },
+            50);
+    }
+
+    // A crop drag where a person would press, on whatever lies topmost at the crop's bottom
+    // right corner: it must narrow the crop.
+    void dragCropCornerInwards()
+    {
+        EditorCanvas* canvas = editor()->canvas();
+        const QRectF crop = canvas->cropRectOnWidget();
+        const QPoint corner = crop.bottomRight().toPoint() - QPoint(1, 1);
+        QWidget* target = canvas->childAt(corner);
+        if (!target) {
+            target = canvas;
+        }
+        const QPointF from = target->mapFrom(canvas, corner);
+        pointerDrag(target, from, from - QPointF(50, 30));
+        QVERIFY2(canvas->cropRectOnWidget().width() < crop.width() - 30,
+                 qPrintable(QStringLiteral("%1 -> %2")
+                                .arg(crop.width())
+                                .arg(canvas->cropRectOnWidget().width())));
+    }
 
     QAbstractButton* button(const QString& name) const
     {

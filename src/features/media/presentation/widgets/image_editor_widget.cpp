@@ -428,7 +428,7 @@ void ImageEditorWidget::addUndoRedo(QWidget* bar, QHBoxLayout* row)
     row->addWidget(m_undo);
     row->addWidget(m_redo);
     connect(m_undo, &QToolButton::clicked, this, &ImageEditorWidget::undo);
-    connect(m_redo, &QToolButton::clicked, m_editor, &ImageEditorView::redo);
+    connect(m_redo, &QToolButton::clicked, this, &ImageEditorWidget::redo);
 }
 
 void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
@@ -465,14 +465,17 @@ void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
          }},
         {"RotateButton", "rotate_90_degrees_ccw", QStringLiteral("Rotate"),
          [this]() {
+             takeBackStraightening();
              m_editor->rotateQuarterTurn();
          }},
         {"FlipButton", "flip", QStringLiteral("Flip"),
          [this]() {
+             takeBackStraightening();
              m_editor->flipHorizontally();
          }},
         {"FlipVButton", "swap_vert", QStringLiteral("Flip V"),
          [this]() {
+             takeBackStraightening();
              applyVerticalFlip();
          }},
         {"TiltButton", "video_stable", QStringLiteral("Tilt"),
@@ -733,19 +736,36 @@ void ImageEditorWidget::cancelTiltAnimation()
     m_straighteningTimer->stop();
 }
 
+bool ImageEditorWidget::takeBackStraightening()
+{
+    if (!m_straightening) {
+        return false;
+    }
+    // The straightening is not a step of the history yet: taking it back puts the tilt back and
+    // keeps every edit before it.
+    const double beforeRad = m_straightening->beforeRad;
+    cancelTiltAnimation();
+    m_editor->setTiltRad(beforeRad, false);
+    m_horizonMode = false;
+    refresh();
+    return true;
+}
+
 void ImageEditorWidget::undo()
 {
-    if (m_straightening) {
-        // The straightening is not a step of the history yet: undoing it puts the tilt back and
-        // keeps every edit before it.
-        const double beforeRad = m_straightening->beforeRad;
-        cancelTiltAnimation();
-        m_editor->setTiltRad(beforeRad, false);
-        m_horizonMode = false;
-        refresh();
-        return;
+    // During a straightening, that straightening is what the undo takes back.
+    if (!takeBackStraightening()) {
+        m_editor->undo();
     }
-    m_editor->undo();
+}
+
+void ImageEditorWidget::redo()
+{
+    // Nothing to redo changes nothing, not even a straightening under way.
+    if (m_editor->canRedo()) {
+        takeBackStraightening();
+        m_editor->redo();
+    }
 }
 
 void ImageEditorWidget::animateRulerTilt(double startRad, double targetRad)

@@ -78,6 +78,8 @@ public:
     // What "Annuler" does: during a straightening, takes back that straightening alone (the
     // tilt before it, horizon mode left); else the editor's undo.
     void undo();
+    // What "Refaire" does: the editor's redo, after taking back a straightening under way.
+    void redo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +100,10 @@ private:
     void stepRulerTilt();
     // Stops a straightening under way: none of its steps is applied any more.
     void cancelTiltAnimation();
+    // What every edit pressed during a straightening does first: stops it, puts back the tilt
+    // from before it and leaves horizon mode, so that the edit applies to the earlier edits
+    // alone and the crop can be dragged right after. Whether a straightening was under way.
+    bool takeBackStraightening();
 
     CompletionAction m_onComplete;
     CloseAction m_onClose;
