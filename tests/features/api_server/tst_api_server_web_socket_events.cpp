@@ -13,9 +13,11 @@
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/screenshots.h"
 #include "testing/widgets/back_inputs.h"
 #include "testing/widgets/event_watch.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -294,6 +296,56 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         orvanta::waitFor(std::move(handling));
         QCOMPARE(lastToast()->description(), QStringLiteral("Patient supprimé"));
+        QCOMPARE(PatientCurrentController().getCurrentPatient(scope()), std::nullopt);
+    }
+
+    // Its title, its two lines and "Fermer" show whole at the first window size and at the
+    // smallest the window may take.
+    void theDeletedPatientDialogShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+
+    void theDeletedPatientDialogShowsWhole()
+    {
+        QFETCH(QSize, windowSize);
+        QVERIFY(patients());
+        m_window->resize(windowSize);
+        auto handling = handler()->handleEvent(
+            pushed(WebSocketEventType::PatientDeleted, patientModel(kOpenId, "Martin")), scope());
+        QPointer<PatientDeletedDialog> dialog;
+        QTRY_VERIFY((dialog = m_window->findChild<PatientDeletedDialog*>()) && dialog->isVisible());
+        QVERIFY(waitForQueuedWork());
+        // Saved before the checks, to be looked at when one fails.
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("patient_deleted_dialog_%1x%2.png")
+                                             .arg(windowSize.width())
+                                             .arg(windowSize.height())));
+        QWidget* card = dialog->card();
+        const auto* title = card->findChild<QLabel*>(QStringLiteral("DialogTitle"));
+        const auto* text = card->findChild<QLabel*>(QStringLiteral("DialogText"));
+        QVERIFY(title && text);
+        QCOMPARE(text->text(), QStringLiteral("Ce patient a été supprimé. Vous allez être "
+                                              "redirigé vers la liste des patients."));
+        QCOMPARE(dialog->geometry(), m_window->rect());
+        QVERIFY(dialog->rect().contains(card->geometry()));
+        QVERIFY(title->height() >= title->sizeHint().height());
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(text->heightForWidth(text->width()))
+                                .arg(text->height())));
+        QPushButton* close = dialog->closeButton();
+        QVERIFY(close->height() >= close->sizeHint().height());
+        QVERIFY(close->width() >= close->sizeHint().width());
+        const QList<const QWidget*> parts{title, text, close};
+        for (const QWidget* part : parts) {
+            QVERIFY(card->rect().contains(part->geometry()));
+        }
+        QVERIFY(title->geometry().bottom() < text->geometry().top());
+        QVERIFY(text->geometry().bottom() < close->geometry().top());
+        QTest::mouseClick(close, Qt::LeftButton);
+        orvanta::waitFor(std::move(handling));
         QCOMPARE(PatientCurrentController().getCurrentPatient(scope()), std::nullopt);
     }
 

@@ -564,6 +564,14 @@ private Q_SLOTS:
         QTest::newRow("a file named .CR3 listed with no type")
             << "IMG_0001.CR3"
             << "" << raw << qint64(0) << qint64(0) << 0 << false;
+        // A generic binary type says nothing: the name tells.
+        QTest::newRow("a RAW typed application/octet-stream")
+            << "IMG_0002.CR3"
+            << "application/octet-stream" << raw << qint64(0) << qint64(0) << 0 << false;
+        QTest::newRow("a video typed Binary/Octet-Stream")
+            << "MVI_0003.mp4"
+            << "Binary/Octet-Stream" << QByteArray("ftypmp42 video") << qint64(0) << qint64(0) << 0
+            << false;
         // Told by its download only: tried again after 5 s, then 10 s.
         QTest::newRow("a download above the limit")
             << "never.jpg"

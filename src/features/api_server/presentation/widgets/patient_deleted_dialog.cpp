@@ -16,8 +16,6 @@ PatientDeletedDialog::PatientDeletedDialog(QWidget* window)
     // A click outside does nothing; Escape, the mouse's back button and Alt+Left press "Fermer".
     setDismissible(false);
     QWidget* cardWidget = card();
-    cardWidget->setMinimumWidth(400);
-    cardWidget->setMaximumWidth(560);
     cardWidget->setStyleSheet(
         QStringLiteral("QWidget#DialogCard { background: white; border-radius: 28px; }"
                        "QLabel { background: transparent; }"
@@ -48,11 +46,8 @@ PatientDeletedDialog::PatientDeletedDialog(QWidget* window)
     layout->addWidget(title);
     layout->addWidget(text);
     layout->addLayout(buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    // As tall as the wrapped text needs at the card's own width.
+    setCentredCard(400, 560);
 }
 
 } // namespace orvanta

@@ -6,10 +6,16 @@ namespace orvanta {
 
 namespace {
 
-// The type without its parameters, in lower case.
+// The type without its parameters, in lower case; empty for a generic binary type, which
+// tells no more than no type at all.
 QString bareType(const QString& mimeType)
 {
-    return mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    const QString type = mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type == QLatin1String("application/octet-stream") ||
+        type == QLatin1String("binary/octet-stream")) {
+        return QString();
+    }
+    return type;
 }
 
 // "image/jpeg", also as older software names it.
