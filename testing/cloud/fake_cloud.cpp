@@ -5,10 +5,12 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -391,11 +393,45 @@ bool FakeCloud::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     m_requests.append(recorded);
 
     const Reply reply = dispatch(recorded);
+    if (const int delayMs = answerDelayMs(recorded.path); delayMs > 0) {
+        // Written by hand: a responder must not outlive the request it was made for.
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(delayMs, this, [this, guard, reply, path = recorded.path]() {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState) {
+                guard->write("HTTP/1.1 " + QByteArray::number(reply.status) +
+                             (reply.status < 400 ? " OK" : " Error") +
+                             "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
+                             QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
+            }
+            Q_EMIT requestReceived(path);
+        });
+        return true;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(reply.body, {{"Content-Type", reply.contentType}},
                     static_cast<QHttpServerResponder::StatusCode>(reply.status));
     Q_EMIT requestReceived(recorded.path);
     return true;
+}
+
+void FakeCloud::setAnswerDelayMs(const QString& pathSuffix, int delayMs)
+{
+    if (delayMs > 0) {
+        m_answerDelaysMs.insert(pathSuffix, delayMs);
+    } else {
+        m_answerDelaysMs.remove(pathSuffix);
+    }
+}
+
+int FakeCloud::answerDelayMs(const QString& path) const
+{
+    int delayMs = 0;
+    for (auto it = m_answerDelaysMs.cbegin(); it != m_answerDelaysMs.cend(); ++it) {
+        if (path.endsWith(it.key())) {
+            delayMs = std::max(delayMs, it.value());
+        }
+    }
+    return delayMs;
 }
 
 void FakeCloud::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -97,6 +97,9 @@ public:
     void setTokenLifetimeSeconds(int seconds) { m_tokenLifetimeSeconds = seconds; }
     // The refresh tokens of uid stop working (TOKEN_EXPIRED).
     void revokeRefreshTokens(const QString& uid);
+    // Holds back the answer to each request whose path ends with pathSuffix for this long
+    // (0: answers at once again); the request takes effect when it comes in.
+    void setAnswerDelayMs(const QString& pathSuffix, int delayMs);
 
     // Keeps the accounts and every token issued in this JSON file (owner-only): read now, written
     // after each change, so that a remembered session still signs in after a restart.
@@ -150,6 +153,7 @@ private:
     };
 
     Reply dispatch(const FakeCloudRequest& request);
+    int answerDelayMs(const QString& path) const;
     Reply signInWithPassword(const FakeCloudRequest& request);
     Reply signInWithCustomToken(const FakeCloudRequest& request);
     Reply lookup(const FakeCloudRequest& request);
@@ -176,6 +180,7 @@ private:
     bool m_acceptIdTokensAsCustomTokens = false;
     bool m_enumerationProtection = false;
     QString m_nextSignInFailure;
+    QHash<QString, int> m_answerDelaysMs; // path suffix -> delay
     int m_tokenLifetimeSeconds = 3600;
     int m_tokenSerial = 0;
     int m_refreshCount = 0;

@@ -347,6 +347,26 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("[\"127.0.0.1\"]")));
     }
 
+    // The server answers while the automatic sign-in is still under way: the page says that it
+    // waits for the sign-in, and the user is announced only once it has ended.
+    void serverAnsweredBeforeTheSignInEndsSaysSo()
+    {
+        const std::shared_ptr<CurrentUserService> currentUser = sl().get<CurrentUserService>();
+        currentUser->beginAutomaticSignIn();
+        cacheAddresses({QStringLiteral("127.0.0.1")});
+        SearchServerPage* page = openPage();
+        auto* text = page->findChild<QLabel*>(QStringLiteral("SearchingText"));
+        QTRY_COMPARE_WITH_TIMEOUT(text->text(), QStringLiteral("Connexion en cours..."), kWaitMs);
+        QVERIFY(text->isVisible());
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("SearchProgressText"))->isVisible());
+        QVERIFY(!homeShown());
+        QVERIFY(m_server->requestsFor(FakePracticeServer::routeInitUser()).isEmpty());
+
+        currentUser->endAutomaticSignIn();
+        QTRY_VERIFY_WITH_TIMEOUT(homeShown(), kWaitMs);
+        QCOMPARE(m_server->requestsFor(FakePracticeServer::routeInitUser()).size(), 1);
+    }
+
     void foundByTheSweepOfThisMachinesPrivateNetwork()
     {
         QString skipReason;

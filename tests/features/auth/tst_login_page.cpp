@@ -209,27 +209,57 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("password")).toString(), martin.password);
     }
 
+    // Each refusal the cloud can give: its French text under the fields, and the keyboard in
+    // the field at fault (the e-mail for a failure about the e-mail or the account, the
+    // password for any other).
     void failedFormSignInShowsTheFrenchTextUnderTheFields_data()
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("restFailure");
+        QTest::addColumn<bool>("cloudDown");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("emailAtFault");
 
-        QTest::newRow("wrong password") << martin.email << "wrong" << QString()
-                                        << QStringLiteral("Le mot de passe est incorrect.");
+        QTest::newRow("wrong password")
+            << martin.email << "wrong" << QString() << false
+            << QStringLiteral("Le mot de passe est incorrect.") << false;
         QTest::newRow("unknown user")
-            << "nobody@example.com" << martin.password << QString()
-            << QStringLiteral("Aucun utilisateur trouvé avec cet e-mail.");
-        QTest::newRow("invalid e-mail") << "pas-une-adresse" << martin.password << QString()
-                                        << QStringLiteral("Adresse e-mail invalide.");
+            << "nobody@example.com" << martin.password << QString() << false
+            << QStringLiteral("Aucun utilisateur trouvé avec cet e-mail.") << true;
+        QTest::newRow("invalid e-mail")
+            << "pas-une-adresse" << martin.password << QString() << false
+            << QStringLiteral("Adresse e-mail invalide.") << true;
+        QTest::newRow("disabled account")
+            << martin.email << martin.password << "USER_DISABLED" << false
+            << QStringLiteral("Le compte utilisateur a été désactivé.") << true;
+        // The cloud does not say which of the two is wrong.
+        QTest::newRow("invalid credentials")
+            << martin.email << "wrong"
+            << "INVALID_LOGIN_CREDENTIALS" << false
+            << QStringLiteral(
+                   "Les informations d'authentification fournies sont incorrectes ou mal formées.")
+            << false;
+        QTest::newRow("no password") << martin.email << QString() << QString() << false
+                                     << QStringLiteral("Une erreur inconnue est survenue :\n"
+                                                       "missing-password Saisissez votre mot de "
+                                                       "passe.")
+                                     << false;
         QTest::newRow("code outside the table")
             << martin.email << martin.password
             << "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily "
                "disabled"
+            << false
             << QStringLiteral("Une erreur inconnue est survenue :\ntoo-many-attempts-try-later "
                               "Trop de tentatives de connexion, l'accès au compte est suspendu "
-                              "quelques minutes.");
+                              "quelques minutes.")
+            << false;
+        QTest::newRow("cloud unreachable")
+            << martin.email << martin.password << QString() << true
+            << QStringLiteral("Une erreur inconnue est survenue :\nnetwork-request-failed Le "
+                              "service de connexion est injoignable, vérifiez votre connexion "
+                              "internet.")
+            << false;
     }
 
     void failedFormSignInShowsTheFrenchTextUnderTheFields()
@@ -237,11 +267,16 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(QString, restFailure);
+        QFETCH(bool, cloudDown);
         QFETCH(QString, expected);
+        QFETCH(bool, emailAtFault);
 
         m_env->cloud().addAccount(martin);
         if (!restFailure.isEmpty()) {
             m_env->cloud().failNextSignIn(restFailure);
+        }
+        if (cloudDown) {
+            m_env->cloud().stop();
         }
         openFormPage();
         QTest::keyClicks(m_page->emailField(), email);
@@ -262,14 +297,17 @@ private Q_SLOTS:
         QCOMPARE(m_page->signInButton()->text(), QStringLiteral("Se connecter"));
         QVERIFY(!m_navigation.happened);
         QCOMPARE(m_host->toasts().size(), 0);
-        // The keyboard is back in the password field, its text selected: what is typed next
-        // replaces it.
-        QTRY_VERIFY(m_page->passwordField()->hasFocus());
+        // The keyboard is back in the field at fault, its text selected: what is typed next
+        // replaces it, and the other field keeps its text.
+        QLineEdit* atFault = emailAtFault ? m_page->emailField() : m_page->passwordField();
+        QLineEdit* other = emailAtFault ? m_page->passwordField() : m_page->emailField();
+        QTRY_VERIFY(atFault->hasFocus());
+        QCOMPARE(atFault->selectedText(), atFault->text());
         for (const char key : {'n', 'e', 'w'}) {
             QTest::keyClick(m_window->windowHandle(), key);
         }
-        QCOMPARE(m_page->passwordField()->text(), QStringLiteral("new"));
-        QCOMPARE(m_page->emailField()->text(), email);
+        QCOMPARE(atFault->text(), QStringLiteral("new"));
+        QCOMPARE(other->text(), emailAtFault ? password : email);
     }
 
     void formIsDisabledWhileSigningIn()

@@ -147,11 +147,11 @@ void SearchServerPage::buildUi()
         QStringLiteral("QProgressBar { background: #D3E3F1; border: none; border-radius: 2px; }"
                        " QProgressBar::chunk { background: #1565A0; border-radius: 2px; }"));
     search->addWidget(m_progressBar, 0, Qt::AlignHCenter);
-    auto* searching = new QLabel(kSearchingText, m_searchView);
-    searching->setObjectName(QStringLiteral("SearchingText"));
-    searching->setAlignment(Qt::AlignCenter);
-    searching->setWordWrap(true);
-    search->addWidget(searching);
+    m_searchingLabel = new QLabel(kSearchingText, m_searchView);
+    m_searchingLabel->setObjectName(QStringLiteral("SearchingText"));
+    m_searchingLabel->setAlignment(Qt::AlignCenter);
+    m_searchingLabel->setWordWrap(true);
+    search->addWidget(m_searchingLabel);
     columnLayout->addWidget(m_searchView);
 
     // The result view.
@@ -213,8 +213,11 @@ void SearchServerPage::render()
 {
     m_searchView->setVisible(m_searching);
     m_resultView->setVisible(!m_searching);
+    // Once the server has answered, the search is over: only the wait for the sign-in is left.
+    m_searchingLabel->setText(m_waitingForSignIn ? kSigningInText : kSearchingText);
+    m_progressLabel->setVisible(!m_waitingForSignIn);
     m_progressLabel->setText(progressText(m_done, m_total));
-    m_progressBar->setVisible(m_total > 0);
+    m_progressBar->setVisible(m_total > 0 && !m_waitingForSignIn);
     if (m_total > 0) {
         const double fraction = std::clamp(static_cast<double>(m_done) / m_total, 0.0, 1.0);
         m_progressBar->setValue(static_cast<int>(std::lround(fraction * 1000.0)));
@@ -320,10 +323,18 @@ QCoro::Task<> SearchServerPage::checkServerIp(QString ip)
         // The automatic sign-in may still put the remembered cloud user in the place of a
         // forced id: nothing reaches the server (the announcement, the WebSocket channel that
         // opens once the address is known, the home page's lists) before the id is settled.
+        // While it waits, the page says so.
         if (sl().isRegistered<CurrentUserService>()) {
             const std::shared_ptr<CurrentUserService> currentUser = sl().get<CurrentUserService>();
+            if (currentUser->isAutomaticSignInRunning() && self && self->isShown()) {
+                self->m_waitingForSignIn = true;
+                self->render();
+            }
             QCoro::Task<> settled = currentUser->waitForAutomaticSignIn();
             co_await settled;
+            if (self) {
+                self->m_waitingForSignIn = false;
+            }
         }
         sl().get<ApiServerConfig>()->setServerIp(host);
 

@@ -33,6 +33,8 @@ public:
         "manuellement.");
     static inline const QString kServerNotFoundText = QStringLiteral("Le serveur est introuvable.");
     static inline const QString kSearchingText = QStringLiteral("Recherche du serveur en cours...");
+    // Said in its place once the server has answered, while the sign-in is still under way.
+    static inline const QString kSigningInText = QStringLiteral("Connexion en cours...");
     static inline const QString kAnalysingText = QStringLiteral("Analyse du réseau...");
     static inline const QString kManualIpButtonText = QStringLiteral("Saisir l'adresse IP");
     static inline const QString kSearchAgainButtonText = QStringLiteral("Chercher à nouveau");
@@ -78,6 +80,8 @@ private:
 
     bool m_searching = true;
     bool m_checking = false;
+    // The server has answered and the page waits for the automatic sign-in to end.
+    bool m_waitingForSignIn = false;
     std::optional<QString> m_errorText;
     int m_done = 0;
     int m_total = 0;
@@ -89,6 +93,7 @@ private:
     QWidget* m_resultView = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    QLabel* m_searchingLabel = nullptr;
     QLabel* m_resultLabel = nullptr;
     QPushButton* m_manualIpButton = nullptr;
     QPushButton* m_searchAgainButton = nullptr;

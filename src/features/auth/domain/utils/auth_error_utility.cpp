@@ -4,6 +4,9 @@
 #include "platform/cloud/cloud_exception.h"
 #include "platform/storage/app_config.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace orvanta {
 
 namespace {
@@ -73,6 +76,27 @@ QString AuthErrorUtility::frenchSentenceForCode(const QString& code)
         }
     }
     return QStringLiteral("Le service de connexion a refusé la demande");
+}
+
+bool AuthErrorUtility::concernsTheEmail(std::exception_ptr error)
+{
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudAuthException& authError) {
+        static const QLatin1String emailCodes[] = {
+            QLatin1String("invalid-email"),
+            QLatin1String("missing-email"),
+            QLatin1String("user-not-found"),
+            QLatin1String("user-disabled"),
+        };
+        return std::find(std::begin(emailCodes), std::end(emailCodes), authError.code()) !=
+               std::end(emailCodes);
+    } catch (...) {
+        return false;
+    }
 }
 
 QString AuthErrorUtility::getErrorMessage(const std::exception& error)

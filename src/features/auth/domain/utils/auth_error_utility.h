@@ -18,6 +18,10 @@ public:
     // The French sentence, without its full stop, for a cloud sign-in error code outside the
     // table above; a general one for a code nobody knows.
     static QString frenchSentenceForCode(const QString& code);
+    // True when the failure is about the e-mail address or the account it names, so that the
+    // user fixes the e-mail; false when it is about the password and when it is about neither
+    // (the network, the service, a refusal that does not say which of the two is wrong).
+    static bool concernsTheEmail(std::exception_ptr error);
 };
 
 } // namespace orvanta

@@ -361,6 +361,7 @@ QCoro::Task<> LoginPage::signInWithForm()
     const QString email = m_emailField->text().trimmed();
     const QString password = m_passwordField->text().trimmed();
     std::optional<QString> failureText;
+    bool emailAtFault = false;
     try {
         const std::shared_ptr<LoginUseCase> login = sl().get<LoginUseCase>();
         co_await login->execute(email, password);
@@ -369,17 +370,20 @@ QCoro::Task<> LoginPage::signInWithForm()
         }
     } catch (...) {
         failureText = AuthErrorUtility::getErrorMessage(std::current_exception());
+        emailAtFault = AuthErrorUtility::concernsTheEmail(std::current_exception());
     }
     if (page && page->isShown()) {
         if (failureText) {
             page->setErrorText(failureText);
         }
         page->setSigningIn(false);
-        // Refused: the password field (disabled meanwhile) takes the keyboard back, its text
-        // selected, so that typing it again replaces it.
+        // Refused: the field at fault (disabled meanwhile) takes the keyboard back, its text
+        // selected, so that typing it again replaces it. The e-mail field for a failure about
+        // the e-mail or the account, the password field for any other.
         if (failureText) {
-            page->m_passwordField->setFocus(Qt::OtherFocusReason);
-            page->m_passwordField->selectAll();
+            QLineEdit* field = emailAtFault ? page->m_emailField : page->m_passwordField;
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
         }
     }
 }
