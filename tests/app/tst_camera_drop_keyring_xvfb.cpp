@@ -18,15 +18,12 @@
 #include "src/features/patient/presentation/widgets/patient_widget.h"
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
-#include "testing/test_config.h"
 #include "testing/test_paths.h"
-#include "testing/tls/test_certificates.h"
 #include "tests/app/whole_application.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -100,14 +97,7 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo::exists(simulatorProgram), qPrintable(simulatorProgram));
 
         QTemporaryDir workingDir;
-        QVERIFY(testing::startInFolderWithForcedUser(workingDir.path(), kUser));
-        // The application pins the gateway certificate of the folder it starts from.
-        QVERIFY(
-            QFile::copy(testing::testTlsCertificatePath(testing::TestTlsIdentity::PinnedGateway),
-                        QStringLiteral("gateway_certificate.pem")));
-        testing::writeConfigSection(
-            QStringLiteral("gateway"),
-            QJsonObject{{QStringLiteral("address"), QStringLiteral("127.0.0.1")}});
+        QVERIFY(testing::startInFolderWithLocalGateway(workingDir.path(), kUser));
 
         const QString cameraFolder = workingDir.filePath(QStringLiteral("camera"));
         QProcess simulator;

@@ -11,9 +11,12 @@
 #include "src/features/patient/presentation/widgets/patient_list_section_state.h"
 #include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
 #include "src/features/patient/presentation/widgets/patient_widget.h"
+#include "testing/test_config.h"
+#include "testing/tls/test_certificates.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTest>
 #include <QWidget>
 
@@ -26,6 +29,20 @@ inline bool startInFolderWithForcedUser(const QString& folder, const QString& us
     QFile forced(QDir(folder).filePath(QStringLiteral("_forced_user_id.txt")));
     return QDir::setCurrent(folder) && forced.open(QIODevice::WriteOnly) &&
            forced.write(userId.toUtf8()) == userId.toUtf8().size();
+}
+
+// As startInFolderWithForcedUser, with the camera gateway on 127.0.0.1: the application pins the
+// gateway certificate of the folder it starts from, here the test gateway's.
+inline bool startInFolderWithLocalGateway(const QString& folder, const QString& userId)
+{
+    if (!startInFolderWithForcedUser(folder, userId) ||
+        !QFile::copy(testTlsCertificatePath(TestTlsIdentity::PinnedGateway),
+                     QDir(folder).filePath(QStringLiteral("gateway_certificate.pem")))) {
+        return false;
+    }
+    writeConfigSection(QStringLiteral("gateway"),
+                       QJsonObject{{QStringLiteral("address"), QStringLiteral("127.0.0.1")}});
+    return true;
 }
 
 // The whole application in a test's window, as at start: the locator filled, the practice
