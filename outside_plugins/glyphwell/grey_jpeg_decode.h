@@ -2,13 +2,31 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 
 namespace orvanta {
 
-// Decodes a JPEG file's bytes straight to 8-bit grey (its luma; the colour parts are never
-// turned into pixels) at 1/`reduction` of its size, `reduction` being 1, 2, 4 or 8: the DCT
-// scaling gives the sides rounded up. Gives no picture unless the bytes decode whole without a
-// warning: a file cut short, or corrupt data, gives none.
+// The most scans a progressive file may hold: far more than any encoder writes, and a bound on
+// the time a file made of thousands of tiny scans takes to decode.
+inline constexpr int kMaxJpegScans = 500;
+
+// Decodes a JPEG file's bytes straight to 8-bit grey at 1/`reduction` of its size, `reduction`
+// being 1, 2, 4 or 8 (the DCT scaling gives the sides rounded up). A YCbCr, grey or RGB file
+// gives its luma (the colour parts are never turned into pixels); a CMYK or YCCK file, stored
+// with inverted inks as photo software writes it, gives the luma of its colours.
+//
+// Gives a picture only when every row comes from the file's data. Warnings that leave every row
+// decoded do not matter: stray bytes before a marker, scan parameters libjpeg tolerates, an
+// unknown JFIF version, or an end-of-image marker missing after the last scan. A fatal error, or
+// data that ends before the last row (in a progressive file: before its last scan is complete),
+// gives none; so does a progressive file of more than kMaxJpegScans scans.
 QImage decodeJpegToGrey(const QByteArray& bytes, int reduction);
+
+// Decodes only `storedRect` (in the file's full-size pixels, before any orientation tag turns
+// the picture) at 1/`reduction`, for bytes that decodeJpegToGrey has already found whole: the
+// rows above it are skipped, the columns beside it left out, and nothing below it is read. The
+// picture covers the part of the rectangle that lies inside the file's picture, rounded out to
+// whole pixels of the reduced size. None when the bytes do not decode.
+QImage decodeJpegRegionToGrey(const QByteArray& bytes, const QRect& storedRect, int reduction);
 
 } // namespace orvanta

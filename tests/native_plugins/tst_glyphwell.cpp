@@ -5,6 +5,7 @@
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
 #include "platform/image/exif_reader.h"
+#include "testing/pictures/cmyk_jpeg.h"
 #include "testing/pictures/oversized_jpeg.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -93,6 +95,90 @@ QByteArray withSecondStartOfImage(QByteArray jpeg)
     const int headerBytes = (quint8(jpeg.at(scan + 2)) << 8) | quint8(jpeg.at(scan + 3));
     jpeg.insert(scan + 2 + headerBytes + 100, "\xFF\xD8", 2);
     return jpeg;
+}
+
+// The first marker `marker` (0xFF then that byte) of a JPEG file, after its start marker.
+qsizetype markerAt(const QByteArray& jpeg, char marker)
+{
+    return jpeg.indexOf(QByteArray("\xFF", 1) + marker, 2);
+}
+
+// Camera and phone firmware quirks that leave every row decodable, each making libjpeg warn.
+QByteArray withStrayByteBeforeMarker(QByteArray jpeg)
+{
+    return jpeg.insert(markerAt(jpeg, '\xDB'), '\0');
+}
+
+QByteArray withoutEndMarker(QByteArray jpeg)
+{
+    jpeg.chop(jpeg.endsWith("\xFF\xD9") ? 2 : 0);
+    return jpeg;
+}
+
+// A baseline scan that claims to end at the first coefficient ("Invalid SOS parameters").
+QByteArray withWarnedScanParameters(QByteArray jpeg)
+{
+    const qsizetype scan = markerAt(jpeg, '\xDA');
+    const int headerBytes = (quint8(jpeg.at(scan + 2)) << 8) | quint8(jpeg.at(scan + 3));
+    jpeg[scan + 2 + headerBytes - 2] = '\0';
+    return jpeg;
+}
+
+QByteArray withJfifVersion(QByteArray jpeg, char major, char minor)
+{
+    const qsizetype jfif = jpeg.indexOf(QByteArray("JFIF\0", 5));
+    jpeg[jfif + 5] = major;
+    jpeg[jfif + 6] = minor;
+    return jpeg;
+}
+
+// A progressive file cut where its last scan begins: every row has been given its first scans.
+QByteArray cutBeforeLastScan(const QByteArray& jpeg)
+{
+    return jpeg.left(jpeg.lastIndexOf("\xFF\xDA"));
+}
+
+// The picture a camera stores for `upright` with the orientation tag `orientation` (1 to 8),
+// which turns it back upright.
+QImage storedFor(const QImage& upright, int orientation)
+{
+    const auto turned = [&upright](int degrees) {
+        return upright.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+    case 2:
+        return upright.mirrored(true, false);
+    case 3:
+        return turned(180);
+    case 4:
+        return upright.mirrored(false, true);
+    case 5:
+        return turned(270).mirrored(false, true);
+    case 6:
+        return turned(270);
+    case 7:
+        return turned(270).mirrored(true, false);
+    case 8:
+        return turned(90);
+    default:
+        return upright;
+    }
+}
+
+// `name` alone in dark print on a light page of `size`, its capitals `capHeightPx` high.
+QImage renderPage(const QString& name, qreal capHeightPx, QSize size)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(QColor(238, 236, 230));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
+    font.setPixelSize(std::max(1, qRound(100 * capHeightPx / QFontMetricsF(font).capHeight())));
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 34));
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, name);
+    return page;
 }
 
 qsizetype processThreadCount()
@@ -199,23 +285,9 @@ private Q_SLOTS:
     void readsAJpegTurnedByItsOrientationTag()
     {
         QFETCH(int, orientation);
-        const QImage upright = renderLines({kName}, 64, QSize(900, 200));
-        const auto turned = [&upright](int degrees) {
-            return upright.transformed(QTransform().rotate(degrees));
-        };
-        // The stored picture that the tag turns back upright.
-        const QList<QImage> stored{
-            upright,
-            upright.mirrored(true, false),
-            turned(180),
-            upright.mirrored(false, true),
-            turned(270).mirrored(false, true),
-            turned(270),
-            turned(270).mirrored(true, false),
-            turned(90),
-        };
-        const QString path = save(QStringLiteral("turned/%1.jpg").arg(orientation),
-                                  stored.at(orientation - 1), "JPEG");
+        const QString path =
+            save(QStringLiteral("turned/%1.jpg").arg(orientation),
+                 storedFor(renderLines({kName}, 64, QSize(900, 200)), orientation), "JPEG");
         ExifTags tags;
         tags.orientation = orientation;
         QVERIFY(ExifReader::write(path, tags));
@@ -261,6 +333,8 @@ private Q_SLOTS:
         QTest::newRow("warning then error, progressive")
             << withSecondStartOfImage(jpegBytes(martin, true));
         QTest::newRow("warning then error, baseline") << withSecondStartOfImage(whole);
+        QTest::newRow("progressive, cut before its last scan")
+            << cutBeforeLastScan(jpegBytes(martin, true));
     }
 
     void aPageThatDoesNotDecodeGivesNoName()
@@ -276,6 +350,90 @@ private Q_SLOTS:
         const RecognizedText recognized = recognizer.recognizeFile(path);
         QCOMPARE(recognized.text, QString());
         QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+    }
+
+    // Quirks that libjpeg warns about but that leave every row decoded do not cost the name.
+    void aPageWithAHarmlessDecoderWarningGivesItsName_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        const QImage dupont = renderLines({kName}, 64, QSize(900, 200));
+        const QByteArray clean = jpegBytes(dupont, false);
+        QTest::newRow("clean") << clean;
+        QTest::newRow("one stray byte before a marker") << withStrayByteBeforeMarker(clean);
+        QTest::newRow("no end marker") << withoutEndMarker(clean);
+        QTest::newRow("no end marker, progressive") << withoutEndMarker(jpegBytes(dupont, true));
+        QTest::newRow("warned scan parameters") << withWarnedScanParameters(clean);
+        QTest::newRow("JFIF 2.01") << withJfifVersion(clean, 2, 1);
+        QTest::newRow("CMYK") << orvanta::testing::cmykJpegBytes(dupont);
+    }
+
+    void aPageWithAHarmlessDecoderWarningGivesItsName()
+    {
+        QFETCH(QByteArray, page);
+        const QString path = m_dir.filePath(QStringLiteral("quirk.jpg"));
+        QVERIFY(writeBytes(path, page));
+        TextRecognizer recognizer;
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        QCOMPARE(recognized.text, kName);
+    }
+
+    // A name's print is as small as the page's framing makes it, whatever the camera: capitals
+    // of a tenth of a 24-megapixel picture's height down to a 140th (a name printed at about
+    // 9 points on an A4 sheet that fills the frame's height), and a small picture of ordinary
+    // lines.
+    void namesInOrdinaryPrintAreReadExactly_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("capFraction");
+        QTest::addColumn<int>("linePx");
+        QTest::addColumn<int>("orientation");
+        const QSize camera(6000, 4000);
+        const QStringList names{QStringLiteral("LEFÈVRE Hélène"), QStringLiteral("GARÇON Éloïse"),
+                                QStringLiteral("BÉRANGER Noël")};
+        const int fractions[] = {10, 20, 50, 87, 114, 140};
+        int index = 0;
+        for (const int fraction : fractions) {
+            QTest::addRow("capitals of 1/%d of the height", fraction)
+                << QStringList{names.at(index++ % names.size())} << camera << fraction << 0 << 1;
+        }
+        // Small print is read again closer where it lies on the stored picture.
+        for (const int orientation : {6, 7, 8}) {
+            QTest::addRow("capitals of 1/140, orientation %d", orientation)
+                << QStringList{names.at(0)} << camera << 140 << 0 << orientation;
+        }
+        QTest::newRow("1600 x 1200, 22 px lines")
+            << QStringList{QStringLiteral("Patient : LEFÈVRE Hélène"),
+                           QStringLiteral("Séance du 14 mai 2024")}
+            << QSize(1600, 1200) << 0 << 22 << 1;
+    }
+
+    void namesInOrdinaryPrintAreReadExactly()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QSize, size);
+        QFETCH(int, capFraction);
+        QFETCH(int, linePx);
+        QFETCH(int, orientation);
+        const QImage page = capFraction > 0 ? renderPage(lines.join(QLatin1Char('\n')),
+                                                         qreal(size.height()) / capFraction, size)
+                                            : renderLines(lines, linePx, size);
+        const QString path = m_dir.filePath(
+            QStringLiteral("print/%1.jpg").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(90);
+        QVERIFY(writer.write(storedFor(page, orientation)));
+        if (orientation != 1) {
+            ExifTags tags;
+            tags.orientation = orientation;
+            QVERIFY(ExifReader::write(path, tags));
+        }
+        TextRecognizer recognizer;
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        QCOMPARE(recognized.text, lines.join(QLatin1Char('\n')));
     }
 
     // Sparse: the gibibyte of zeros takes no room on the disk.

@@ -1,6 +1,7 @@
 #include "camera_picture.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -347,6 +348,11 @@ std::vector<unsigned char> paintNamePage(const CameraPictureOptions& options)
         QFont name(QStringLiteral("DejaVu Sans"));
         name.setBold(true);
         name.setPixelSize(heightPx / divisors[options.seed % 3U]);
+        if (options.nameCapFraction > 0) {
+            const qreal capHeightPx = qreal(heightPx) / options.nameCapFraction;
+            name.setPixelSize(std::max(
+                1, qRound(name.pixelSize() * capHeightPx / QFontMetricsF(name).capHeight())));
+        }
         painter.setFont(name);
         painter.setPen(QColor(24, 24, 28));
         painter.drawText(QRectF(sheet.left(), sheet.top(), sheet.width(), sheet.height() * 0.55),

@@ -22,6 +22,9 @@ struct CameraPictureOptions {
     // When set, the photograph is of a printed page holding this name (a session's name page)
     // instead of a landscape.
     QString pageName;
+    // When set, the name's capitals are 1/nameCapFraction of the height (else a tenth, a
+    // fourteenth or a twentieth of it is the name's type size, by the seed).
+    int nameCapFraction = 0;
 };
 
 // The JPEG file's bytes: the picture, its EXIF and a thumbnail; empty when encoding failed.

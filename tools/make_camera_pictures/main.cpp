@@ -2,9 +2,10 @@
 // application on real-sized pictures.
 // usage: make_camera_pictures --out DIR [--count N] [--width PX] [--height PX] [--quality Q]
 //        [--seed S] [--make MAKE] [--model MODEL] [--orientation 1..8] [--date ISO]
-//        [--names "NAME;NAME..." --session-size N]
+//        [--names "NAME;NAME..." --session-size N [--name-caps "D;D..."]]
 // With --names, every N-th picture from the first is a photographed name page (the names in
-// turn) that opens a session of N pictures.
+// turn) that opens a session of N pictures. With --name-caps, the names' capitals are 1/D of
+// the picture's height, the fractions in turn, instead of the default large print.
 #include "camera_picture.h"
 
 #include <QCommandLineParser>
@@ -59,8 +60,12 @@ int main(int argc, char** argv)
     const QCommandLineOption session(QStringLiteral("session-size"),
                                      QStringLiteral("Pictures in a session, its name page first."),
                                      QStringLiteral("n"), QStringLiteral("10"));
-    parser.addOptions(
-        {out, count, width, height, quality, seed, make, model, orientation, date, names, session});
+    const QCommandLineOption nameCaps(
+        QStringLiteral("name-caps"),
+        QStringLiteral("Names' capitals as 1/D of the height, the D in turn, separated by ';'."),
+        QStringLiteral("fractions"));
+    parser.addOptions({out, count, width, height, quality, seed, make, model, orientation, date,
+                       names, session, nameCaps});
     parser.process(application);
 
     QTextStream err(stderr);
@@ -88,6 +93,11 @@ int main(int argc, char** argv)
     }
     const QStringList pageNames = parser.value(names).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const int sessionSize = std::max(1, parser.value(session).toInt());
+    QList<int> capFractions;
+    for (const QString& fraction :
+         parser.value(nameCaps).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        capFractions.append(std::max(1, fraction.toInt()));
+    }
     QTextStream outStream(stdout);
     for (int index = 0; index < pictureCount; ++index) {
         options.seed = parser.value(seed).toUInt() + static_cast<std::uint32_t>(index);
@@ -95,6 +105,9 @@ int main(int argc, char** argv)
         options.pageName = !pageNames.isEmpty() && index % sessionSize == 0
                                ? pageNames.at(index / sessionSize % pageNames.size())
                                : QString();
+        options.nameCapFraction =
+            capFractions.isEmpty() ? 0
+                                   : capFractions.at(index / sessionSize % capFractions.size());
         const QByteArray bytes = makeCameraPicture(options);
         const QString path =
             folder.filePath(QStringLiteral("IMG_%1.JPG").arg(index + 1, 4, 10, QLatin1Char('0')));
