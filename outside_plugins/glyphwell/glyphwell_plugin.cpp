@@ -1,7 +1,7 @@
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
 
 #include "engine/plugin_registry.h"
-#include "outside_plugins/glyphwell/text_recognizer.h"
+#include "outside_plugins/glyphwell/recognition_library.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -20,10 +20,14 @@ constexpr int kMaxWorkers = 4;
 
 const QString kInvalidArguments = QStringLiteral("INVALID_ARGUMENTS");
 
-RecognizedText recognizeSafely(TextRecognizer* recognizer, const QString& path)
+RecognizedText recognizeSafely(RecognitionLibrary* library, const QString& path)
 {
     try {
-        return recognizer->recognizeFile(path);
+        RecognitionEngine* const engine = library->engine();
+        if (engine == nullptr) {
+            return {RecognizedText::Status::EngineUnavailable, {}};
+        }
+        return engine->recognizeFile(path);
     } catch (...) {
         return {RecognizedText::Status::Failed, {}};
     }
@@ -112,7 +116,11 @@ bool readPaths(const QVariant& argument, QStringList* paths)
 } // namespace
 
 GlyphwellPlugin::GlyphwellPlugin()
-    : m_recognizer(std::make_unique<TextRecognizer>())
+    : GlyphwellPlugin(RecognitionLibrary::pathBesidePlugin())
+{}
+
+GlyphwellPlugin::GlyphwellPlugin(QString recognitionLibraryPath)
+    : m_library(std::make_unique<RecognitionLibrary>(std::move(recognitionLibraryPath)))
     , m_pool(std::make_unique<QThreadPool>())
 {
     m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kMaxWorkers));
@@ -155,7 +163,7 @@ void GlyphwellPlugin::handleMethodCall(const MethodCall& call, const MethodResul
 void GlyphwellPlugin::recognizeOne(const QString& path, const MethodResult& result)
 {
     // The answer is given on the main thread, whatever thread the worker ran on.
-    QtConcurrent::run(m_pool.get(), recognizeSafely, m_recognizer.get(), path)
+    QtConcurrent::run(m_pool.get(), recognizeSafely, m_library.get(), path)
         .then(QCoreApplication::instance(),
               [result](const RecognizedText& recognized) { answerOne(recognized, result); });
 }
@@ -166,9 +174,9 @@ void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResul
         result.success(QVariantList());
         return;
     }
-    TextRecognizer* recognizer = m_recognizer.get();
-    QtConcurrent::mapped(m_pool.get(), paths, [recognizer](const QString& path) {
-        return recognizeSafely(recognizer, path);
+    RecognitionLibrary* library = m_library.get();
+    QtConcurrent::mapped(m_pool.get(), paths, [library](const QString& path) {
+        return recognizeSafely(library, path);
     }).then(QCoreApplication::instance(), [paths, result](QFuture<RecognizedText> finished) {
         answerBatch(paths, finished.results(), result);
     });

@@ -14,7 +14,7 @@ class QThreadPool;
 namespace orvanta {
 
 class PluginRegistrar;
-class TextRecognizer;
+class RecognitionLibrary;
 
 // Serves "orvanta/ocr" on Tesseract:
 // - "ocrText" {"imagePath": text} answers the recognised text (lines separated by line feeds)
@@ -22,12 +22,17 @@ class TextRecognizer;
 // - "ocrBatch" {"imagePaths": [text]} answers one {"path", "text"} map per path, in the order
 //   given, each "path" exactly as received and "text" null when nothing could be read.
 // Recognition runs on worker threads of the plug-in's own pool; the answer comes later, on
-// the application's main thread.
+// the application's main thread. The recognition library (Tesseract and what it brings) is
+// loaded on a worker the first time a picture is read, so the plug-in costs the start-up nothing
+// but itself; while it cannot be loaded, readings answer as an engine that cannot start.
 class GLYPHWELL_EXPORT GlyphwellPlugin : public MethodCallDelegate {
 public:
     static constexpr const char* kChannelName = "orvanta/ocr";
 
+    // Loads the recognition library from the plug-in's own folder.
     GlyphwellPlugin();
+    // Loads the recognition library at `recognitionLibraryPath` (absolute).
+    explicit GlyphwellPlugin(QString recognitionLibraryPath);
     ~GlyphwellPlugin() override;
 
     static void registerWithRegistrar(PluginRegistrar* registrar);
@@ -40,7 +45,7 @@ private:
 
     std::optional<MethodChannel> m_channel;
     // Keeps its engines from one batch to the next; ends after the pool's last recognition.
-    std::unique_ptr<TextRecognizer> m_recognizer;
+    std::unique_ptr<RecognitionLibrary> m_library;
     // Waits for running recognitions when the plug-in goes away.
     std::unique_ptr<QThreadPool> m_pool;
 };

@@ -2,11 +2,14 @@
 #include "testing/test_paths.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -123,30 +126,76 @@ bool answersPing(xcb_connection_t* connection, xcb_window_t root, xcb_window_t w
         },
         timeoutMs);
 }
+
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// Starts Orvanta and waits for its window: the viewable windows titled "Orvanta" then, none when
+// it does not come.
+QList<XWindow> startAndWaitForWindow(QProcess* orvanta, xcb_connection_t* connection,
+                                     xcb_window_t root)
+{
+    orvanta->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    orvanta->start(orvanta::testing::binDir() + QStringLiteral("/Orvanta"), {});
+    QList<XWindow> windows;
+    if (!orvanta->waitForStarted()) {
+        return windows;
+    }
+    const bool shown = QTest::qWaitFor(
+        [&]() {
+            windows = findOrvantaWindows(connection, root);
+            return !windows.isEmpty();
+        },
+        60000);
+    if (shown) {
+        qInfo("window shown %lld ms after the process started", sinceStart.elapsed());
+    }
+    return windows;
+}
+
+// The file names of the shared libraries that the process `pid` has mapped.
+QSet<QString> mappedLibraries(qint64 pid)
+{
+    QSet<QString> libraries;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return libraries;
+    }
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype fileStart = line.indexOf('/');
+        const QString name = QFile::decodeName(line.mid(fileStart)).trimmed().section('/', -1);
+        if (fileStart >= 0 && name.contains(QLatin1String(".so"))) {
+            libraries.insert(name);
+        }
+    }
+    return libraries;
+}
 } // namespace
 
 class TestOrvantaWindow : public QObject {
     Q_OBJECT
 
+private:
+    // The X server resets when its last client leaves, and refuses connections while it does:
+    // this one stays from the first test to the last.
+    Connection m_keepServer{nullptr, &xcb_disconnect};
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_keepServer.reset(xcb_connect(nullptr, nullptr));
+        QVERIFY(!xcb_connection_has_error(m_keepServer.get()));
+    }
+
     void opensOneCentredWindowAndEndsWhenItCloses()
     {
-        QProcess orvanta;
-        orvanta.setProcessChannelMode(QProcess::ForwardedChannels);
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        orvanta.start(orvanta::testing::binDir() + QStringLiteral("/Orvanta"), {});
-        QVERIFY(orvanta.waitForStarted());
-
-        std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-            xcb_connect(nullptr, nullptr), &xcb_disconnect);
+        const Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
         QVERIFY(!xcb_connection_has_error(connection.get()));
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
-
-        QList<XWindow> windows;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(windows = findOrvantaWindows(connection.get(), screen->root)).isEmpty(), 60000);
-        qInfo("window shown %lld ms after the process started", sinceStart.elapsed());
+        QProcess orvanta;
+        QList<XWindow> windows = startAndWaitForWindow(&orvanta, connection.get(), screen->root);
+        QVERIFY(!windows.isEmpty());
         // One window, still once the application has been through its event loop again.
         QVERIFY(answersPing(connection.get(), screen->root, windows.first().id, 60000));
         windows = findOrvantaWindows(connection.get(), screen->root);
@@ -173,6 +222,32 @@ private Q_SLOTS:
         QVERIFY(orvanta.waitForFinished(10000));
         QCOMPARE(orvanta.exitStatus(), QProcess::NormalExit);
         QCOMPARE(orvanta.exitCode(), 0);
+    }
+
+    // The text recognition engine, with the image, archive and transfer libraries it brings, is
+    // loaded when a name is first read: none of it is mapped when the window comes, while the
+    // plug-in that serves the channel is.
+    void showsItsWindowBeforeTheTextEngineIsLoaded()
+    {
+        const Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+        QVERIFY(!xcb_connection_has_error(connection.get()));
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+        QProcess orvanta;
+        QVERIFY(!startAndWaitForWindow(&orvanta, connection.get(), screen->root).isEmpty());
+        const QSet<QString> mapped = mappedLibraries(orvanta.processId());
+        orvanta.kill();
+        QVERIFY(orvanta.waitForFinished(10000));
+        const QStringList names(mapped.cbegin(), mapped.cend());
+        QVERIFY2(mapped.contains(QStringLiteral("libglyphwell.so")),
+                 qPrintable(names.join(QLatin1Char(' '))));
+        for (const char* engine : {"libglyphwell_recognition.", "libtesseract.", "liblept.",
+                                   "libarchive.", "libcurl."}) {
+            QVERIFY2(std::none_of(names.cbegin(), names.cend(),
+                                  [engine](const QString& name) {
+                                      return name.startsWith(QLatin1String(engine));
+                                  }),
+                     engine);
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/image/exif_reader.h"
 #include "testing/pictures/cmyk_jpeg.h"
 #include "testing/pictures/oversized_jpeg.h"
+#include "testing/test_paths.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -512,6 +513,48 @@ private Q_SLOTS:
         const RecognizedText recognized = recognizer.recognizeFile(m_namePath);
         QCOMPARE(recognized.status, RecognizedText::Status::Read);
         QCOMPARE(recognized.text, kName);
+    }
+
+    // The recognition library is missing at the first reading and there for the second: a
+    // library that could not be loaded is tried again by the next reading.
+    void aRecognitionLibraryThatFailedToLoadIsLoadedByTheNextReading_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("ocrText") << QStringLiteral("ocrText") << QVariant(textArguments(m_namePath))
+                                 << QVariant(kName);
+        QTest::newRow("ocrBatch") << QStringLiteral("ocrBatch")
+                                  << QVariant(batchArguments({m_namePath}))
+                                  << QVariant(QVariantList{
+                                         QVariantMap{{QStringLiteral("path"), m_namePath},
+                                                     {QStringLiteral("text"), kName}}});
+    }
+
+    void aRecognitionLibraryThatFailedToLoadIsLoadedByTheNextReading()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariant, arguments);
+        QFETCH(QVariant, expected);
+        const QString library =
+            m_dir.filePath(method + QStringLiteral("/libglyphwell_recognition.so"));
+        MethodChannel channel(QStringLiteral("test/ocr_") + method);
+        auto plugin = std::make_shared<GlyphwellPlugin>(library);
+        channel.setMethodCallHandler([plugin](const MethodCall& call, const MethodResult& result) {
+            plugin->handleMethodCall(call, result);
+        });
+        try {
+            orvanta::waitFor(channel.invokeMethod(method, arguments));
+            QFAIL("expected a channel error");
+        } catch (const PlatformException& error) {
+            QCOMPARE(error.code(), QStringLiteral("OCR_UNAVAILABLE"));
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(library).absolutePath()));
+        QVERIFY(QFile::link(
+            orvanta::testing::binDir() + QStringLiteral("/libglyphwell_recognition.so"), library));
+        const QVariant answer = orvanta::waitFor(channel.invokeMethod(method, arguments));
+        channel.setMethodCallHandler({});
+        QCOMPARE(answer, expected);
     }
 
     void aPictureWithoutTextAnswersNull()

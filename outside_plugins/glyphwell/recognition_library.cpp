@@ -1,0 +1,64 @@
+#include "outside_plugins/glyphwell/recognition_library.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace orvanta {
+
+namespace {
+// The library's file name (the build gives it), beside the plug-in's own file.
+constexpr const char* kFileName = GLYPHWELL_RECOGNITION_FILE_NAME;
+// An address inside the plug-in's own file, to find that file.
+const char kInsidePlugin = 0;
+} // namespace
+
+RecognitionLibrary::RecognitionLibrary(QString path)
+    : m_path(std::move(path))
+{}
+
+// The library is never unloaded: the engines' threads and data may outlive any one engine.
+RecognitionLibrary::~RecognitionLibrary() = default;
+
+QString RecognitionLibrary::pathBesidePlugin()
+{
+    Dl_info info{};
+    if (dladdr(&kInsidePlugin, &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + QLatin1Char('/') +
+           QString::fromLatin1(kFileName);
+}
+
+RecognitionEngine* RecognitionLibrary::engine()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_engine) {
+        return m_engine.get();
+    }
+    if (!QFileInfo(m_path).isAbsolute()) {
+        qWarning("glyphwell: no absolute path for the text recognition library");
+        return nullptr;
+    }
+    // A library loaded once stays loaded; loading it again only hands back the same handle.
+    void* const library = dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        qWarning("glyphwell: the text recognition library could not be loaded: %s", dlerror());
+        return nullptr;
+    }
+    void* const entry = dlsym(library, kCreateRecognitionEngineSymbol);
+    if (entry == nullptr) {
+        qWarning("glyphwell: the text recognition library has no entry %s",
+                 kCreateRecognitionEngineSymbol);
+        dlclose(library);
+        return nullptr;
+    }
+    m_engine.reset(reinterpret_cast<CreateRecognitionEngine>(entry)());
+    return m_engine.get();
+}
+
+} // namespace orvanta
