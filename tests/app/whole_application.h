@@ -59,6 +59,18 @@ inline MainApp* startWholeApplication(QWidget& window)
     return root;
 }
 
+// The whole application started in the window, once its home page shows: `navigator` is the
+// root navigator, or null with the test failed.
+inline void startWholeApplicationOnHomePage(QWidget& window, int waitMs, Navigator** navigator)
+{
+    *navigator = nullptr;
+    MainApp* root = startWholeApplication(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(root->navigator()->currentPage()->objectName(),
+                              QStringLiteral("HomePage"), waitMs);
+    *navigator = root->navigator();
+}
+
 // Opens the first patient of the home page's list with a click on its card, as a user does;
 // `opened` is the patient's page, or null with the test failed.
 inline void openFirstPatientFromItsCard(Navigator* navigator, int waitMs,
