@@ -48,24 +48,16 @@ group_running() {
 mapped_libraries() { awk '$6 ~ /\.so/ {print $6}' "/proc/$1/maps" 2>/dev/null | sort -u | wc -l; }
 
 # Runs COMMAND as its own process group and sets window_ms to the milliseconds from its start
-# until a viewable window titled TITLE exists, and libraries to the number of shared libraries
-# that its process named PROCESS had mapped then. Ends the whole group and returns once the group
-# has exited and the window is gone.
+# until a viewable window titled TITLE exists (bench_first_window starts it and watches the X
+# tree from its own process), and libraries to the number of shared libraries that its process
+# named PROCESS had mapped then. Ends the whole group and returns once the group has exited and
+# the window is gone.
 first_window() {
     local title="$1" process="$2"
     shift 2
-    local start end
-    start=$(date +%s%N)
-    # Not a group leader (the script has no job control), so setsid starts the command itself in
-    # a new session and process group whose id is its process id.
-    setsid "$@" >/dev/null 2>&1 &
-    local group=$!
-    local shown=0
-    for _ in $(seq 1 6000); do
-        window_shown "$title" && { shown=1; break; }
-        sleep 0.005
-    done
-    end=$(date +%s%N)
+    local timing shown=1
+    timing=$("$build/bin/bench_first_window" "$title" 30000 "$@" 2>/dev/null) || shown=0
+    local elapsed="${timing% *}" group="${timing#* }"
     local pid
     # The kernel keeps the first 15 characters of a process name.
     pid=$(pgrep -g "$group" -x "${process:0:15}" | head -1 || true)
@@ -80,7 +72,7 @@ first_window() {
     wait "$group" 2>/dev/null || true
     while group_running "$group" || window_shown "$title"; do sleep 0.01; done
     [ $shown = 1 ] || { echo "measure: no window titled $title" >&2; exit 1; }
-    window_ms=$(((end - start) / 1000000))
+    window_ms=$elapsed
 }
 
 median() {
