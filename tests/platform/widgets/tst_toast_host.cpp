@@ -145,8 +145,8 @@ private Q_SLOTS:
         QCOMPARE(m_host->toasts(), QList<ToastWidget*>{slow});
         QPointer<ToastWidget> slowGuard = slow;
         QTRY_VERIFY(slowGuard.isNull());
-        // The layer lets every click through again.
-        QVERIFY(m_host->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // The layer lets every click through again, from the turn that lays it out anew.
+        QTRY_VERIFY(m_host->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     void actionButtonOnlyWithLabelAndCallback()
