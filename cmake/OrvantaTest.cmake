@@ -18,11 +18,6 @@ function(orvanta_add_test)
     cmake_parse_arguments(T "XVFB;KEYRING" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE orvanta_warnings Qt6::Test ${T_LIBS})
-    # Each test links the whole application statically; without its debug sections a test
-    # binary is a tenth of the size. The sanitizer build keeps them for its reports.
-    if(NOT ORVANTA_SANITIZE)
-        target_link_options(${T_NAME} PRIVATE -Wl,--strip-debug)
-    endif()
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set(flags)
     if(T_XVFB)

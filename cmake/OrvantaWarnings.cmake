@@ -21,3 +21,9 @@ function(orvanta_glob_sources out_var)
     endforeach()
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# The application's code is built once, as shared libraries that App, the plug-ins, the tests and
+# the tools link: such a library exports every symbol instead of marking each class.
+function(orvanta_export_all target)
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET default)
+endfunction()
