@@ -226,7 +226,8 @@ private Q_SLOTS:
 
     // The text recognition engine, with the image, archive and transfer libraries it brings, is
     // loaded when a name is first read: none of it is mapped when the window comes, while the
-    // plug-in that serves the channel is.
+    // plug-in that serves the channel is. Nor are Qt's image format plug-ins, which the first
+    // window's one picture (the icon, a PNG that Qt reads itself) does not need.
     void showsItsWindowBeforeTheTextEngineIsLoaded()
     {
         const Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
@@ -240,8 +241,9 @@ private Q_SLOTS:
         const QStringList names(mapped.cbegin(), mapped.cend());
         QVERIFY2(mapped.contains(QStringLiteral("libglyphwell.so")),
                  qPrintable(names.join(QLatin1Char(' '))));
-        for (const char* engine : {"libglyphwell_recognition.", "libtesseract.", "liblept.",
-                                   "libarchive.", "libcurl."}) {
+        for (const char* engine :
+             {"libglyphwell_recognition.", "libtesseract.", "liblept.", "libarchive.", "libcurl.",
+              "libqgif.", "libqtiff.", "libqwebp."}) {
             QVERIFY2(std::none_of(names.cbegin(), names.cend(),
                                   [engine](const QString& name) {
                                       return name.startsWith(QLatin1String(engine));
