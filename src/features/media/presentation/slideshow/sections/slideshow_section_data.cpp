@@ -229,7 +229,7 @@ void SlideshowSectionData::setMedias(QList<MediaEntity> medias)
 
 void SlideshowSectionData::onPageReported(int page)
 {
-    if (page == index()) {
+    if (page == index() || m_turnPending) {
         return;
     }
     setIndex(page);
@@ -239,7 +239,9 @@ void SlideshowSectionData::onIndexChanged(int index)
 {
     resetZoomAndPan();
     updateControls();
+    m_turnPending = true;
     QTimer::singleShot(0, this, [this]() {
+        m_turnPending = false;
         const int shown = this->index();
         scrollToIndex(shown, true);
         const std::optional<int> moving = m_pager->moveTarget();

@@ -108,6 +108,9 @@ private:
     QToolButton* m_exitFullscreen = nullptr;
     std::shared_ptr<SlideshowPageController> m_pageController;
     bool m_published = false;
+    // The index has changed and the pager is not yet turned towards it: a move that ends
+    // meanwhile reports a page the index has already left.
+    bool m_turnPending = false;
 
     QWidget* m_divider = nullptr;
     QWidget* m_strip = nullptr;
