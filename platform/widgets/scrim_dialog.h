@@ -54,6 +54,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The keyboard goes round the dialog's own widgets and never to the page under it: on Tab
+    // and Shift+Tab, and when the focused button is disabled while its work runs.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void coverHost();

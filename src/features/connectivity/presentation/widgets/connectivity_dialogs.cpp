@@ -101,30 +101,6 @@ bool ConnectivityDialog::eventFilter(QObject* watched, QEvent* event)
     return ScrimDialog::eventFilter(watched, event);
 }
 
-bool ConnectivityDialog::focusNextPrevChild(bool next)
-{
-    // The dialog is a layer of its host's window, whose chain of focus goes on past the
-    // dialog's last widget to the page under it: only this dialog's part of it is walked.
-    QWidget* from = window()->focusWidget();
-    if (!from || !isAncestorOf(from)) {
-        from = this;
-    }
-    const auto step = [next](QWidget* widget) {
-        return next ? widget->nextInFocusChain() : widget->previousInFocusChain();
-    };
-    for (QWidget* candidate = step(from); candidate && candidate != from;
-         candidate = step(candidate)) {
-        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    // Nothing else here takes the keyboard: the dialog itself keeps it, so Escape still closes it.
-    setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 QStringList ConnectivityDialog::lineTexts() const
 {
     return m_texts;

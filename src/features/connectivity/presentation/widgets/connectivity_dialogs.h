@@ -32,9 +32,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The keyboard goes round the dialog's own widgets and never to the page under it: on Tab
-    // and Shift+Tab, and when the focused button is disabled while its work runs.
-    bool focusNextPrevChild(bool next) override;
     void addHeading(const QString& text);
     void addLine(const QString& text);
     void setActionView(QWidget* view);
