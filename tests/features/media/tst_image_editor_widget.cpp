@@ -1,3 +1,4 @@
+#include "platform/async/fire_and_forget.h"
 #include "platform/async/wait_for.h"
 #include "platform/widgets/image_editor/editor_canvas.h"
 #include "platform/widgets/image_editor/editor_close_dialog.h"
@@ -43,6 +44,34 @@ QByteArray plainJpeg(QSize size, QColor color = kPictureColor)
 QByteArray quadrantJpeg(QSize size)
 {
     return qtJpeg(quadrantPicture(size));
+}
+
+const QColor kSkyColor(210, 70, 60);
+const QColor kGroundColor(40, 60, 200);
+
+// A landscape whose horizon runs through the middle, falling to the right by slopeDegrees.
+QByteArray horizonJpeg(QSize size, double slopeDegrees)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const double slope = std::tan(slopeDegrees * std::numbers::pi / 180.0);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const double horizonY = size.height() / 2.0 + (x - size.width() / 2.0) * slope;
+            image.setPixelColor(x, y, y < horizonY ? kSkyColor : kGroundColor);
+        }
+    }
+    return qtJpeg(image);
+}
+
+// The first row of the column below the sky, or -1.
+int horizonRow(const QImage& picture, int x)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        if (picture.pixelColor(x, y).red() < 125) {
+            return y;
+        }
+    }
+    return -1;
 }
 
 bool near(QColor actual, QColor expected, int tolerance = 45)
@@ -279,7 +308,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("positionMove");
         QTest::addColumn<int>("lengthMove");
-        QTest::newRow("Appliquer") << QStringLiteral("ApplyButton") << 1 << 1;
         QTest::newRow("ruler drag") << QStringLiteral("ruler") << 1 << 1;
     }
 
@@ -325,6 +353,80 @@ private Q_SLOTS:
         QCOMPARE(editor()->tiltRad(), tiltAfterEdit);
         QCOMPARE(editor()->historyPosition(), position + positionMove);
         QCOMPARE(editor()->historyLength(), length + lengthMove);
+    }
+
+    void applyingDuringTheStraighteningAppliesItsTarget_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Appliquer") << QStringLiteral("click");
+        QTest::newRow("Appliquer, Space key") << QStringLiteral("key");
+        QTest::newRow("Sauvegarder") << QStringLiteral("save");
+    }
+
+    // Applying or saving while a drawn horizon still turns the picture applies the
+    // straightening as it would end by itself: the tilt at its target as one history step,
+    // horizon mode left, and the saved picture with its horizon level.
+    void applyingDuringTheStraighteningAppliesItsTarget()
+    {
+        QFETCH(QString, path);
+        const QByteArray original = horizonJpeg(QSize(600, 400), 10.0);
+
+        // The straightening left to end by itself.
+        openScreen(original);
+        click("CropToolButton");
+        const int position = editor()->historyPosition();
+        const int length = editor()->historyLength();
+        QVERIFY(drawAlongTheHorizon(10.0));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->isStraightening(), 5000);
+        QVERIFY(!m_screen->horizonMode());
+        const EditorState ended = editor()->state();
+        QVERIFY2(std::abs(ended.geometry.tiltRad + radians(10)) < radians(0.3),
+                 qPrintable(QString::number(ended.geometry.tiltRad)));
+        QCOMPARE(editor()->historyPosition(), position + 1);
+        QCOMPARE(editor()->historyLength(), length + 1);
+        click("ApplyButton");
+        click("SaveButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty(), 20000);
+        const QByteArray endedBytes = m_received.takeFirst();
+        QImage level;
+        QVERIFY(level.loadFromData(endedBytes, "JPEG"));
+        const int leftRow = horizonRow(level, level.width() / 10);
+        const int rightRow = horizonRow(level, level.width() * 9 / 10);
+        QVERIFY2(leftRow > 0 && std::abs(leftRow - rightRow) <= 3,
+                 qPrintable(QStringLiteral("%1, %2").arg(leftRow).arg(rightRow)));
+
+        // The same horizon, applied or saved at once, while it still turns the picture.
+        openScreen(original);
+        click("CropToolButton");
+        QVERIFY(drawAlongTheHorizon(10.0));
+        QVERIFY(m_screen->isStraightening());
+        QVERIFY(editor()->tiltRad() > ended.geometry.tiltRad + radians(5));
+        if (path == QLatin1String("click")) {
+            button("ApplyButton")->click();
+        } else if (path == QLatin1String("key")) {
+            QAbstractButton* apply = button("ApplyButton");
+            apply->setFocus();
+            QTest::keyClick(apply, Qt::Key_Space);
+        } else {
+            fireAndForget(m_screen->save());
+        }
+        QCOMPARE(editor()->tiltRad(), ended.geometry.tiltRad);
+        QCOMPARE(editor()->state(), ended);
+        QCOMPARE(editor()->historyPosition(), position + 1);
+        QCOMPARE(editor()->historyLength(), length + 1);
+        QVERIFY(!m_screen->isStraightening());
+        QVERIFY(!m_screen->horizonMode());
+        if (path != QLatin1String("save")) {
+            QCOMPARE(editor()->currentTool(), ImageEditorTool::Main);
+            click("SaveButton");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty(), 20000);
+        QCOMPARE(m_received.size(), 1);
+        QVERIFY(m_received.first() == endedBytes);
+        QImage saved;
+        QVERIFY(saved.loadFromData(m_received.first(), "JPEG"));
+        QVERIFY(saveScreenshot(saved, QStringLiteral("applied during straightening, %1.png")
+                                          .arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void anUndoDuringTheStraighteningUndoesItOnly_data()
@@ -931,6 +1033,27 @@ private:
         const double tiltRad = editor()->tiltRad();
         pointerDrag(overlay, QPointF(100, 100), QPointF(400, 100 + 300 * std::tan(radians(10))));
         return m_screen->isStraightening() && editor()->tiltRad() < tiltRad;
+    }
+
+    // Turns horizon mode on and draws a line along the horizon of horizonJpeg's picture, as
+    // the canvas shows it: whether its straightening started.
+    bool drawAlongTheHorizon(double slopeDegrees)
+    {
+        click("RegleButton");
+        HorizonStraightenerOverlay* overlay = m_screen->horizonOverlay();
+        if (!overlay) {
+            return false;
+        }
+        EditorCanvas* canvas = editor()->canvas();
+        const QTransform toCanvas = canvas->pictureToWidget();
+        const QSizeF size(editor()->pictureSize());
+        const auto onHorizon = [&](double x) {
+            const double y =
+                size.height() / 2.0 + (x - size.width() / 2.0) * std::tan(radians(slopeDegrees));
+            return overlay->mapFrom(canvas, toCanvas.map(QPointF(x, y)));
+        };
+        pointerDrag(overlay, onHorizon(size.width() * 0.1), onHorizon(size.width() * 0.9));
+        return m_screen->isStraightening();
     }
 
     bool horizonOverlayComesBack() const

@@ -336,6 +336,8 @@ QCoro::Task<> ImageEditorWidget::save()
     if (button) {
         button->setEnabled(false);
     }
+    // What is saved is the picture with a straightening under way brought to its end.
+    completeStraightening();
     QCoro::Task<> saving = m_editor->doneEditing();
     co_await std::move(saving);
     if (self && button) {
@@ -440,7 +442,11 @@ void ImageEditorWidget::buildCropBars(const ImageEditorSlots& chrome)
     addUndoRedo(appBar, row);
     QPushButton* apply = textButton(appBar, "ApplyButton", QStringLiteral("Appliquer"));
     row->addWidget(apply);
-    connect(apply, &QPushButton::clicked, m_editor, &ImageEditorView::applyTool);
+    connect(apply, &QPushButton::clicked, this, [this]() {
+        // A straightening under way is applied as it would end: the horizon drawn comes level.
+        completeStraightening();
+        m_editor->applyTool();
+    });
 
     auto* bottomColumn = new QVBoxLayout(chrome.bottomBar);
     bottomColumn->setContentsMargins(0, 0, 0, 0);
@@ -751,6 +757,39 @@ bool ImageEditorWidget::takeBackStraightening()
     return true;
 }
 
+bool ImageEditorWidget::straighteningOvertaken() const
+{
+    if (!m_straightening || m_straightening->step == 0) {
+        return false;
+    }
+    const Straightening& run = *m_straightening;
+    return m_editor->currentTool() != run.tool ||
+           m_editor->historyPosition() != run.historyPosition ||
+           m_editor->historyLength() != run.historyLength || m_editor->state() != run.left;
+}
+
+void ImageEditorWidget::completeStraightening()
+{
+    if (!m_straightening) {
+        return;
+    }
+    if (straighteningOvertaken()) {
+        // An edit made since its last step wins, as at the next step.
+        cancelTiltAnimation();
+        return;
+    }
+    finishStraightening();
+}
+
+void ImageEditorWidget::finishStraightening()
+{
+    const double targetRad = m_straightening->targetRad;
+    cancelTiltAnimation();
+    m_editor->setTiltRad(targetRad, true);
+    m_horizonMode = false;
+    refresh();
+}
+
 void ImageEditorWidget::undo()
 {
     // During a straightening, that straightening is what the undo takes back.
@@ -790,16 +829,12 @@ void ImageEditorWidget::stepRulerTilt()
         m_straighteningTimer->stop();
         return;
     }
-    Straightening& run = *m_straightening;
-    const bool editedSince = run.step > 0 && (m_editor->currentTool() != run.tool ||
-                                              m_editor->historyPosition() != run.historyPosition ||
-                                              m_editor->historyLength() != run.historyLength ||
-                                              m_editor->state() != run.left);
-    if (editedSince) {
+    if (straighteningOvertaken()) {
         // The user's edit wins: the tilt stays where it left it, no step of ours is recorded.
         cancelTiltAnimation();
         return;
     }
+    Straightening& run = *m_straightening;
     run.step += 1;
     if (run.step <= kHorizonSteps) {
         m_editor->setTiltRad(
@@ -813,11 +848,7 @@ void ImageEditorWidget::stepRulerTilt()
         }
         return;
     }
-    const double targetRad = run.targetRad;
-    cancelTiltAnimation();
-    m_editor->setTiltRad(targetRad, true);
-    m_horizonMode = false;
-    refresh();
+    finishStraightening();
 }
 
 } // namespace orvanta

@@ -68,7 +68,8 @@ public:
 
     // "Sauvegarder" of the main bar; it is disabled while a save runs.
     QPushButton* saveButton() const { return m_saveButton; }
-    // What "Sauvegarder" does: finishes editing, with the button disabled meanwhile.
+    // What "Sauvegarder" does: finishes editing, with the button disabled meanwhile. A
+    // straightening under way is brought to its end first.
     QCoro::Task<> save();
 
     // The horizon tool's answer to a drawn line of the given angle in degrees.
@@ -104,6 +105,15 @@ private:
     // from before it and leaves horizon mode, so that the edit applies to the earlier edits
     // alone and the crop can be dragged right after. Whether a straightening was under way.
     bool takeBackStraightening();
+    // What applying or saving does first: a straightening under way ends at once as it would
+    // after its last step (the tilt at its target as one history step, horizon mode left),
+    // unless an edit made since its last step overtook it.
+    void completeStraightening();
+    // Whether an edit (a tool applied, an undo, the ruler moved, anything) came after the last
+    // step of the straightening under way.
+    bool straighteningOvertaken() const;
+    // The straightening's last step.
+    void finishStraightening();
 
     CompletionAction m_onComplete;
     CloseAction m_onClose;
