@@ -7,6 +7,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <QtDebug>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -20,17 +22,28 @@ namespace {
 struct DecodeReport {
     jpeg_error_mgr manager{};
     std::jmp_buf fatal{};
-    // The entropy-coded data of a scan ended before its last block: the blocks after it are
-    // left blank.
+    // The entropy-coded data of a scan ended before its last block: the blocks after it would
+    // be left blank, so the decode stops there.
     bool scanDataRanShort = false;
-    // The file ended without its end-of-image marker, which the decoder then supplies: after
-    // the last scan that is harmless, before it the file is cut short.
-    bool fileEndedEarly = false;
+    // The file's data ran out while a scan was still before its last row of blocks. Huffman
+    // decoding then warns that the scan ran short; arithmetic decoding goes on from zeros without
+    // a word (as it does, rightly, where its encoder left trailing zeros out before the next
+    // marker), so the rows after it are not the file's.
+    bool ranOutBeforeLastRow = false;
+    // libjpeg would have needed more memory than a decode may take.
+    bool neededTooMuchMemory = false;
+    // The components that some scan has carried, one bit each.
+    unsigned scannedComponents = 0;
 };
 
 [[noreturn]] void jumpOnFatalError(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<DecodeReport*>(info->err)->fatal, 1);
+    auto* report = reinterpret_cast<DecodeReport*>(info->err);
+    if (report->manager.msg_code == JERR_NO_BACKING_STORE ||
+        report->manager.msg_code == JERR_OUT_OF_MEMORY) {
+        report->neededTooMuchMemory = true;
+    }
+    std::longjmp(report->fatal, 1);
 }
 
 void noteWarning(j_common_ptr info, int messageLevel)
@@ -42,13 +55,16 @@ void noteWarning(j_common_ptr info, int messageLevel)
     auto* report = reinterpret_cast<DecodeReport*>(info->err);
     ++report->manager.num_warnings;
     if (report->manager.msg_code == JWRN_HIT_MARKER) {
+        // The page is refused anyway: decoding the rest (every later scan of a progressive
+        // file) would only cost time and memory.
         report->scanDataRanShort = true;
-    } else if (report->manager.msg_code == JWRN_JPEG_EOF) {
-        report->fileEndedEarly = true;
+        std::longjmp(report->fatal, 1);
     }
 }
 
-void refuseEndlessScans(j_common_ptr info)
+// Called before each step of the decoder's input: bounds the scans and notes the components
+// the scan under way carries.
+void watchScans(j_common_ptr info)
 {
     if (!info->is_decompressor) {
         return;
@@ -58,7 +74,55 @@ void refuseEndlessScans(j_common_ptr info)
         info->err->msg_code = JERR_BAD_PROGRESSION;
         info->err->error_exit(info);
     }
+    auto* report = reinterpret_cast<DecodeReport*>(info->err);
+    for (int index = 0; index < decompressor->comps_in_scan; ++index) {
+        const jpeg_component_info* component = decompressor->cur_comp_info[index];
+        if (component != nullptr && component->component_index < 32) {
+            report->scannedComponents |= 1U << component->component_index;
+        }
+    }
 }
+
+// The file's bytes held in memory, as libjpeg's own memory source reads them, except that it
+// notes where the decoder was when the data ran out.
+struct MemorySource {
+    jpeg_source_mgr manager{};
+    const JOCTET* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+void startSource(j_decompress_ptr) {}
+
+boolean refillSource(j_decompress_ptr info)
+{
+    // A decoder inside a scan with more than its last row of blocks to go has lost data.
+    auto* report = reinterpret_cast<DecodeReport*>(info->err);
+    if (info->input_scan_number > 0 && info->input_iMCU_row + 1 < info->total_iMCU_rows) {
+        report->ranOutBeforeLastRow = true;
+    }
+    // As libjpeg's memory source: a warning and an end-of-image marker in place of the data.
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    WARNMS(info, JWRN_JPEG_EOF);
+    info->src->next_input_byte = kEndOfImage;
+    info->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr* source = info->src;
+    if (count <= 0) {
+        return;
+    }
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        (void)source->fill_input_buffer(info);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void endSource(j_decompress_ptr) {}
 
 bool isDctReduction(int reduction)
 {
@@ -76,7 +140,14 @@ public:
         m_info.err = jpeg_std_error(&m_report.manager);
         m_report.manager.error_exit = jumpOnFatalError;
         m_report.manager.emit_message = noteWarning;
-        m_progress.progress_monitor = refuseEndlessScans;
+        m_progress.progress_monitor = watchScans;
+        m_source.manager.init_source = startSource;
+        m_source.manager.fill_input_buffer = refillSource;
+        m_source.manager.skip_input_data = skipSource;
+        m_source.manager.resync_to_restart = jpeg_resync_to_restart;
+        m_source.manager.term_source = endSource;
+        m_source.manager.next_input_byte = reinterpret_cast<const JOCTET*>(m_bytes.constData());
+        m_source.manager.bytes_in_buffer = static_cast<std::size_t>(m_bytes.size());
     }
 
     ~GreyDecompressor()
@@ -106,12 +177,9 @@ public:
         jpeg_create_decompress(&m_info);
         m_created = true;
         m_info.progress = &m_progress;
-        jpeg_mem_src(&m_info, reinterpret_cast<const unsigned char*>(m_bytes.constData()),
-                     static_cast<unsigned long>(m_bytes.size()));
+        m_info.mem->max_memory_to_use = kMaxJpegDecoderMemoryBytes;
+        m_info.src = &m_source.manager;
         jpeg_read_header(&m_info, TRUE);
-        // The first scan holds only some of the components: the others come in later scans.
-        m_scansSplitComponents =
-            !m_info.progressive_mode && m_info.comps_in_scan < m_info.num_components;
         m_fromInks = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
         m_info.out_color_space = m_fromInks ? JCS_CMYK : JCS_GRAYSCALE;
         m_info.scale_num = 1;
@@ -177,21 +245,19 @@ public:
         return true;
     }
 
-    bool scanDataRanShort() const { return m_report.scanDataRanShort; }
+    bool neededTooMuchMemory() const { return m_report.neededTooMuchMemory; }
 
     // Whether every row came from the file's data, asked once the rows are read and before the
-    // decompression finishes (which frees a progressive file's coefficients). A file of several
-    // scans has been taken in whole by then; a progressive one is complete when each coefficient
-    // of each component has all its bits.
+    // decompression finishes (which frees a progressive file's coefficients): no scan lost its
+    // data before its last row of blocks, every component was carried by a scan, and in a
+    // progressive file each coefficient of each component has all its bits.
     bool allRowsFromData() const
     {
-        if (m_report.scanDataRanShort) {
+        if (m_report.scanDataRanShort || m_report.ranOutBeforeLastRow) {
             return false;
         }
-        if (!m_report.fileEndedEarly) {
-            return true;
-        }
-        if (m_scansSplitComponents) {
+        const unsigned everyComponent = (1U << m_info.num_components) - 1U;
+        if ((m_report.scannedComponents & everyComponent) != everyComponent) {
             return false;
         }
         if (!m_info.progressive_mode) {
@@ -218,10 +284,20 @@ private:
     jpeg_decompress_struct m_info{};
     DecodeReport m_report;
     jpeg_progress_mgr m_progress{};
+    MemorySource m_source;
     bool m_created = false;
     bool m_fromInks = false;
-    bool m_scansSplitComponents = false;
 };
+
+// A page refused for the memory its decode would take is said in the log: it is a real picture,
+// too large for a reading, rather than a broken file.
+void noteRefusal(const GreyDecompressor& decompressor)
+{
+    if (decompressor.neededTooMuchMemory()) {
+        qWarning("glyphwell: a page is not read: decoding it would take more than %lld MB",
+                 static_cast<long long>(kMaxJpegDecoderMemoryBytes / (1024 * 1024)));
+    }
+}
 
 } // namespace
 
@@ -249,8 +325,10 @@ QImage decodeJpegToGrey(const QByteArray& bytes, int reduction)
         whole = decompressor.allRowsFromData();
         // What follows the last row: at most the end marker, or its absence.
         decompressor.finish();
-        whole = whole && !decompressor.scanDataRanShort();
     });
+    if (!decoded) {
+        noteRefusal(decompressor);
+    }
     if (!decoded || !whole) {
         return {};
     }
@@ -290,10 +368,46 @@ QImage decodeJpegRegionToGrey(const QByteArray& bytes, const QRect& storedRect, 
         complete = decompressor.readRows(region, 0, region.height(), left - givenLeft, inks);
         decompressor.abort();
     });
+    if (!decoded) {
+        noteRefusal(decompressor);
+    }
     if (!decoded || !complete) {
         return {};
     }
     return region;
+}
+
+QImage reducedGrey(const QImage& grey, int factor)
+{
+    if (factor <= 1 || grey.isNull()) {
+        return grey;
+    }
+    const int width = (grey.width() + factor - 1) / factor;
+    const int height = (grey.height() + factor - 1) / factor;
+    QImage reduced(width, height, QImage::Format_Grayscale8);
+    if (reduced.isNull()) {
+        return {};
+    }
+    std::vector<int> sums(static_cast<std::size_t>(width));
+    std::vector<int> counts(static_cast<std::size_t>(width));
+    for (int row = 0; row < height; ++row) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        const int lastRow = std::min(grey.height(), (row + 1) * factor);
+        for (int y = row * factor; y < lastRow; ++y) {
+            const uchar* from = grey.constScanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                sums[static_cast<std::size_t>(x / factor)] += from[x];
+                ++counts[static_cast<std::size_t>(x / factor)];
+            }
+        }
+        uchar* out = reduced.scanLine(row);
+        for (int x = 0; x < width; ++x) {
+            const int count = counts[static_cast<std::size_t>(x)];
+            out[x] = static_cast<uchar>((sums[static_cast<std::size_t>(x)] + count / 2) / count);
+        }
+    }
+    return reduced;
 }
 
 } // namespace orvanta

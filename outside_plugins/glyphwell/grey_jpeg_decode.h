@@ -10,16 +10,25 @@ namespace orvanta {
 // the time a file made of thousands of tiny scans takes to decode.
 inline constexpr int kMaxJpegScans = 500;
 
+// The most memory libjpeg may take for one decode: a progressive or multi-scan file keeps every
+// coefficient of the picture, 2 bytes a sample, so this takes a 24-megapixel progressive page
+// in any colours (CMYK: 192 MB) and refuses a 100-megapixel one, or a tiny file that only
+// declares a huge size, before the memory is touched.
+inline constexpr long kMaxJpegDecoderMemoryBytes = 200L * 1024 * 1024;
+
 // Decodes a JPEG file's bytes straight to 8-bit grey at 1/`reduction` of its size, `reduction`
 // being 1, 2, 4 or 8 (the DCT scaling gives the sides rounded up). A YCbCr, grey or RGB file
 // gives its luma (the colour parts are never turned into pixels); a CMYK or YCCK file, stored
 // with inverted inks as photo software writes it, gives the luma of its colours.
 //
-// Gives a picture only when every row comes from the file's data. Warnings that leave every row
+// Gives a picture only when every row comes from the file's data, whatever the coding (Huffman
+// or arithmetic, sequential in one scan or several, progressive). Warnings that leave every row
 // decoded do not matter: stray bytes before a marker, scan parameters libjpeg tolerates, an
 // unknown JFIF version, or an end-of-image marker missing after the last scan. A fatal error, or
-// data that ends before the last row (in a progressive file: before its last scan is complete),
-// gives none; so does a progressive file of more than kMaxJpegScans scans.
+// data that ends before the last row (in a file of several scans: before each component's last
+// scan is complete), gives none, and the decode stops as soon as a scan's data runs short; so
+// does a progressive file of more than kMaxJpegScans scans, or one whose decode would take more
+// than kMaxJpegDecoderMemoryBytes (said in the log).
 QImage decodeJpegToGrey(const QByteArray& bytes, int reduction);
 
 // Decodes only `storedRect` (in the file's full-size pixels, before any orientation tag turns
@@ -28,5 +37,10 @@ QImage decodeJpegToGrey(const QByteArray& bytes, int reduction);
 // picture covers the part of the rectangle that lies inside the file's picture, rounded out to
 // whole pixels of the reduced size. None when the bytes do not decode.
 QImage decodeJpegRegionToGrey(const QByteArray& bytes, const QRect& storedRect, int reduction);
+
+// The grey picture reduced `factor` times both ways, each pixel the mean of the block it covers
+// (blocks at the right and bottom edges may be smaller). A picture decoded at 1/N and reduced
+// this way by 2 is, but for rounding, the one the DCT scaling gives at 1/2N.
+QImage reducedGrey(const QImage& grey, int factor);
 
 } // namespace orvanta

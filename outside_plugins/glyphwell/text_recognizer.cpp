@@ -35,16 +35,36 @@ constexpr int kAllocationLimitMb = 1024;
 // The largest reduction JPEG's DCT scaling gives in one step.
 constexpr int kMaxDctReduction = 8;
 
-// The engine reads capitals at least this high (in the picture it is given) reliably, accents
-// included. Smaller print is read again closer, at the smallest halving that shows its capitals
-// this high: between once and twice this height, where the engine reads best (much larger, it
-// starts dropping accents again).
+// The engine reads capitals at least this high (in the picture it is given) reliably.
 constexpr qreal kReliableCapHeightPx = 14;
+// Smaller print is read again closer, its capitals this high, where the engine reads accents
+// best (much larger, it starts dropping them again), when that shows them at least
+// kMinCloserGain times as large as before.
+constexpr qreal kCloserCapHeightPx = 22;
+constexpr qreal kMinCloserGain = 1.25;
 // The smallest print a name page is looked for in: capitals of 1/150 of the picture's shorter
 // side (a 9-point name on an A4 sheet that fills the frame's height). The engine still finds
 // lines of capitals kVisibleCapHeightPx high, though it may misread them.
 constexpr qreal kSmallestNameCapFraction = 1.0 / 150;
 constexpr qreal kVisibleCapHeightPx = 6;
+
+// What one page may cost, whatever it holds. The whole page is decoded once at no more than
+// kMaxWholePagePixels (a 24-megapixel page at a quarter, where capitals of 1/150 of its height
+// are visible). At most kMaxCloserReadings lines are read again closer, of kMaxCloserPixels in
+// all, from one more decode of at most kMaxCloserBandPixels: a page of scattered words or dense
+// print costs what a name page costs.
+constexpr qint64 kMaxWholePagePixels = 3'000'000;
+constexpr int kMaxCloserReadings = 8;
+constexpr qint64 kMaxCloserPixels = 2'000'000;
+constexpr qint64 kMaxCloserBandPixels = 25'000'000;
+// A picture the engine's layout finds more than kMaxLinesReadWhole lines in is a page full of
+// text (a letter, a form): of it, at most kMaxLinesReadApart lines are recognised, of at most
+// kMaxLineWidthsReadApart line heights in all, short lines (kShortLineWidths heights at most,
+// two to four words) first.
+constexpr int kMaxLinesReadWhole = 12;
+constexpr int kMaxLinesReadApart = 8;
+constexpr qreal kMaxLineWidthsReadApart = 240;
+constexpr qreal kShortLineWidths = 30;
 
 // Each worker of the plug-in's pool reads one picture at a time. The engine's own OpenMP teams
 // would compete with the other workers (and spin between sections), which makes every call
@@ -102,21 +122,6 @@ QSize recognizedSize(QSize size, int maxSidePx)
     const int reduction = recognizedReduction(size, maxSidePx);
     return QSize((size.width() + reduction - 1) / reduction,
                  (size.height() + reduction - 1) / reduction);
-}
-
-// A JPEG picture decoded straight to grey at its recognised size, which its DCT scaling gives
-// when the picture is halved at most three times (and smoothing down from an eighth beyond): its
-// colours are never turned into pixels, nor into grey afterwards. None when it does not decode
-// whole.
-QImage decodeJpegAsGrey(const QByteArray& bytes, QSize stored, int maxSidePx)
-{
-    const int reduction = recognizedReduction(stored, maxSidePx);
-    QImage grey = decodeJpegToGrey(bytes, std::min(reduction, kMaxDctReduction));
-    const QSize wanted = recognizedSize(stored, maxSidePx);
-    if (grey.isNull() || grey.size() == wanted) {
-        return grey;
-    }
-    return grey.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Turns a picture decoded in its stored orientation as Qt's reader does with its
@@ -189,6 +194,8 @@ struct PageLine {
     // The height of its capitals, on the page and in the picture the engine read it from.
     qreal capHeightPx = 0;
     qreal readCapHeightPx = 0;
+    // How sure the engine is of the line, 0 to 100.
+    qreal confidence = 0;
 };
 
 qreal median(std::vector<int> values)
@@ -214,17 +221,12 @@ qreal capHeightOf(const std::vector<int>& capitals, const std::vector<int>& smal
     return lineHeightPx / 1.35;
 }
 
-// Reads `picture` and answers its lines in reading order; the picture shows the part of the
-// page from `origin` on, each of its pixels covering `scale` pixels of the page.
-std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& picture, QPointF origin,
-                                QSizeF scale)
+// The lines the engine recognised since its last Recognize, placed on the page: the picture
+// shows the part of the page from `origin` on, each of its pixels covering `scale` pixels of the
+// page.
+std::vector<PageLine> recognizedLines(tesseract::TessBaseAPI* api, QPointF origin, QSizeF scale)
 {
     std::vector<PageLine> lines;
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
-        return lines;
-    }
-    api->SetImage(picture.constBits(), picture.width(), picture.height(), 1,
-                  static_cast<int>(picture.bytesPerLine()));
     const std::unique_ptr<tesseract::ResultIterator> symbols(
         api->Recognize(nullptr) == 0 ? api->GetIterator() : nullptr);
     std::vector<int> capitals;
@@ -260,6 +262,7 @@ std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& pictu
                 line.box =
                     QRectF(origin.x() + left * scale.width(), origin.y() + top * scale.height(),
                            (right - left) * scale.width(), (bottom - top) * scale.height());
+                line.confidence = symbols->Confidence(tesseract::RIL_TEXTLINE);
                 lines.push_back(line);
             }
             const std::unique_ptr<char[]> symbol(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
@@ -275,6 +278,98 @@ std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& pictu
         } while (symbols->Next(tesseract::RIL_SYMBOL));
     }
     closeLine();
+    return lines;
+}
+
+// The lines the engine's layout analysis finds in the picture it holds, in reading order.
+std::vector<QRect> laidOutLines(tesseract::TessBaseAPI* api)
+{
+    std::vector<QRect> boxes;
+    const std::unique_ptr<tesseract::PageIterator> lines(api->AnalyseLayout());
+    if (!lines) {
+        return boxes;
+    }
+    do {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (!lines->Empty(tesseract::RIL_TEXTLINE) &&
+            lines->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+            boxes.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        }
+    } while (lines->Next(tesseract::RIL_TEXTLINE));
+    return boxes;
+}
+
+// Of the lines of a picture too full of text to be recognised whole, those most likely to hold
+// a name, within a budget of line widths (what the engine's cost grows with): short lines
+// before long ones, larger print before smaller, then from the top. A "line" taller than a
+// third of the picture is a texture, not print.
+std::vector<QRect> likeliestNameLines(std::vector<QRect> boxes, QSize picture)
+{
+    const auto widths = [](const QRect& box) {
+        return qreal(box.width()) / std::max(1, box.height());
+    };
+    std::erase_if(boxes, [&picture](const QRect& box) {
+        return box.height() * 3 > picture.height() || box.height() < 2;
+    });
+    std::stable_sort(boxes.begin(), boxes.end(), [&widths](const QRect& a, const QRect& b) {
+        const bool shortA = widths(a) <= kShortLineWidths;
+        const bool shortB = widths(b) <= kShortLineWidths;
+        if (shortA != shortB) {
+            return shortA;
+        }
+        return a.height() > b.height();
+    });
+    std::vector<QRect> chosen;
+    qreal spent = 0;
+    for (const QRect& box : boxes) {
+        if (chosen.size() == static_cast<std::size_t>(kMaxLinesReadApart)) {
+            break;
+        }
+        if (spent + widths(box) > kMaxLineWidthsReadApart) {
+            continue;
+        }
+        spent += widths(box);
+        chosen.push_back(box);
+    }
+    return chosen;
+}
+
+// Reads `picture` and answers its lines in reading order; the picture shows the part of the
+// page from `origin` on, each of its pixels covering `scale` pixels of the page. A picture of a
+// few lines is recognised whole; of one too full of text for that, only the likeliest name lines
+// are, each on its own.
+std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& picture, QPointF origin,
+                                QSizeF scale, ReadingWork& work)
+{
+    std::vector<PageLine> lines;
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
+        return lines;
+    }
+    ++work.engineReadings;
+    work.enginePixels += qint64(picture.width()) * picture.height();
+    api->SetImage(picture.constBits(), picture.width(), picture.height(), 1,
+                  static_cast<int>(picture.bytesPerLine()));
+    const std::vector<QRect> laidOut = laidOutLines(api);
+    if (laidOut.size() <= static_cast<std::size_t>(kMaxLinesReadWhole)) {
+        // The engine recognises the lines it has just laid out.
+        lines = recognizedLines(api, origin, scale);
+        work.recognizedLines += static_cast<int>(laidOut.size());
+    } else {
+        for (const QRect& box : likeliestNameLines(laidOut, picture.size())) {
+            const int margin = std::max(2, box.height() / 2);
+            const QRect around = box.adjusted(-margin, -margin, margin, margin) & picture.rect();
+            api->SetRectangle(around.left(), around.top(), around.width(), around.height());
+            const std::vector<PageLine> read = recognizedLines(api, origin, scale);
+            lines.insert(lines.end(), read.begin(), read.end());
+            ++work.recognizedLines;
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const PageLine& a, const PageLine& b) {
+            return a.box.top() < b.box.top();
+        });
+    }
     // Drops the engine's copy of the picture and its results until the next call.
     api->Clear();
     std::erase_if(lines, [](const PageLine& line) { return line.text.isEmpty(); });
@@ -300,120 +395,33 @@ bool mayBeAName(const PageLine& line)
     return !readTooSmall(line) && letterCount(line.text) >= 3;
 }
 
-// The smallest halving (1, 2, 4 or 8) at which capitals of `capHeightPx` are still at least
-// `wantedPx` high.
-int reductionShowing(qreal capHeightPx, qreal wantedPx)
+// How much a line read too small looks like a name, to read the likeliest first: two to four
+// words of letters, a word in capitals, a short line.
+int nameLikeness(const QString& text)
 {
-    int reduction = kMaxDctReduction;
-    while (reduction > 1 && capHeightPx / reduction < wantedPx) {
-        reduction /= 2;
-    }
-    return reduction;
-}
-
-// A JPEG page in the bytes it was read from, known to decode whole.
-struct JpegPage {
-    const QByteArray& bytes;
-    QSize stored;
-    QImageIOHandler::Transformations transformation;
-    QTransform toUpright;
-    QRectF uprightRect;
-};
-
-// The whole page read at 1/reduction.
-std::vector<PageLine> readWholePage(tesseract::TessBaseAPI* api, const JpegPage& page,
-                                    int reduction)
-{
-    const QImage grey = upright(decodeJpegToGrey(page.bytes, reduction), page.transformation);
-    if (grey.isNull()) {
-        return {};
-    }
-    return readLines(
-        api, grey, {0, 0},
-        {page.uprightRect.width() / grey.width(), page.uprightRect.height() / grey.height()});
-}
-
-// The part `region` of the upright page read at 1/reduction.
-std::vector<PageLine> readPagePart(tesseract::TessBaseAPI* api, const JpegPage& page,
-                                   const QRectF& region, int reduction)
-{
-    const QRect pictureRect(QPoint(0, 0), page.stored);
-    const QRect stored =
-        page.toUpright.inverted().mapRect(region).toAlignedRect().intersected(pictureRect);
-    if (stored.isEmpty()) {
-        return {};
-    }
-    const QImage grey =
-        upright(decodeJpegRegionToGrey(page.bytes, stored, reduction), page.transformation);
-    if (grey.isNull()) {
-        return {};
-    }
-    // The decoder rounds the part out to whole pixels of the reduced picture.
-    const int left = stored.left() / reduction * reduction;
-    const int top = stored.top() / reduction * reduction;
-    const int right =
-        std::min((stored.right() + reduction) / reduction * reduction, page.stored.width());
-    const int bottom =
-        std::min((stored.bottom() + reduction) / reduction * reduction, page.stored.height());
-    const QRectF decoded =
-        page.toUpright.mapRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
-    return readLines(api, grey, decoded.topLeft(),
-                     {decoded.width() / grey.width(), decoded.height() / grey.height()});
-}
-
-// Reads again, closer, each part of the page where `lines` (read at 1/reduction) hold letters
-// too small to be read well, and puts what it reads in place of the lines there.
-std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const JpegPage& page,
-                                           std::vector<PageLine> lines, int reduction)
-{
-    struct Part {
-        QRectF region;
-        qreal capHeightPx = 0;
-    };
-    std::vector<Part> parts;
-    for (const PageLine& line : lines) {
-        if (readTooSmall(line)) {
-            // The engine may have seen only part of a line it could hardly read.
-            const qreal margin = std::max(line.capHeightPx, 1.0) * 1.5;
-            parts.push_back(
-                {line.box.adjusted(-margin * 2, -margin, margin * 2, margin) & page.uprightRect,
-                 line.capHeightPx});
-        }
-    }
-    // Parts that overlap are read as one.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t first = 0; first < parts.size() && !merged; ++first) {
-            for (std::size_t second = first + 1; second < parts.size() && !merged; ++second) {
-                if (parts[first].region.intersects(parts[second].region)) {
-                    parts[first].region |= parts[second].region;
-                    parts[first].capHeightPx =
-                        std::min(parts[first].capHeightPx, parts[second].capHeightPx);
-                    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(second));
-                    merged = true;
-                }
-            }
-        }
-    }
-    bool replaced = false;
-    for (const Part& part : parts) {
-        const int closer = reductionShowing(part.capHeightPx, kReliableCapHeightPx);
-        if (closer >= reduction) {
+    int words = 0;
+    bool capitalWord = false;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int letters = letterCount(word);
+        if (letters < 2) {
             continue;
         }
-        std::vector<PageLine> read = readPagePart(api, page, part.region, closer);
-        std::erase_if(lines, [&part](const PageLine& line) {
-            return part.region.contains(line.box.center());
-        });
-        lines.insert(lines.end(), read.begin(), read.end());
-        replaced = true;
+        ++words;
+        capitalWord = capitalWord || (letters >= 2 && word == word.toUpper());
     }
-    if (replaced) {
-        std::stable_sort(lines.begin(), lines.end(), [](const PageLine& a, const PageLine& b) {
-            return a.box.top() < b.box.top();
-        });
+    int likeness = 0;
+    if (words >= 2 && words <= 4) {
+        likeness += 4;
+    } else if (words >= 1 && words <= 6) {
+        likeness += 1;
     }
-    return lines;
+    if (capitalWord) {
+        likeness += 2;
+    }
+    if (text.size() <= 50) {
+        likeness += 1;
+    }
+    return likeness;
 }
 
 QString joinLines(const std::vector<PageLine>& lines)
@@ -425,50 +433,291 @@ QString joinLines(const std::vector<PageLine>& lines)
     return texts.join(QLatin1Char('\n'));
 }
 
-// A JPEG page is read first at its reduced size. Where what the engine found there is too small
-// to be read well, those parts are read again closer; where it found nothing that may be a name,
-// the whole page is read again at the size at which the smallest print a name is written in
-// becomes visible to the engine, and its small print closer still.
-RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& bytes, QSize stored,
-                             QImageIOHandler::Transformations transformation, int maxJpegSidePx)
+// How sure the engine is of a reading made of these lines, each weighed by its letters.
+qreal confidenceOf(const std::vector<PageLine>& lines)
 {
-    const QImage first = decodeJpegAsGrey(bytes, stored, maxJpegSidePx);
-    if (first.isNull()) {
+    qreal weighted = 0;
+    int letters = 0;
+    for (const PageLine& line : lines) {
+        const int count = std::max(1, letterCount(line.text));
+        weighted += line.confidence * count;
+        letters += count;
+    }
+    return letters > 0 ? weighted / letters : 0;
+}
+
+// The smallest halving (1, 2, 4 or 8) at which capitals of `capHeightPx` are still at least
+// `wantedPx` high.
+int reductionShowing(qreal capHeightPx, qreal wantedPx)
+{
+    int reduction = kMaxDctReduction;
+    while (reduction > 1 && capHeightPx / reduction < wantedPx) {
+        reduction /= 2;
+    }
+    return reduction;
+}
+
+qint64 pixelsAt(const QSize& stored, int reduction)
+{
+    return qint64((stored.width() + reduction - 1) / reduction) *
+           ((stored.height() + reduction - 1) / reduction);
+}
+
+// A JPEG page in the bytes it was read from, known to decode whole.
+struct JpegPage {
+    const QByteArray& bytes;
+    QSize stored;
+    QImageIOHandler::Transformations transformation;
+    QTransform toUpright;
+    QRectF uprightRect;
+};
+
+// The rectangle of the stored picture, in whole pixels of 1/reduction, that holds `region` of
+// the upright page.
+QRect storedRectFor(const JpegPage& page, const QRectF& region, int reduction)
+{
+    const QRect stored = page.toUpright.inverted().mapRect(region).toAlignedRect().intersected(
+        QRect(QPoint(0, 0), page.stored));
+    if (stored.isEmpty()) {
+        return {};
+    }
+    const int left = stored.left() / reduction * reduction;
+    const int top = stored.top() / reduction * reduction;
+    const int right =
+        std::min((stored.right() + reduction) / reduction * reduction, page.stored.width());
+    const int bottom =
+        std::min((stored.bottom() + reduction) / reduction * reduction, page.stored.height());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The lines of `picture`, a part of the stored page (`stored`, in its full-size pixels) decoded
+// in its stored orientation, read upright and placed on the page.
+std::vector<PageLine> readStoredPart(tesseract::TessBaseAPI* api, const JpegPage& page,
+                                     const QImage& picture, const QRect& stored, ReadingWork& work)
+{
+    const QImage grey = upright(picture, page.transformation);
+    if (grey.isNull()) {
+        return {};
+    }
+    const QRectF placed = page.toUpright.mapRect(QRectF(stored));
+    return readLines(api, grey, placed.topLeft(),
+                     {placed.width() / grey.width(), placed.height() / grey.height()}, work);
+}
+
+// A line read too small, to be read again closer: the part of the page around it, the halving
+// it is decoded at and the scale (engine pixels per page pixel) it is read at.
+struct CloserReading {
+    std::size_t line = 0;
+    QRect stored;
+    int reduction = 1;
+    qreal scale = 1;
+    int likeness = 0;
+};
+
+// The letters of a text without their accents, and how many of them have one.
+QString withoutAccents(const QString& text)
+{
+    QString letters;
+    for (const QChar character : text.normalized(QString::NormalizationForm_D)) {
+        if (character.isLetter()) {
+            letters.append(character);
+        }
+    }
+    return letters;
+}
+
+int accentedLetters(const QString& text)
+{
+    return static_cast<int>(std::count_if(text.cbegin(), text.cend(), [](QChar character) {
+        return character.isLetter() && character.decompositionTag() != QChar::NoDecomposition;
+    }));
+}
+
+// Whether the closer reading of a line should replace the first one. The engine drops accents
+// at sizes it reads less well far more often than it invents them: where both readings have the
+// same letters, the one with more accents stays. Otherwise the one the engine is surer of does.
+bool closerReadingWins(const PageLine& first, const std::vector<PageLine>& closer)
+{
+    if (closer.empty()) {
+        // What was too small to be read and is not found closer is no text.
+        return true;
+    }
+    const QString closerText = joinLines(closer);
+    if (withoutAccents(closerText) == withoutAccents(first.text)) {
+        return accentedLetters(closerText) >= accentedLetters(first.text);
+    }
+    return confidenceOf(closer) >= first.confidence;
+}
+
+// Reads again, closer, the lines of `lines` (read at 1/reduction) whose letters are too small
+// to be read well, within a fixed budget: the likeliest names first, each line in a part of the
+// page no larger than its print needs, all of them from one decode of the rows they span at the
+// finest halving they need. Where the closer reading differs, the one the engine is surer of
+// stays.
+std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const JpegPage& page,
+                                           std::vector<PageLine> lines, int reduction,
+                                           ReadingWork& work)
+{
+    std::vector<CloserReading> wanted;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const PageLine& line = lines[index];
+        if (!readTooSmall(line)) {
+            continue;
+        }
+        const qreal scale = std::min(1.0, kCloserCapHeightPx / std::max(line.capHeightPx, 1.0));
+        if (scale < kMinCloserGain / reduction) {
+            continue;
+        }
+        // The engine may have seen only part of a line it could hardly read.
+        const qreal margin = std::max(line.capHeightPx, 1.0) * 1.5;
+        const QRectF around =
+            line.box.adjusted(-margin * 2, -margin, margin * 2, margin) & page.uprightRect;
+        // Decoded at twice the size it is read at at least, then brought down smoothly: the DCT
+        // scaling alone loses accents.
+        const int decodedAt = reductionShowing(line.capHeightPx, kCloserCapHeightPx * 2);
+        const QRect stored = storedRectFor(page, around, decodedAt);
+        if (!stored.isEmpty()) {
+            wanted.push_back({index, stored, decodedAt, scale, nameLikeness(line.text)});
+        }
+    }
+    std::stable_sort(
+        wanted.begin(), wanted.end(),
+        [](const CloserReading& a, const CloserReading& b) { return a.likeness > b.likeness; });
+    std::vector<CloserReading> chosen;
+    qint64 readPixels = 0;
+    QRect band;
+    int finest = kMaxDctReduction;
+    for (const CloserReading& reading : wanted) {
+        if (chosen.size() == static_cast<std::size_t>(kMaxCloserReadings)) {
+            break;
+        }
+        const auto pixels = static_cast<qint64>(reading.stored.width() * reading.scale) *
+                            static_cast<qint64>(reading.stored.height() * reading.scale);
+        const QRect widerBand = band.isNull() ? reading.stored : band | reading.stored;
+        const int widerFinest = std::min(finest, reading.reduction);
+        if (readPixels + pixels > kMaxCloserPixels ||
+            pixelsAt(widerBand.size(), widerFinest) > kMaxCloserBandPixels) {
+            continue;
+        }
+        chosen.push_back(reading);
+        readPixels += pixels;
+        band = widerBand;
+        finest = widerFinest;
+    }
+    if (chosen.empty()) {
+        return lines;
+    }
+    ++work.fileDecodes;
+    const QImage decodedBand = decodeJpegRegionToGrey(page.bytes, band, finest);
+    if (decodedBand.isNull()) {
+        return lines;
+    }
+    work.decodedPixels += qint64(decodedBand.width()) * decodedBand.height();
+    std::vector<bool> dropped(lines.size(), false);
+    std::vector<PageLine> added;
+    for (const CloserReading& reading : chosen) {
+        const QRect inBand((reading.stored.left() - band.left()) / finest,
+                           (reading.stored.top() - band.top()) / finest,
+                           (reading.stored.width() + finest - 1) / finest,
+                           (reading.stored.height() + finest - 1) / finest);
+        const QSize readSize(std::max(1, qRound(reading.stored.width() * reading.scale)),
+                             std::max(1, qRound(reading.stored.height() * reading.scale)));
+        QImage part = decodedBand.copy(inBand & decodedBand.rect());
+        if (part.size() != readSize) {
+            part = part.scaled(readSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        std::vector<PageLine> read = readStoredPart(api, page, part, reading.stored, work);
+        // Only the line read again counts: what the margins caught of its neighbours is theirs.
+        const PageLine& line = lines[reading.line];
+        const QRectF own = line.box.adjusted(-line.capHeightPx * 3, -line.capHeightPx * 0.5,
+                                             line.capHeightPx * 3, line.capHeightPx * 0.5);
+        std::erase_if(
+            read, [&own](const PageLine& closer) { return !own.contains(closer.box.center()); });
+        if (!closerReadingWins(line, read)) {
+            continue;
+        }
+        dropped[reading.line] = true;
+        added.insert(added.end(), read.begin(), read.end());
+    }
+    std::vector<PageLine> result;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (!dropped[index]) {
+            result.push_back(lines[index]);
+        }
+    }
+    result.insert(result.end(), added.begin(), added.end());
+    std::stable_sort(result.begin(), result.end(), [](const PageLine& a, const PageLine& b) {
+        return a.box.top() < b.box.top();
+    });
+    return result;
+}
+
+// The picture of a page decoded at 1/decoded brought to its recognised size (1/wanted).
+QImage atRecognizedSize(const QImage& grey, int decoded, int wanted, QSize recognized)
+{
+    QImage picture = reducedGrey(grey, std::max(1, std::min(wanted, kMaxDctReduction) / decoded));
+    if (picture.isNull() || picture.size() == recognized) {
+        return picture;
+    }
+    return picture.scaled(recognized, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// A JPEG page is decoded once, at the size at which the smallest print a name is written in
+// becomes visible to the engine (within a bound on its pixels), and read first at its reduced
+// size, where the engine reads large print best. Where it found nothing there that may be a
+// name, the whole page is read again at the size it was decoded at. Lines too small to be read
+// well are then read again closer, within a budget, from one more decode.
+RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& bytes, QSize stored,
+                             QImageIOHandler::Transformations transformation, int maxJpegSidePx,
+                             ReadingWork& work)
+{
+    const int firstReduction = recognizedReduction(stored, maxJpegSidePx);
+    const qreal smallestCapPx =
+        std::min(stored.width(), stored.height()) * kSmallestNameCapFraction;
+    int wholeReduction = std::min(
+        {firstReduction, kMaxDctReduction, reductionShowing(smallestCapPx, kVisibleCapHeightPx)});
+    while (wholeReduction < kMaxDctReduction &&
+           pixelsAt(stored, wholeReduction) > kMaxWholePagePixels) {
+        wholeReduction *= 2;
+    }
+    ++work.fileDecodes;
+    const QImage whole = decodeJpegToGrey(bytes, wholeReduction);
+    if (whole.isNull()) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
+    work.decodedPixels += qint64(whole.width()) * whole.height();
     const QTransform toUpright = uprightTransform(stored, transformation);
     const JpegPage page{bytes, stored, transformation, toUpright,
                         toUpright.mapRect(QRectF(QPointF(0, 0), QSizeF(stored)))};
-    const QImage firstUpright = upright(first, transformation);
-    std::vector<PageLine> lines = readLines(api, firstUpright, {0, 0},
-                                            {page.uprightRect.width() / firstUpright.width(),
-                                             page.uprightRect.height() / firstUpright.height()});
+    const auto readUpright = [&](const QImage& decoded) {
+        const QImage grey = upright(decoded, transformation);
+        return readLines(
+            api, grey, {0, 0},
+            {page.uprightRect.width() / grey.width(), page.uprightRect.height() / grey.height()},
+            work);
+    };
     const auto anyName = [](const std::vector<PageLine>& read) {
         return std::any_of(read.begin(), read.end(), mayBeAName);
     };
+    std::vector<PageLine> lines = readUpright(atRecognizedSize(
+        whole, wholeReduction, firstReduction, recognizedSize(stored, maxJpegSidePx)));
+    int linesReduction = firstReduction;
     if (anyName(lines) && std::none_of(lines.begin(), lines.end(), readTooSmall)) {
         return {RecognizedText::Status::Read, joinLines(lines)};
     }
-    const int firstReduction = recognizedReduction(stored, maxJpegSidePx);
-    lines = readSmallPrintCloser(api, page, std::move(lines), firstReduction);
-    if (anyName(lines)) {
-        return {RecognizedText::Status::Read, joinLines(lines)};
-    }
-    const qreal smallestCapPx =
-        std::min(stored.width(), stored.height()) * kSmallestNameCapFraction;
-    const int seeing = reductionShowing(smallestCapPx, kVisibleCapHeightPx);
-    if (seeing < firstReduction) {
-        std::vector<PageLine> closer =
-            readSmallPrintCloser(api, page, readWholePage(api, page, seeing), seeing);
-        if (anyName(closer) || lines.empty()) {
+    if (!anyName(lines) && wholeReduction < firstReduction) {
+        std::vector<PageLine> closer = readUpright(whole);
+        if (!closer.empty()) {
             lines = std::move(closer);
+            linesReduction = wholeReduction;
         }
     }
+    lines = readSmallPrintCloser(api, page, std::move(lines), linesReduction, work);
     return {RecognizedText::Status::Read, joinLines(lines)};
 }
 
 RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& bytes,
-                             int maxJpegSidePx)
+                             int maxJpegSidePx, ReadingWork& work)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -490,13 +739,13 @@ RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& byte
         if (!stored.isValid() || stored.isEmpty()) {
             return {RecognizedText::Status::PictureUnreadable, {}};
         }
-        return recognizeJpeg(api, bytes, stored, reader.transformation(), maxJpegSidePx);
+        return recognizeJpeg(api, bytes, stored, reader.transformation(), maxJpegSidePx, work);
     }
     const QImage picture = greyPicture(reader, stored);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
-    return {RecognizedText::Status::Read, joinLines(readLines(api, picture, {0, 0}, {1, 1}))};
+    return {RecognizedText::Status::Read, joinLines(readLines(api, picture, {0, 0}, {1, 1}, work))};
 }
 
 } // namespace
@@ -569,8 +818,9 @@ void TextRecognizer::giveBack(std::unique_ptr<tesseract::TessBaseAPI> engine)
     m_idleEngines.push_back(std::move(engine));
 }
 
-RecognizedText TextRecognizer::recognizeFile(const QString& path)
+RecognizedText TextRecognizer::recognizeFile(const QString& path, ReadingWork* work)
 {
+    ReadingWork counted;
     if (path.isEmpty()) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
@@ -593,8 +843,11 @@ RecognizedText TextRecognizer::recognizeFile(const QString& path)
         return {RecognizedText::Status::EngineUnavailable, {}};
     }
     try {
-        RecognizedText recognized = recognizeWith(api.get(), page.bytes, maxJpegSidePx);
+        RecognizedText recognized = recognizeWith(api.get(), page.bytes, maxJpegSidePx, counted);
         giveBack(std::move(api));
+        if (work != nullptr) {
+            *work = counted;
+        }
         return recognized;
     } catch (...) {
         giveBack(std::move(api));

@@ -33,6 +33,18 @@ struct RecognizedText {
     bool operator==(const RecognizedText&) const = default;
 };
 
+// What reading one page cost, counted as it goes: the work that bounds its time and memory.
+struct ReadingWork {
+    // Decodes of the page file (each takes in all of its data) and the pixels they gave.
+    int fileDecodes = 0;
+    qint64 decodedPixels = 0;
+    // Pictures given to the engine, whole page or part of it, their pixels, and the lines the
+    // engine recognised in them.
+    int engineReadings = 0;
+    qint64 enginePixels = 0;
+    int recognizedLines = 0;
+};
+
 // Text recognition on Tesseract with the French and English models of the system's language
 // data; nothing is downloaded. Each call borrows an idle engine, or starts one when every engine
 // is busy, and gives it back when it is done: calls on different threads run side by side, and
@@ -59,8 +71,9 @@ public:
     TextRecognizer& operator=(const TextRecognizer&) = delete;
 
     // Blocks the calling thread while it reads the picture at `path` (upright by its
-    // orientation tag). Safe to call from several threads at once.
-    RecognizedText recognizeFile(const QString& path);
+    // orientation tag). Safe to call from several threads at once. `work`, when given, receives
+    // what the reading cost.
+    RecognizedText recognizeFile(const QString& path, ReadingWork* work = nullptr);
 
     // How many engines have been started so far.
     int startedEngineCount() const;

@@ -1,5 +1,7 @@
 #include "testing/pictures/oversized_jpeg.h"
 
+#include "testing/pictures/jpeg_coding.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -14,18 +16,7 @@ QByteArray jpegDeclaringSize(int width, int height)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 80);
-    // The start-of-frame segment: marker, length (2), precision (1), height (2), width (2).
-    for (qsizetype i = 2; i + 9 < bytes.size(); ++i) {
-        const auto marker = static_cast<quint8>(bytes[i + 1]);
-        if (static_cast<quint8>(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            bytes[i + 5] = static_cast<char>(height >> 8);
-            bytes[i + 6] = static_cast<char>(height & 0xFF);
-            bytes[i + 7] = static_cast<char>(width >> 8);
-            bytes[i + 8] = static_cast<char>(width & 0xFF);
-            break;
-        }
-    }
-    return bytes;
+    return withDeclaredSize(bytes, width, height);
 }
 
 bool writeJpegDeclaringSize(const QString& path, int width, int height)

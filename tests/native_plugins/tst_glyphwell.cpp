@@ -2,11 +2,13 @@
 #include "engine/platform_exception.h"
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
 #include "platform/image/exif_reader.h"
-#include "testing/pictures/cmyk_jpeg.h"
+#include "testing/pictures/jpeg_coding.h"
 #include "testing/pictures/oversized_jpeg.h"
+#include "testing/pictures/print_pages.h"
 #include "testing/test_paths.h"
 
 #include <QBuffer>
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -139,6 +142,52 @@ QByteArray cutBeforeLastScan(const QByteArray& jpeg)
     return jpeg.left(jpeg.lastIndexOf("\xFF\xDA"));
 }
 
+// A file cut halfway through the data of its last scan.
+QByteArray cutInsideLastScan(const QByteArray& jpeg)
+{
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    return jpeg.left(lastScan + (jpeg.size() - lastScan) / 2);
+}
+
+QByteArray coded(const QImage& page, orvanta::testing::JpegCoding coding)
+{
+    return orvanta::testing::encodeJpeg(page, coding);
+}
+
+orvanta::testing::JpegCoding arithmetic(bool progressive)
+{
+    orvanta::testing::JpegCoding coding;
+    coding.arithmetic = true;
+    coding.progressive = progressive;
+    return coding;
+}
+
+// The growth of this process's peak resident set while `work` runs, in MB.
+template <typename Work> qint64 peakGrowthMbOf(Work&& work)
+{
+    const auto residentKb = [](const char* field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return qint64(-1);
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field)) {
+                return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+            }
+        }
+        return qint64(-1);
+    };
+    // Writing 5 sets the peak back to what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+        return -1;
+    }
+    clear.close();
+    const qint64 before = residentKb("VmRSS:");
+    work();
+    return (residentKb("VmHWM:") - before) / 1024;
+}
+
 // The picture a camera stores for `upright` with the orientation tag `orientation` (1 to 8),
 // which turns it back upright.
 QImage storedFor(const QImage& upright, int orientation)
@@ -164,22 +213,6 @@ QImage storedFor(const QImage& upright, int orientation)
     default:
         return upright;
     }
-}
-
-// `name` alone in dark print on a light page of `size`, its capitals `capHeightPx` high.
-QImage renderPage(const QString& name, qreal capHeightPx, QSize size)
-{
-    QImage page(size, QImage::Format_RGB32);
-    page.fill(QColor(238, 236, 230));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(100);
-    font.setPixelSize(std::max(1, qRound(100 * capHeightPx / QFontMetricsF(font).capHeight())));
-    QPainter painter(&page);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 30, 34));
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, name);
-    return page;
 }
 
 qsizetype processThreadCount()
@@ -336,6 +369,16 @@ private Q_SLOTS:
         QTest::newRow("warning then error, baseline") << withSecondStartOfImage(whole);
         QTest::newRow("progressive, cut before its last scan")
             << cutBeforeLastScan(jpegBytes(martin, true));
+        // Arithmetic decoding goes on from zeros where the data ends, without a warning.
+        const QByteArray arithmeticWhole = coded(martin, arithmetic(false));
+        QTest::newRow("arithmetic, cut at half")
+            << arithmeticWhole.left(arithmeticWhole.size() / 2);
+        QTest::newRow("arithmetic progressive, cut inside its last scan")
+            << cutInsideLastScan(coded(martin, arithmetic(true)));
+        orvanta::testing::JpegCoding perComponent;
+        perComponent.scanPerComponent = true;
+        QTest::newRow("one scan per component, cut before its last scan")
+            << cutBeforeLastScan(coded(martin, perComponent));
     }
 
     void aPageThatDoesNotDecodeGivesNoName()
@@ -366,6 +409,12 @@ private Q_SLOTS:
         QTest::newRow("warned scan parameters") << withWarnedScanParameters(clean);
         QTest::newRow("JFIF 2.01") << withJfifVersion(clean, 2, 1);
         QTest::newRow("CMYK") << orvanta::testing::cmykJpegBytes(dupont);
+        QTest::newRow("arithmetic") << coded(dupont, arithmetic(false));
+        QTest::newRow("arithmetic progressive") << coded(dupont, arithmetic(true));
+        orvanta::testing::JpegCoding perComponent;
+        perComponent.scanPerComponent = true;
+        QTest::newRow("one scan per component, no end marker")
+            << withoutEndMarker(coded(dupont, perComponent));
     }
 
     void aPageWithAHarmlessDecoderWarningGivesItsName()
@@ -381,15 +430,17 @@ private Q_SLOTS:
 
     // A name's print is as small as the page's framing makes it, whatever the camera: capitals
     // of a tenth of a 24-megapixel picture's height down to a 140th (a name printed at about
-    // 9 points on an A4 sheet that fills the frame's height), and a small picture of ordinary
-    // lines.
+    // 9 points on an A4 sheet that fills the frame's height), in a plain, a bold or a serif
+    // face, and a small picture of ordinary lines.
     void namesInOrdinaryPrintAreReadExactly_data()
     {
+        using orvanta::testing::PrintFace;
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("capFraction");
         QTest::addColumn<int>("linePx");
         QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("face");
         const QSize camera(6000, 4000);
         const QStringList names{QStringLiteral("LEFÈVRE Hélène"), QStringLiteral("GARÇON Éloïse"),
                                 QStringLiteral("BÉRANGER Noël")};
@@ -397,17 +448,31 @@ private Q_SLOTS:
         int index = 0;
         for (const int fraction : fractions) {
             QTest::addRow("capitals of 1/%d of the height", fraction)
-                << QStringList{names.at(index++ % names.size())} << camera << fraction << 0 << 1;
+                << QStringList{names.at(index++ % names.size())} << camera << fraction << 0 << 1
+                << int(PrintFace::Sans);
         }
         // Small print is read again closer where it lies on the stored picture.
         for (const int orientation : {6, 7, 8}) {
             QTest::addRow("capitals of 1/140, orientation %d", orientation)
-                << QStringList{names.at(0)} << camera << 140 << 0 << orientation;
+                << QStringList{names.at(0)} << camera << 140 << 0 << orientation
+                << int(PrintFace::Sans);
+        }
+        // A closer reading that loses the accents the first one read does not replace it.
+        QTest::newRow("bold, capitals of 1/140")
+            << QStringList{QStringLiteral("CÔTÉ Anaïs")} << camera << 140 << 0 << 1
+            << int(PrintFace::SansBold);
+        QTest::newRow("bold, capitals of 1/87")
+            << QStringList{QStringLiteral("BÉRANGER Noël")} << camera << 87 << 0 << 1
+            << int(PrintFace::SansBold);
+        for (const int fraction : {114, 125}) {
+            QTest::addRow("serif, capitals of 1/%d", fraction)
+                << QStringList{names.at(0)} << camera << fraction << 0 << 1
+                << int(PrintFace::Serif);
         }
         QTest::newRow("1600 x 1200, 22 px lines")
             << QStringList{QStringLiteral("Patient : LEFÈVRE Hélène"),
                            QStringLiteral("Séance du 14 mai 2024")}
-            << QSize(1600, 1200) << 0 << 22 << 1;
+            << QSize(1600, 1200) << 0 << 22 << 1 << int(PrintFace::Sans);
     }
 
     void namesInOrdinaryPrintAreReadExactly()
@@ -417,9 +482,13 @@ private Q_SLOTS:
         QFETCH(int, capFraction);
         QFETCH(int, linePx);
         QFETCH(int, orientation);
-        const QImage page = capFraction > 0 ? renderPage(lines.join(QLatin1Char('\n')),
-                                                         qreal(size.height()) / capFraction, size)
-                                            : renderLines(lines, linePx, size);
+        QFETCH(int, face);
+        const QImage page =
+            capFraction > 0
+                ? orvanta::testing::renderNamePage(lines.join(QLatin1Char('\n')),
+                                                   qreal(size.height()) / capFraction, size,
+                                                   orvanta::testing::PrintFace(face))
+                : renderLines(lines, linePx, size);
         const QString path = m_dir.filePath(
             QStringLiteral("print/%1.jpg").arg(QString::fromLatin1(QTest::currentDataTag())));
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -435,6 +504,90 @@ private Q_SLOTS:
         const RecognizedText recognized = recognizer.recognizeFile(path);
         QCOMPARE(recognized.status, RecognizedText::Status::Read);
         QCOMPARE(recognized.text, lines.join(QLatin1Char('\n')));
+    }
+
+    // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
+    // (the whole page once, and the rows of every part read closer once), at most ten pictures
+    // given to the engine, of at most 7 megapixels in all. Pages full of text, of scattered
+    // words, a strip of a hundred megapixels and a progressive file of the most scans accepted.
+    void aPageCostsABoundedWorkWhateverItHolds_data()
+    {
+        using namespace orvanta::testing;
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("mustRead");
+        const QSize camera(6000, 4000);
+        QTest::newRow("24 MP covered in 9 pt print")
+            << encodeJpeg(renderDensePage(30, camera)) << QString();
+        QTest::newRow("24 MP letter, its name line above 80 lines of smaller print")
+            << encodeJpeg(
+                   renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 40, 80, 26, camera))
+            << QStringLiteral("Patient : LEFÈVRE Hélène");
+        QTest::newRow("24 MP of short words scattered on a grid")
+            << encodeJpeg(renderScatteredWords(14, 15, 30, camera)) << QString();
+        JpegCoding grey;
+        grey.colours = JpegCoding::Colours::Grey;
+        QTest::newRow("65500 x 1526 strip")
+            << encodeJpeg(
+                   renderNamePage(QStringLiteral("Séance du 14 mai 2024"), 12, QSize(65500, 1526)),
+                   grey)
+            << QString();
+        JpegCoding manyScans;
+        manyScans.progressiveScans = kMaxJpegScans;
+        QTest::newRow("progressive in 500 scans, small print")
+            << encodeJpeg(renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 2000 / 114.0,
+                                         QSize(3000, 2000)),
+                          manyScans)
+            << QStringLiteral("LEFÈVRE Hélène");
+    }
+
+    void aPageCostsABoundedWorkWhateverItHolds()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, mustRead);
+        QVERIFY(!page.isEmpty());
+        const QString path = m_dir.filePath(QStringLiteral("costly.jpg"));
+        QVERIFY(writeBytes(path, page));
+        TextRecognizer recognizer;
+        ReadingWork work;
+        const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        const QString counts = QStringLiteral("%1 decodes, %2 engine readings of %3 pixels")
+                                   .arg(work.fileDecodes)
+                                   .arg(work.engineReadings)
+                                   .arg(work.enginePixels);
+        QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
+        QVERIFY2(work.engineReadings <= 10, qPrintable(counts));
+        QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
+        if (!mustRead.isEmpty()) {
+            QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
+                     qPrintable(recognized.text.left(400)));
+        }
+    }
+
+    // A file of 1 KB that declares 10000 x 10000 progressive CMYK pixels would have libjpeg keep
+    // 800 MB of coefficients: it is refused, said in the log, before the memory is touched.
+    void aTinyFileDeclaringAHugeProgressivePictureIsRefusedWithoutTheMemory()
+    {
+        using namespace orvanta::testing;
+        JpegCoding cmykProgressive;
+        cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+        cmykProgressive.progressive = true;
+        const QByteArray tiny = withDeclaredSize(
+            encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive),
+            10000, 10000);
+        QVERIFY(tiny.size() < 4096);
+        const QString path = m_dir.filePath(QStringLiteral("tiny.jpg"));
+        QVERIFY(writeBytes(path, tiny));
+        TextRecognizer recognizer;
+        // The engine's own memory is not what is measured.
+        QCOMPARE(recognizer.recognizeFile(m_namePath).text, kName);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("decoding it would take more")));
+        RecognizedText recognized;
+        const qint64 growthMb =
+            peakGrowthMbOf([&] { recognized = recognizer.recognizeFile(path); });
+        QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+        QVERIFY2(growthMb >= 0 && growthMb < 100, qPrintable(QString::number(growthMb)));
     }
 
     // Sparse: the gibibyte of zeros takes no room on the disk.

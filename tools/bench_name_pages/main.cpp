@@ -7,8 +7,17 @@
 // and followed by a gibibyte of zeros (a sparse file), as medians over the runs:
 //
 //   bench_name_pages memory [runs=5]
+//
+// and, for the pages that cost a reader the most (dense print, a letter, scattered words, a long
+// strip, 500 scans, a bright photo, tiny files declaring huge sizes) and name pages in several
+// faces, each read in a process of its own: processor time, peak memory, the reader's counts and
+// what it read, as medians over the runs (the pages are written into DIR first when missing):
+//
+//   bench_name_pages hard DIR [runs=3] [PAGE...]
 
 #include "outside_plugins/glyphwell/text_recognizer.h"
+#include "testing/pictures/jpeg_coding.h"
+#include "testing/pictures/print_pages.h"
 #include "tools/bench_mass_import/bench_figures.h"
 
 #include <QDir>
@@ -22,10 +31,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace orvanta;
 
@@ -141,6 +152,175 @@ int measureMemory(int runs)
     return 0;
 }
 
+using orvanta::testing::JpegCoding;
+using orvanta::testing::PrintFace;
+
+struct HardPage {
+    QString name;
+    std::function<QByteArray()> make;
+};
+
+JpegCoding progressive()
+{
+    JpegCoding coding;
+    coding.progressive = true;
+    return coding;
+}
+
+QList<HardPage> hardPages()
+{
+    using namespace orvanta::testing;
+    const QSize camera(6000, 4000);
+    const auto namePage = [camera](const QString& name, int fraction, PrintFace face) {
+        return renderNamePage(name, qreal(camera.height()) / fraction, camera, face);
+    };
+    JpegCoding manyScans;
+    manyScans.progressiveScans = 500;
+    JpegCoding cmykProgressive = progressive();
+    cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+    return {
+        {"dense-9pt",
+         [=] {
+             return encodeJpeg(renderDensePage(30, camera));
+         }},
+        {"dense-9pt-progressive",
+         [=] {
+             return encodeJpeg(renderDensePage(30, camera), progressive());
+         }},
+        {"letter",
+         [=] {
+             return encodeJpeg(
+                 renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 40, 80, 26, camera));
+         }},
+        {"letter-progressive",
+         [=] {
+             return encodeJpeg(
+                 renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 40, 80, 26, camera),
+                 progressive());
+         }},
+        {"scattered",
+         [=] {
+             return encodeJpeg(renderScatteredWords(14, 15, 30, camera));
+         }},
+        {"scattered-progressive",
+         [=] {
+             return encodeJpeg(renderScatteredWords(14, 15, 30, camera), progressive());
+         }},
+        {"strip-65500x1526",
+         [=] {
+             return encodeJpeg(
+                 renderNamePage(QStringLiteral("Séance du 14 mai 2024"), 12, QSize(65500, 1526)));
+         }},
+        {"name-500-scans",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
+                               manyScans);
+         }},
+        {"bright-noise-progressive",
+         [=] {
+             return encodeJpeg(renderBrightNoise(camera), progressive());
+         }},
+        {"tiny-cmyk-progressive-10000",
+         [=] {
+             return withDeclaredSize(
+                 encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive),
+                 10000, 10000);
+         }},
+        {"cmyk-progressive-100mp",
+         [=] {
+             return encodeJpeg(
+                 renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 8000 / 20.0, QSize(12000, 8000)),
+                 cmykProgressive);
+         }},
+        {"name-sans-1-114",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans));
+         }},
+        {"name-bold-1-140",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("CÔTÉ Anaïs"), 140, PrintFace::SansBold));
+         }},
+        {"name-serif-1-125",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 125, PrintFace::Serif));
+         }},
+        {"name-serif-1-114",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Serif));
+         }},
+    };
+}
+
+// The child: the engine started on a blank picture, then one reading of the page.
+int readHardOnce(const QString& page)
+{
+    QTemporaryDir folder;
+    const QString blank = folder.filePath(QStringLiteral("blank.png"));
+    QImage white(64, 64, QImage::Format_Grayscale8);
+    white.fill(255);
+    white.save(blank);
+    TextRecognizer recognizer;
+    recognizer.recognizeFile(blank);
+    ReadingWork work;
+    const double before = threadCpuSeconds();
+    const RecognizedText recognized = recognizer.recognizeFile(page, &work);
+    const double seconds = threadCpuSeconds() - before;
+    QTextStream(stdout) << QString::number(seconds, 'f', 3) << "\t" << peakResidentKb() << "\t"
+                        << work.fileDecodes << "\t" << work.engineReadings << "\t"
+                        << work.recognizedLines << "\t"
+                        << QString::number(work.enginePixels / 1e6, 'f', 2) << "\t"
+                        << oneLine(recognized) << "\n";
+    return 0;
+}
+
+int measureHardPages(const QString& folderPath, int runs, const QStringList& only)
+{
+    QDir folder(folderPath);
+    QDir().mkpath(folder.path());
+    QTextStream out(stdout);
+    out << "page\tCPU-s\tpeak MB\tdecodes\treadings\tlines\tengine MP\tread\n";
+    for (const HardPage& page : hardPages()) {
+        if (!only.isEmpty() && !only.contains(page.name)) {
+            continue;
+        }
+        const QString path = folder.filePath(page.name + QStringLiteral(".jpg"));
+        if (!QFileInfo::exists(path)) {
+            QFile file(path);
+            const QByteArray bytes = page.make();
+            if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+                file.write(bytes) != bytes.size()) {
+                qWarning() << "could not write" << path;
+                return 1;
+            }
+        }
+        QList<double> seconds;
+        QList<double> peaksMb;
+        QString counts;
+        for (int run = 0; run < runs; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("hard-once"), path});
+            child.waitForFinished(-1);
+            const QStringList fields =
+                QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+            if (fields.size() < 7) {
+                qWarning() << "the reading of" << path << "failed";
+                return 1;
+            }
+            seconds.append(fields.at(0).toDouble());
+            peaksMb.append(fields.at(1).toDouble() / 1024.0);
+            counts = fields.mid(2).join(QLatin1Char('\t')).left(160);
+        }
+        out << page.name << " (" << QFileInfo(path).size() / 1024 << " KB)\t"
+            << QString::number(bench::median(seconds), 'f', 2) << "\t"
+            << QString::number(bench::median(peaksMb), 'f', 0) << "\t" << counts << "\n";
+        out.flush();
+    }
+    out << "medians of " << runs << " runs, one process a run, load " << bench::loadAverage()
+        << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,9 +336,17 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("memory-once")) {
         return readOnce(arguments.at(2));
     }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("hard-once")) {
+        return readHardOnce(arguments.at(2));
+    }
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("hard")) {
+        const int runs = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 3;
+        return measureHardPages(arguments.at(2), runs, arguments.mid(4));
+    }
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("memory")) {
         return measureMemory(arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 5);
     }
-    QTextStream(stderr) << "usage: bench_name_pages sizes SIDE[,SIDE...] PAGE... | memory [runs]\n";
+    QTextStream(stderr) << "usage: bench_name_pages sizes SIDE[,SIDE...] PAGE... | memory [runs] | "
+                           "hard DIR [runs] [PAGE...]\n";
     return 2;
 }
