@@ -39,8 +39,9 @@ QImage decodeJpegToGrey(const QByteArray& bytes, int reduction);
 QImage decodeJpegRegionToGrey(const QByteArray& bytes, const QRect& storedRect, int reduction);
 
 // The grey picture reduced `factor` times both ways, each pixel the mean of the block it covers
-// (blocks at the right and bottom edges may be smaller). A picture decoded at 1/N and reduced
-// this way by 2 is, but for rounding, the one the DCT scaling gives at 1/2N.
+// (blocks at the right and bottom edges may be smaller). A picture decoded at a quarter and
+// reduced this way by 2 is, but for rounding, the one the DCT scaling gives at an eighth, each of
+// whose pixels is the mean of its block.
 QImage reducedGrey(const QImage& grey, int factor);
 
 } // namespace orvanta

@@ -337,12 +337,15 @@ std::vector<QRect> likeliestNameLines(std::vector<QRect> boxes, QSize picture)
     return chosen;
 }
 
+// How much of a picture the engine recognises: all of it (a window capture), or, of a page
+// photographed for its name, only the likeliest name lines once it holds too many lines.
+enum class Lines { All, LikeliestNames };
+
 // Reads `picture` and answers its lines in reading order; the picture shows the part of the
-// page from `origin` on, each of its pixels covering `scale` pixels of the page. A picture of a
-// few lines is recognised whole; of one too full of text for that, only the likeliest name lines
-// are, each on its own.
+// page from `origin` on, each of its pixels covering `scale` pixels of the page.
 std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& picture, QPointF origin,
-                                QSizeF scale, ReadingWork& work)
+                                QSizeF scale, ReadingWork& work,
+                                Lines recognized = Lines::LikeliestNames)
 {
     std::vector<PageLine> lines;
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
@@ -352,11 +355,12 @@ std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& pictu
     work.enginePixels += qint64(picture.width()) * picture.height();
     api->SetImage(picture.constBits(), picture.width(), picture.height(), 1,
                   static_cast<int>(picture.bytesPerLine()));
-    const std::vector<QRect> laidOut = laidOutLines(api);
+    const std::vector<QRect> laidOut =
+        recognized == Lines::All ? std::vector<QRect>{} : laidOutLines(api);
     if (laidOut.size() <= static_cast<std::size_t>(kMaxLinesReadWhole)) {
         // The engine recognises the lines it has just laid out.
         lines = recognizedLines(api, origin, scale);
-        work.recognizedLines += static_cast<int>(laidOut.size());
+        work.recognizedLines += static_cast<int>(lines.size());
     } else {
         for (const QRect& box : likeliestNameLines(laidOut, picture.size())) {
             const int margin = std::max(2, box.height() / 2);
@@ -745,7 +749,8 @@ RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& byte
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
-    return {RecognizedText::Status::Read, joinLines(readLines(api, picture, {0, 0}, {1, 1}, work))};
+    return {RecognizedText::Status::Read,
+            joinLines(readLines(api, picture, {0, 0}, {1, 1}, work, Lines::All))};
 }
 
 } // namespace
