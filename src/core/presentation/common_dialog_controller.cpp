@@ -31,8 +31,6 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
     setAttribute(Qt::WA_StyledBackground, false);
 
     QWidget* cardWidget = card();
-    cardWidget->setMinimumWidth(kCardMinWidthPx);
-    cardWidget->setMaximumWidth(kCardMaxWidthPx);
     cardWidget->setStyleSheet(
         QStringLiteral("QWidget#DialogCard { background: white; border-radius: 28px; }"
                        "QLabel#DialogTitle { color: %1; font-size: 24px; }"
@@ -77,11 +75,8 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
     cardLayout->addSpacing(8);
     cardLayout->addLayout(buttons);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    // As tall as the wrapped text needs at the card's own width.
+    setCentredCard(kCardMinWidthPx, kCardMaxWidthPx);
 }
 
 void SignOutConfirmationDialog::showEvent(QShowEvent* event)

@@ -44,8 +44,6 @@ QString cardStyle()
 QPushButton* buildCard(ScrimDialog* dialog, const QString& titleText, QWidget* content)
 {
     QWidget* card = dialog->card();
-    card->setMinimumWidth(kCardMinWidthPx);
-    card->setMaximumWidth(kCardMaxWidthPx);
     card->setStyleSheet(cardStyle());
     auto* title = new QLabel(titleText, card);
     title->setObjectName(QStringLiteral("DialogTitle"));
@@ -64,11 +62,8 @@ QPushButton* buildCard(ScrimDialog* dialog, const QString& titleText, QWidget* c
         layout->addWidget(content, 1);
     }
     layout->addLayout(buttons);
-    auto* outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    // As tall as a wrapped path needs at the card's own width.
+    dialog->setCentredCard(kCardMinWidthPx, kCardMaxWidthPx);
     return close;
 }
 

@@ -127,6 +127,60 @@ private Q_SLOTS:
         QCOMPARE(scrollDate(), std::optional<QDateTime>(last));
     }
 
+    // A path long enough to wrap: its lines and "Fermer" show whole at the first window size and
+    // at the smallest the window may take.
+    void aWrappedFullPathShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+
+    void aWrappedFullPathShowsWhole()
+    {
+        QFETCH(QSize, windowSize);
+        m_window->resize(windowSize);
+        const QString filePath =
+            QStringLiteral("/home/anne/Images/Cabinet du Dr Martin/Séances de suivi 2024/mars "
+                           "2024/Zoé Martin/IMG_20240305_174512_0042.JPG");
+        MediaImportPathDialog* dialog =
+            MediaImportResultHelper::showFullPathDialog(m_window, filePath);
+        QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        saveShot(m_window, QStringLiteral("import_full_path_dialog_%1x%2")
+                               .arg(windowSize.width())
+                               .arg(windowSize.height()));
+        QWidget* card = dialog->card();
+        const auto* title = card->findChild<QLabel*>(QStringLiteral("DialogTitle"));
+        const auto* path = card->findChild<QLabel*>(QStringLiteral("FullPathText"));
+        QVERIFY(title && path);
+        QCOMPARE(path->text(), filePath);
+        QCOMPARE(dialog->geometry(), m_window->rect());
+        QVERIFY(dialog->rect().contains(card->geometry()));
+        // The path takes more than one line.
+        QVERIFY(path->heightForWidth(path->width()) > 3 * path->fontMetrics().height() / 2);
+        QVERIFY(title->height() >= title->sizeHint().height());
+        QVERIFY2(path->heightForWidth(path->width()) <= path->height(),
+                 qPrintable(QStringLiteral("%1 px of path in %2 px")
+                                .arg(path->heightForWidth(path->width()))
+                                .arg(path->height())));
+        QPushButton* close = dialog->closeButton();
+        QVERIFY2(close->height() >= close->sizeHint().height(),
+                 qPrintable(QStringLiteral("\"Fermer\" %1 px high of %2")
+                                .arg(close->height())
+                                .arg(close->sizeHint().height())));
+        QVERIFY(close->width() >= close->sizeHint().width());
+        const QList<const QWidget*> parts{title, path, close};
+        for (const QWidget* part : parts) {
+            QVERIFY(card->rect().contains(part->geometry()));
+        }
+        QVERIFY(title->geometry().bottom() < path->geometry().top());
+        QVERIFY(path->geometry().bottom() < close->geometry().top());
+        QPointer<MediaImportPathDialog> guard(dialog);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+    }
+
     void aClickOutsideClosesWithoutScrolling()
     {
         const MediaImportResult result{2, QDateTime::currentDateTimeUtc(), {}};

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void reconnect();
     void gatewayLogs();
     void gatewayLogFailures();
+    void theLatestLogSaysWhereItIsWhenNothingOpensIt_data();
+    void theLatestLogSaysWhereItIsWhenNothingOpensIt();
     void gatewayLogsStopWithTheirDialog();
     void outsideTextShowsAsItIs();
 
@@ -503,6 +505,54 @@ void TestConnectivityStatusIcons::gatewayLogFailures()
                                     "n'a pas été lue"));
     QVERIFY(openedPaths(m_opener).isEmpty());
     shoot(m_window.get(), QStringLiteral("gateway_logs_refused"));
+    dialog->reject();
+}
+
+void TestConnectivityStatusIcons::theLatestLogSaysWhereItIsWhenNothingOpensIt_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<bool>("told");
+    // As the desktop's opener ends when it finds no program for the file.
+    QTest::newRow("no program opens it")
+        << QByteArray("echo \"no method available for opening '$1'\" >&2\nexit 3\n") << true;
+    // As the opener of a desktop that runs the program itself, until the user closes it.
+    QTest::newRow("the program stays open") << QByteArray("exec sleep 60\n") << false;
+}
+
+void TestConnectivityStatusIcons::theLatestLogSaysWhereItIsWhenNothingOpensIt()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, told);
+    const QString openerPath = m_workingDir.filePath(told ? QStringLiteral("failing-opener")
+                                                          : QStringLiteral("staying-opener"));
+    QFile script(openerPath);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + opener);
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    FileSystemService::setOpenCommandForTesting(openerPath);
+    const auto restoreOpener =
+        qScopeGuard([this]() { FileSystemService::setOpenCommandForTesting(m_opener); });
+    const QDateTime day(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+    m_gateway->addLogFile({QStringLiteral("gateway-9.log"), QStringLiteral("neuf"), day});
+    auto* dialog = openDialog<ConnectivityGatewayDialogWidget>(ConnectivityStatusIcons::Gateway);
+    auto* logs = dialog->findChild<ConnectivityGatewayLogsWidget*>();
+    QTest::mouseClick(logs->latestButton(), Qt::LeftButton);
+    QVERIFY(logs->latestButton()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!logs->latestButton()->isRunning(), 20000);
+    const QString folder = ConnectivityGatewayLogsWidget::temporaryFolder();
+    QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("gateway-9.log"))));
+    if (told) {
+        QCOMPARE(logs->errorText(),
+                 std::optional<QString>(
+                     QStringLiteral("Erreur lors de l'ouverture du fichier (gateway-9.log): "
+                                    "aucune application n'a pu l'ouvrir, il est enregistré dans "
+                                    "le dossier ") +
+                     QDir::toNativeSeparators(folder)));
+        shoot(m_window.get(), QStringLiteral("gateway_latest_log_not_opened"));
+    } else {
+        QCOMPARE(logs->errorText(), std::nullopt);
+    }
     dialog->reject();
 }
 

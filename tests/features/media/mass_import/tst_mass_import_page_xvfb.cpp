@@ -302,6 +302,47 @@ private Q_SLOTS:
         QVERIFY(!body.showsCreateRow());
     }
 
+    // Under the pointer, the back arrow stays white on the bar's blue under a light round veil,
+    // as on the other pages, never inside a white square that hides it.
+    void theHoveredBackButtonKeepsItsArrow()
+    {
+        QTest::mouseClick(m_appBar->massImportButton(), Qt::LeftButton);
+        QPointer<MassImportRootPage> root;
+        QTRY_VERIFY((root = findVisible<MassImportRootPage>()) &&
+                    m_navigator->currentPage() == root && !root->graphicsEffect());
+        QToolButton* back = root->backButton();
+        QTest::mouseMove(back, back->rect().center());
+        if (!back->underMouse()) {
+            // The window system may not report the pointer: mark the button as under it.
+            back->setAttribute(Qt::WA_UnderMouse, true);
+        }
+        back->repaint();
+        const QImage shot =
+            m_window->grab(QRect(back->mapTo(m_window, QPoint(0, 0)), back->size())).toImage();
+        back->setAttribute(Qt::WA_UnderMouse, false);
+        QVERIFY(shot.save(QDir(m_shotsDir).filePath("mass_import_back_hovered.png")));
+        const auto bluish = [](const QColor& colour) {
+            return colour.blue() > colour.red() + 60;
+        };
+        // Above the arrow, inside the round, and in the corner outside it: blue.
+        QVERIFY(bluish(shot.pixelColor(shot.width() / 2, 4)));
+        QVERIFY(bluish(shot.pixelColor(1, 1)));
+        // Around the middle, the white arrow on blue.
+        int white = 0;
+        int blue = 0;
+        for (int y = shot.height() / 2 - 10; y <= shot.height() / 2 + 10; ++y) {
+            for (int x = shot.width() / 2 - 10; x <= shot.width() / 2 + 10; ++x) {
+                const QColor colour = shot.pixelColor(x, y);
+                white += colour.lightness() > 235 ? 1 : 0;
+                blue += bluish(colour) ? 1 : 0;
+            }
+        }
+        QVERIFY2(
+            white > 20 && blue > 100,
+            qPrintable(
+                QStringLiteral("%1 white and %2 blue pixels in the middle").arg(white).arg(blue)));
+    }
+
     void columnsFollowTheWindowWidth_data()
     {
         QTest::addColumn<int>("widthPx");

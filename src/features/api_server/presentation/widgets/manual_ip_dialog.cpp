@@ -87,11 +87,8 @@ ManualIpDialog::ManualIpDialog(QWidget* page)
     cardLayout->addSpacing(18);
     cardLayout->addLayout(buttons);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    // As tall as its content needs at the card's width.
+    setCentredCard(kCardWidthPx, kCardWidthPx);
 
     render();
 }

@@ -22,9 +22,12 @@
 #include "src/features/gateway/domain/usecases/gateway_use_cases.h"
 #include "src/features/log/domain/repositories/i_log_repository.h"
 
+#include <QCoreApplication>
+#include <QCoroProcess>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -39,6 +42,10 @@ namespace {
 
 constexpr int kProgressSizePx = 14;
 constexpr int kIconSizePx = 18;
+// How long the desktop's opener has to say that no program opens a file. An opener that hands
+// the file to the desktop ends at once; one that runs the program itself ends only with it, and
+// the file counts as opened.
+constexpr int kOpenerAnswerMs = 5000;
 
 // A hidden line of selectable text in the colour.
 QLabel* makeMessageLabel(QWidget* parent, const QString& objectName, const QColor& color)
@@ -389,6 +396,46 @@ std::optional<QString> ConnectivityGatewayLogsWidget::openFile(const QString& pa
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>>
+ConnectivityGatewayLogsWidget::openAndCheckFile(QString path, QString fileName)
+{
+    // The application's, not the dialog's: the program it starts may outlive the dialog.
+    QPointer<QProcess> opener = new QProcess(QCoreApplication::instance());
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    // An argument list, never a shell line.
+    const QString command = FileSystemService::openCommand();
+    const QStringList arguments{path};
+    const bool started =
+        co_await qCoro(opener.data()).start(command, arguments, QIODevice::ReadOnly);
+    if (!opener) {
+        co_return std::nullopt;
+    }
+    if (!started) {
+        opener->deleteLater();
+        co_return logFileOpenFailure(fileName, QStringLiteral("impossible de lancer ") + command);
+    }
+    const bool ended = co_await qCoro(opener.data()).waitForFinished(kOpenerAnswerMs);
+    if (!opener) {
+        co_return std::nullopt;
+    }
+    if (!ended) {
+        // Still running with the program it started: gone once it ends.
+        connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        co_return std::nullopt;
+    }
+    const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    opener->deleteLater();
+    if (opened) {
+        co_return std::nullopt;
+    }
+    co_return logFileOpenFailure(
+        fileName, QStringLiteral("aucune application n'a pu l'ouvrir, il est enregistré dans le "
+                                 "dossier ") +
+                      QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
+
 QCoro::Task<> ConnectivityGatewayLogsWidget::handleFetchLatestLog()
 {
     QPointer<ConnectivityGatewayLogsWidget> self(this);
@@ -399,8 +446,11 @@ QCoro::Task<> ConnectivityGatewayLogsWidget::handleFetchLatestLog()
             sl().get<GetLatestLogFileUseCase>();
         const LogFileEntity file = co_await useCase->execute();
         const SavedLogFile saved = saveLogFile(temporaryFolder(), file);
-        const std::optional<QString> openError =
-            saved.path ? openFile(*saved.path, file.fileName) : saved.error;
+        std::optional<QString> openError = saved.error;
+        if (saved.path) {
+            // Told when no program opens it, with where it is.
+            openError = co_await openAndCheckFile(*saved.path, file.fileName);
+        }
         if (openError && self) {
             setErrorText(openError);
         }

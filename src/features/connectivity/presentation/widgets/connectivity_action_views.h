@@ -121,6 +121,9 @@ private:
     QCoro::Task<> handleFetchAllLogs();
     // Opens a saved file; answers the error text when it could not.
     static std::optional<QString> openFile(const QString& path, const QString& fileName);
+    // Opens a saved file and waits a moment for the opener's answer; answers the error text, with
+    // the file's folder, when the opener could not start or found no program for it.
+    static QCoro::Task<std::optional<QString>> openAndCheckFile(QString path, QString fileName);
     void setErrorText(std::optional<QString> text);
     void setSavedText(std::optional<QString> text);
     void stopSaving();

@@ -38,13 +38,10 @@ LegacyImportDialog::LegacyImportDialog(QWidget* window, const QString& title, in
     m_cardLayout->setSpacing(16);
     m_cardLayout->addWidget(titleLabel);
     m_cardLayout->addWidget(m_buttonRow);
-    cardWidget->setFixedWidth(contentWidthPx + 48);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(cardWidget, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    const int cardWidthPx = contentWidthPx + 48;
+    cardWidget->setFixedWidth(cardWidthPx);
+    // As tall as its content needs at the card's width.
+    setCentredCard(cardWidthPx, cardWidthPx);
 }
 
 void LegacyImportDialog::setContent(QWidget* content)

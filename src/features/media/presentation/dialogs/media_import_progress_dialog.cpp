@@ -24,14 +24,11 @@ MediaImportProgressDialog::MediaImportProgressDialog(QWidget* context, Import im
     setObjectName(QStringLiteral("MediaImportProgressDialog"));
     card()->setStyleSheet(
         QStringLiteral("QWidget#DialogCard { background: white; border-radius: 28px; }"));
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(card(), 0, Qt::AlignHCenter);
-    outer->addStretch(1);
     auto* inner = new QVBoxLayout(card());
     inner->setContentsMargins(24, 24, 24, 24);
     showProgress(0, 0, std::nullopt);
-    Q_UNUSED(inner);
+    // As wide as the panel and as tall as its wrapped title needs at that width.
+    setCentredCard(0, QWIDGETSIZE_MAX);
 }
 
 void MediaImportProgressDialog::showProgress(int done, int total,

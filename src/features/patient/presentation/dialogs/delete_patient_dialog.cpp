@@ -72,7 +72,7 @@ DeletePatientDialog::DeletePatientDialog(QWidget* host, const PatientEntity& pat
     cardLayout->addSpacing(8);
     cardLayout->addLayout(buttons);
 
-    PatientDialogStyle::centreCard(this, cardWidget);
+    PatientDialogStyle::centreCard(this);
     render();
 }
 

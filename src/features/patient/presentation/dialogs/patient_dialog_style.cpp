@@ -1,13 +1,12 @@
 #include "src/features/patient/presentation/dialogs/patient_dialog_style.h"
 
+#include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/auth/presentation/widgets/progress_ring.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace orvanta {
 
@@ -92,13 +91,10 @@ bool PatientDialogStyle::isButtonBusy(const QPushButton* button)
     return button->property("busy").toBool();
 }
 
-void PatientDialogStyle::centreCard(QDialog* dialog, QWidget* card)
+void PatientDialogStyle::centreCard(ScrimDialog* dialog)
 {
-    auto* outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(40, 24, 40, 24);
-    outer->addStretch(1);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    // As tall as the wrapped texts need at the card's width.
+    dialog->setCentredCard(kCardWidthPx, kCardWidthPx);
 }
 
 } // namespace orvanta

@@ -5,13 +5,13 @@
 #include <QString>
 #include <QWidget>
 
-class QDialog;
 class QPushButton;
 class QWidget;
 
 namespace orvanta {
 
 class ProgressRing;
+class ScrimDialog;
 
 // Keeps a widget in the centre of the widget it watches.
 class ButtonCentre : public QObject {
@@ -53,8 +53,8 @@ public:
     // Shows the ring in place of the label (which keeps its room) or the label again.
     static void setButtonBusy(QPushButton* button, ProgressRing* ring, bool busy);
     static bool isButtonBusy(const QPushButton* button);
-    // Puts the card in the middle of the dialog.
-    static void centreCard(QDialog* dialog, QWidget* card);
+    // Puts the card, kCardWidthPx wide, in the middle of the dialog.
+    static void centreCard(ScrimDialog* dialog);
 };
 
 } // namespace orvanta

@@ -115,7 +115,7 @@ PatientNamesDialog::PatientNamesDialog(QWidget* host, const QString& title,
     cardLayout->addSpacing(20);
     cardLayout->addLayout(buttons);
 
-    PatientDialogStyle::centreCard(this, cardWidget);
+    PatientDialogStyle::centreCard(this);
     setBusy(false);
 }
 

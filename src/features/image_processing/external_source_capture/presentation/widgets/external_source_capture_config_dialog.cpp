@@ -119,10 +119,7 @@ ExternalSourceCaptureConfigDialog::ExternalSourceCaptureConfigDialog(QWidget* ho
     layout->addWidget(m_save, 0, Qt::AlignHCenter);
 
     // The card in the middle of the window, over the scrim.
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(card(), 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    setCentredCard(kWidthPx, kWidthPx);
 
     connect(m_picker, &QComboBox::activated, this,
             &ExternalSourceCaptureConfigDialog::onApplicationChosen);

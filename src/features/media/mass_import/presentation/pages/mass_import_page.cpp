@@ -420,10 +420,6 @@ void MassImportPage::onTransferStateChanged(const MassImportTransferState& state
             dialog->setDismissible(false);
             dialog->card()->setStyleSheet(
                 QStringLiteral("QWidget#DialogCard { background: white; border-radius: 28px; }"));
-            auto* outer = new QVBoxLayout(dialog);
-            outer->addStretch(1);
-            outer->addWidget(dialog->card(), 0, Qt::AlignHCenter);
-            outer->addStretch(1);
             auto* layout = new QVBoxLayout(dialog->card());
             layout->setContentsMargins(24, 24, 24, 24);
             layout->addWidget(new MediaImportProgressWidget(
@@ -431,6 +427,8 @@ void MassImportPage::onTransferStateChanged(const MassImportTransferState& state
                                                   std::nullopt, std::nullopt, std::nullopt,
                                                   std::nullopt, QStringLiteral("Préparation…")},
                 dialog->card()));
+            // As wide as the panel and as tall as its wrapped lines need at that width.
+            dialog->setCentredCard(0, QWIDGETSIZE_MAX);
             m_progressDialog = dialog;
             dialog->open();
         }

@@ -78,10 +78,9 @@ MassImportRootPage::MassImportRootPage(QWidget* parent, AppScope& scope)
     layout->setSpacing(0);
 
     auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("MassImportAppBar"));
+    // The application's app bar: its colour, and the light round veil of its hovered buttons.
+    bar->setObjectName(QStringLiteral("AppBar"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("QFrame#MassImportAppBar { background: %1; }")
-                           .arg(AppThemeData::primary().name()));
     bar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 0, 16, 0);
