@@ -1,6 +1,7 @@
 #include "platform/widgets/scrim_dialog.h"
 
 #include "platform/navigation/back_action.h"
+#include "platform/navigation/navigator.h"
 
 #include <QCoroSignal>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -122,18 +124,86 @@ void ScrimDialog::takeFocus()
         return;
     }
     m_focusBefore = focused;
-    // The first field to type in, else the dialog itself, so that Escape reaches it.
+    // The first field to type in, else the default button, else the dialog itself, so that
+    // Escape reaches it.
     for (QLineEdit* field : findChildren<QLineEdit*>()) {
         if (field->isVisibleTo(this) && field->isEnabled() && !field->isReadOnly()) {
             field->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     setFocus(Qt::OtherFocusReason);
+}
+
+bool ScrimDialog::canTakeFocusBack(const QWidget* widget) const
+{
+    return widget && widget != this && !isAncestorOf(widget) && widget->window() == window() &&
+           widget->isVisible() && widget->isEnabled();
+}
+
+QWidget* ScrimDialog::focusAfterClosing() const
+{
+    if (canTakeFocusBack(m_focusBefore)) {
+        return m_focusBefore;
+    }
+    QWidget* host = m_host;
+    if (!host) {
+        return nullptr;
+    }
+    // Over one part of a page: that part, or the nearest of its holders that is still shown.
+    for (QWidget* holder = host; holder && !holder->isWindow(); holder = holder->parentWidget()) {
+        if (canTakeFocusBack(holder)) {
+            return holder;
+        }
+    }
+    // Over the whole window: another dialog still shown over it (the last opened), else the
+    // page on top of the window's navigator; never a page under a scrim.
+    QWidget* top = window();
+    const auto insideOf = [top](const QWidget* widget, auto isHolder) {
+        for (QWidget* w = widget->parentWidget(); w && w != top; w = w->parentWidget()) {
+            if (isHolder(w)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto isDialog = [](const QWidget* w) {
+        return qobject_cast<const QDialog*>(w);
+    };
+    const auto isDialogOrNavigator = [](const QWidget* w) {
+        return qobject_cast<const QDialog*>(w) || qobject_cast<const Navigator*>(w);
+    };
+    QWidget* layer = nullptr;
+    for (QDialog* dialog : top->findChildren<QDialog*>()) {
+        if (canTakeFocusBack(dialog) && !insideOf(dialog, isDialog)) {
+            layer = dialog;
+        }
+    }
+    if (layer) {
+        return layer;
+    }
+    for (Navigator* navigator : top->findChildren<Navigator*>()) {
+        if (navigator->isVisible() && !insideOf(navigator, isDialogOrNavigator)) {
+            QWidget* page = navigator->currentPage();
+            return canTakeFocusBack(page) ? page : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 bool ScrimDialog::focusNextPrevChild(bool next)
 {
+    if (!isVisible()) {
+        // Closing: the keyboard leaves the dialog (see hideEvent), never for one of its hidden
+        // widgets.
+        return QDialog::focusNextPrevChild(next);
+    }
     // The dialog is a layer of its host's window, whose chain of focus goes on past the
     // dialog's last widget to the page under it: only this dialog's part of it is walked.
     QWidget* from = window()->focusWidget();
@@ -145,13 +215,19 @@ bool ScrimDialog::focusNextPrevChild(bool next)
     };
     for (QWidget* candidate = step(from); candidate && candidate != from;
          candidate = step(candidate)) {
-        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+        // Its widgets only, not the dialog itself, which shows no focus.
+        if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
+            candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) &&
+            !candidate->focusProxy()) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     }
-    // Nothing else here takes the keyboard: the dialog itself keeps it, so Escape still closes it.
+    // Nothing else here takes the keyboard: the focused widget keeps it while it can, else the
+    // dialog itself, so that Escape still closes it.
+    if (from != this && from->isVisibleTo(this) && from->isEnabled()) {
+        return true;
+    }
     setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -159,10 +235,21 @@ bool ScrimDialog::focusNextPrevChild(bool next)
 void ScrimDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    if (!isHidden()) {
+        // Hidden with its host (a page covered by another), not closed: it still knows where
+        // the keyboard goes back to.
+        return;
+    }
+    // Back where the keyboard was, or to the page when that widget is gone, hidden or disabled.
     QWidget* focused = window()->focusWidget();
     const bool focusWasHere = !focused || focused == this || isAncestorOf(focused);
-    if (focusWasHere && m_focusBefore && m_focusBefore->isVisible()) {
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    if (focusWasHere) {
+        if (QWidget* target = focusAfterClosing()) {
+            target->setFocus(Qt::OtherFocusReason);
+        } else if (focused) {
+            // No page to take it: the window holds it, never a hidden widget of this dialog.
+            focused->clearFocus();
+        }
     }
     m_focusBefore = nullptr;
 }

@@ -14,9 +14,11 @@ namespace orvanta {
 // a click on the scrim (outside the card) or Escape rejects it, unless it was made
 // non-dismissible. Escape, the mouse's back button and Alt+Left press its cancel button when it
 // has one (whether or not a click outside closes it), or go back in a navigator it holds. It
-// takes the keyboard while it is shown (the page below gets no keys) and
-// gives it back when it closes. Open it with openAndAwait() (or open() and await its finished
-// signal). Subclasses fill card().
+// takes the keyboard while it is shown (the page below gets no keys): its first field, else its
+// default button, else itself. When it closes, the keyboard goes back to the widget that had
+// it, or, when that widget is gone, hidden or disabled, to the host (the page on top of the
+// window's navigator when the host is the window). Open it with openAndAwait() (or open() and
+// await its finished signal). Subclasses fill card().
 class ScrimDialog : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +63,9 @@ protected:
 private:
     void coverHost();
     void takeFocus();
+    // Where the keyboard goes when the dialog closes: where it was before, else the page.
+    QWidget* focusAfterClosing() const;
+    bool canTakeFocusBack(const QWidget* widget) const;
     void placeCard();
 
     QPointer<QWidget> m_host;

@@ -7,6 +7,15 @@
 
 namespace orvanta {
 
+namespace {
+// The colour of a text button with the keyboard, on the dark surface.
+QColor focusTint(QColor colour)
+{
+    colour.setAlpha(41);
+    return colour;
+}
+} // namespace
+
 EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& texts,
                                      const ImageEditorTheme& theme)
     : ScrimDialog(host)
@@ -17,12 +26,16 @@ EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& text
         QStringLiteral("QWidget#DialogCard { background: %1; border-radius: 28px; }"
                        "QLabel#DialogTitle { color: %2; font-size: 22px; }"
                        "QLabel#DialogText { color: %3; font-size: 14px; }"
-                       "QPushButton { border: none; border-radius: 20px; font-size: 14px;"
-                       " font-weight: 600; padding: 10px 18px; }"
+                       "QPushButton { border: 2px solid transparent; border-radius: 20px;"
+                       " font-size: 14px; font-weight: 600; padding: 8px 16px; }"
                        "QPushButton#DialogCancelButton { background: transparent; color: %4; }"
-                       "QPushButton#DialogConfirmButton { background: %4; color: white; }")
+                       "QPushButton#DialogConfirmButton { background: %4; color: white; }"
+                       // The button Enter and Space press is ringed.
+                       "QPushButton:focus { border-color: %2; }"
+                       "QPushButton#DialogCancelButton:focus { background: %5; }")
             .arg(theme.surface.name(), theme.onSurface.name(),
-                 theme.secondaryText.name(QColor::HexArgb), theme.primary.lighter(140).name()));
+                 theme.secondaryText.name(QColor::HexArgb), theme.primary.lighter(140).name(),
+                 focusTint(theme.primary.lighter(140)).name(QColor::HexArgb)));
     auto* title = new QLabel(texts.closeWarningTitle, box);
     title->setObjectName(QStringLiteral("DialogTitle"));
     auto* message = new QLabel(texts.closeWarningMessage, box);
@@ -32,10 +45,12 @@ EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& text
     m_cancel->setObjectName(QStringLiteral("DialogCancelButton"));
     m_confirm = new QPushButton(texts.closeWarningConfirm, box);
     m_confirm->setObjectName(QStringLiteral("DialogConfirmButton"));
+    // Enter presses the focused button; at opening, "Quitter", the dialog's default.
     for (QPushButton* button : {m_cancel, m_confirm}) {
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
         button->setCursor(Qt::PointingHandCursor);
     }
+    m_confirm->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -857,6 +858,65 @@ private Q_SLOTS:
         // The state before the first step was dropped: the oldest left is the first step's.
         QCOMPARE(editor()->tiltRad(), radians(1.01));
         QVERIFY(editor()->hasChanges());
+    }
+
+    // The keyboard in "Modifications non sauvegardées": "Quitter" is the default and has the
+    // focus at opening, so Enter and Space press it; Tab goes round the two buttons, and the
+    // focused one is ringed.
+    void unsavedChangesDialogByKeyboard_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("enter") << 0 << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad enter") << 0 << int(Qt::Key_Enter) << true;
+        QTest::newRow("space") << 0 << int(Qt::Key_Space) << true;
+        QTest::newRow("tab, enter") << 1 << int(Qt::Key_Return) << false;
+        QTest::newRow("tab, space") << 1 << int(Qt::Key_Space) << false;
+        QTest::newRow("tab twice, enter") << 2 << int(Qt::Key_Return) << true;
+    }
+
+    void unsavedChangesDialogByKeyboard()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, leaves);
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        openScreen(plainJpeg(QSize(300, 200)));
+        click("CropToolButton");
+        click("RotateButton");
+        click("ApplyButton");
+        click("BackButton");
+        EditorCloseDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<EditorCloseDialog*>()) && dialog->isVisible());
+        QSignalSpy finished(dialog, &QDialog::finished);
+        QPushButton* confirm = dialog->confirmButton();
+        QPushButton* cancel = dialog->cancelButton();
+        QVERIFY(confirm->isDefault());
+        QTRY_VERIFY(confirm->hasFocus());
+        const QImage confirmFocused = confirm->grab().toImage();
+        const QImage cancelUnfocused = cancel->grab().toImage();
+        if (tabs == 0) {
+            QVERIFY(saveScreenshot(m_window, QStringLiteral("unsaved changes, keyboard.png")));
+        }
+        for (int tab = 0; tab < tabs; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QPushButton* focused = tabs % 2 == 0 ? confirm : cancel;
+        QTRY_VERIFY(focused->hasFocus());
+        if (tabs == 1) {
+            QVERIFY(saveScreenshot(m_window, QStringLiteral("unsaved changes, tab.png")));
+            // The ring follows the keyboard.
+            QVERIFY(confirm->grab().toImage() != confirmFocused);
+            QVERIFY(cancel->grab().toImage() != cancelUnfocused);
+        }
+        QTest::keyClick(focused, Qt::Key(key));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(),
+                 leaves ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QTRY_VERIFY(!m_window->findChild<EditorCloseDialog*>());
+        QCOMPARE(m_closed, leaves ? 1 : 0);
     }
 
     void unsavedChangesDialogOnlyWithChanges()

@@ -1,7 +1,7 @@
 // The ways back and the keys a new user tries on the patient page, its dialogs and the slideshow
 // it opens, against the fake practice server in a real window under a private X server: the
-// back arrow, Escape and the mouse's back button, the arrow keys right after opening, and the
-// name in large type after a rename.
+// back arrow, Escape and the mouse's back button, the arrow keys right after opening, the end
+// of the selection mode, and the name in large type after a rename.
 #include "tests/features/patient/patient_test_support.h"
 
 #include "platform/image/network_image_cache.h"
@@ -12,6 +12,7 @@
 #include "src/core/presentation/required_actions_notifier.h"
 #include "src/core/services/version_service.h"
 #include "src/features/home/presentation/pages/home_page.h"
+#include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/slideshow/pages/slideshow_page.h"
 #include "src/features/media/presentation/slideshow/providers/slideshow_provider.h"
@@ -32,6 +33,8 @@
 #include "src/features/patient/presentation/widgets/patient_widget.h"
 #include "src/features/user_settings/presentation/state/user_settings_notifier.h"
 #include "testing/practice_server/picture_renditions.h"
+#include "testing/screenshots.h"
+#include "testing/widgets/back_inputs.h"
 #include "tests/features/home/home_window.h"
 #include "tests/features/patient/patient_screens_test_support.h"
 
@@ -315,6 +318,50 @@ private Q_SLOTS:
         QVERIFY(server().requestsFor(FakePracticeServer::routeDeletePatient()).isEmpty());
         // The keyboard is back on the page: the next Escape goes back one page.
         press(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(m_navigator->currentPage(), static_cast<QWidget*>(m_home),
+                                  kWaitMs);
+    }
+
+    // In selection mode a way back ends the selection first, as "Quitter le mode sélection"
+    // does, and the page stays; the next one goes back to the home page.
+    void aWayBackEndsTheSelectionFirst_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("selectAll");
+        for (const char* input : {"escape", "mouse back button", "alt+left"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, all selected").arg(QLatin1String(input))))
+                << QString::fromLatin1(input) << true;
+        }
+        QTest::newRow("escape, nothing selected") << QStringLiteral("escape") << false;
+    }
+
+    void aWayBackEndsTheSelectionFirst()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, selectAll);
+        PatientDetailPage* page = openPatientPage();
+        QVERIFY(page);
+        const auto selection = m_fixture->scope().read(mediaSelectionNotifierProvider());
+        PatientDetailAppBar* bar = page->appBar();
+        QTest::mouseClick(bar->selectionModeButton(), Qt::LeftButton);
+        QTRY_VERIFY(selection->state().isSelectionMode);
+        QTRY_VERIFY(bar->closeSelectionButton()->isVisible());
+        if (selectAll) {
+            QTRY_VERIFY_WITH_TIMEOUT(bar->selectAllButton()->isEnabled(), kWaitMs);
+            QTest::mouseClick(bar->selectAllButton(), Qt::LeftButton);
+            QTRY_COMPARE(selection->state().selectedCount(), 2);
+            QCOMPARE(bar->title(), QStringLiteral("2 sélectionné(s)"));
+            QVERIFY(saveScreenshot(m_window, QStringLiteral("selection, %1.png").arg(input)));
+        }
+
+        sendBackInput(input, m_window, page);
+        QTRY_VERIFY(!selection->state().isSelectionMode);
+        QCOMPARE(selection->state().selectedCount(), 0);
+        QCOMPARE(m_navigator->currentPage(), static_cast<QWidget*>(page));
+        QTRY_VERIFY(bar->selectionModeButton()->isVisible());
+        QCOMPARE(bar->title(), QStringLiteral("Dupont Anne"));
+
+        sendBackInput(input, m_window, page);
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->currentPage(), static_cast<QWidget*>(m_home),
                                   kWaitMs);
     }

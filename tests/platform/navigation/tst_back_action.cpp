@@ -1,6 +1,8 @@
 // The one way back: Escape, the mouse's back button and Alt+Left do what a page's back control
 // or a dialog's cancel button does, in a page, a dialog that refuses a click outside, a layer
-// over the window and a text field inside each; a dialog with no way out stays open.
+// over the window and a text field inside each; a dialog with no way out stays open. When a
+// dialog closes, the keyboard goes back where it was, or to the page.
+#include "platform/async/wait_for.h"
 #include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/card_dialog.h"
@@ -200,6 +202,66 @@ private Q_SLOTS:
             QVERIFY(shown.untouched());
             QCOMPARE(m_navigator->depth(), 1);
         }
+    }
+
+    // A dialog that closes gives the keyboard back to the widget that had it, or, when that
+    // widget went away, was hidden or disabled meanwhile, to the page on top; never to a hidden
+    // button of the closed dialog, nor to nothing.
+    void theKeyboardGoesBackWhenADialogCloses_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("closedBy");
+        for (const char* meanwhile : {"nothing", "hidden", "disabled", "deleted"}) {
+            for (const char* closedBy : {"button", "escape"}) {
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, closed by %2")
+                                   .arg(QLatin1String(meanwhile), QLatin1String(closedBy))))
+                    << QString::fromLatin1(meanwhile) << QString::fromLatin1(closedBy);
+            }
+        }
+    }
+
+    void theKeyboardGoesBackWhenADialogCloses()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, closedBy);
+        QLineEdit* field = nullptr;
+        QWidget* page = pushPage(&field);
+        QTRY_COMPARE(m_navigator->currentPage(), page);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QPointer<QLineEdit> before(field);
+
+        auto* dialog = new CardDialog(m_window.get(), QStringLiteral("Suppression"));
+        QPushButton* cancel = dialog->addButton(QStringLiteral("Annuler"), kCancelResult);
+        dialog->setCancelButton(cancel);
+        dialog->addButton(QStringLiteral("Supprimer"), QDialog::Accepted);
+        QPointer<CardDialog> guard(dialog);
+        QCoro::Task<int> answer = ScrimDialog::openAndAwait(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Tab);
+        QTRY_VERIFY(cancel->hasFocus());
+        if (meanwhile == QLatin1String("hidden")) {
+            field->hide();
+        } else if (meanwhile == QLatin1String("disabled")) {
+            field->setEnabled(false);
+        } else if (meanwhile == QLatin1String("deleted")) {
+            delete field;
+        }
+        if (closedBy == QLatin1String("button")) {
+            QTest::keyClick(cancel, Qt::Key_Space);
+        } else {
+            QTest::keyClick(cancel, Qt::Key_Escape);
+        }
+        QCOMPARE(orvanta::waitFor(std::move(answer)), kCancelResult);
+        QTRY_VERIFY(!guard);
+
+        QWidget* expected = meanwhile == QLatin1String("nothing") ? before.data() : page;
+        QCOMPARE(m_window->focusWidget(), expected);
+        QVERIFY(QApplication::focusWidget() == expected);
+        // From there, Escape goes back one page.
+        QTest::keyClick(expected, Qt::Key_Escape);
+        QTRY_COMPARE(m_navigator->currentPage(), m_home);
     }
 
     // A cancel button that is disabled (the deletion running) refuses every way back too.

@@ -64,16 +64,22 @@ PatientDetailAppBar::PatientDetailAppBar(const PatientEntity& patient,
                       "PatientDeleteButton");
     m_import = action(QStringLiteral("add_photo_alternate"), QStringLiteral("Importer des médias"),
                       "PatientImportButton");
+    // The selection mode's actions make a bar of their own, whose close button is the page's
+    // way back while it shows (a way back nested deeper than the back arrow wins): Escape, the
+    // mouse's back button and Alt+Left end the selection before they leave the page.
+    m_selectionBar = new QWidget(this);
+    m_selectionBar->setObjectName(QStringLiteral("PatientSelectionBar"));
     m_selectAll = action(QStringLiteral("select_all"), QStringLiteral("Tout sélectionner"),
-                         "PatientSelectAllButton");
+                         "PatientSelectAllButton", m_selectionBar);
     m_download =
         action(QStringLiteral("download"), QStringLiteral("Télécharger les médias sélectionnés"),
-               "PatientDownloadSelectedButton");
+               "PatientDownloadSelectedButton", m_selectionBar);
     m_deleteSelected =
         action(QStringLiteral("delete"), QStringLiteral("Supprimer les sélectionnés"),
-               "PatientDeleteSelectedButton");
+               "PatientDeleteSelectedButton", m_selectionBar);
     m_closeSelection = action(QStringLiteral("close"), QStringLiteral("Quitter le mode sélection"),
-                              "PatientCloseSelectionButton");
+                              "PatientCloseSelectionButton", m_selectionBar);
+    markAsBackAction(m_closeSelection);
 
     auto* downloadMenu = new QMenu(m_download);
     downloadMenu->setObjectName(QStringLiteral("PatientDownloadMenu"));
@@ -97,10 +103,16 @@ PatientDetailAppBar::PatientDetailAppBar(const PatientEntity& patient,
     layout->addWidget(m_title, 1);
     layout->addWidget(m_zoom);
     layout->addSpacing(12);
-    for (QToolButton* button : {m_refresh, m_selectionMode, m_edit, m_delete, m_import, m_selectAll,
-                                m_download, m_deleteSelected, m_closeSelection}) {
+    for (QToolButton* button : {m_refresh, m_selectionMode, m_edit, m_delete, m_import}) {
         layout->addWidget(button);
     }
+    auto* selectionLayout = new QHBoxLayout(m_selectionBar);
+    selectionLayout->setContentsMargins(0, 0, 0, 0);
+    selectionLayout->setSpacing(layout->spacing());
+    for (QToolButton* button : {m_selectAll, m_download, m_deleteSelected, m_closeSelection}) {
+        selectionLayout->addWidget(button);
+    }
+    layout->addWidget(m_selectionBar);
 
     AppScope& scope = AppScope::instance();
     m_selection = scope.read(mediaSelectionNotifierProvider());
@@ -163,9 +175,9 @@ QString PatientDetailAppBar::titleFor(const PatientEntity& patient, bool showAdd
 }
 
 QToolButton* PatientDetailAppBar::action(const QString& icon, const QString& tooltip,
-                                         const char* objectName)
+                                         const char* objectName, QWidget* parent)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new QToolButton(parent ? parent : this);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
@@ -199,6 +211,7 @@ void PatientDetailAppBar::render()
         button->setVisible(!selecting);
     }
     m_import->setVisible(!selecting && bool(m_hooks.importMedias));
+    m_selectionBar->setVisible(selecting);
     m_selectAll->setVisible(selecting);
     m_download->setVisible(selecting && bool(m_hooks.downloadSelected));
     m_deleteSelected->setVisible(selecting && bool(m_hooks.deleteSelected));

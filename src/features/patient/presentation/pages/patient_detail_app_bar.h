@@ -58,7 +58,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QToolButton* action(const QString& icon, const QString& tooltip, const char* objectName);
+    QToolButton* action(const QString& icon, const QString& tooltip, const char* objectName,
+                        QWidget* parent = nullptr);
     void render();
     void showTitle();
     QList<MediaEntity> pictures() const;
@@ -89,6 +90,7 @@ private:
     QToolButton* m_edit = nullptr;
     QToolButton* m_delete = nullptr;
     QToolButton* m_import = nullptr;
+    QWidget* m_selectionBar = nullptr;
     QToolButton* m_selectAll = nullptr;
     QToolButton* m_download = nullptr;
     QToolButton* m_deleteSelected = nullptr;
