@@ -54,7 +54,7 @@ constexpr qreal kVisibleCapHeightPx = 6;
 // all, from one more decode of at most kMaxCloserBandPixels: a page of scattered words or dense
 // print costs what a name page costs.
 constexpr qint64 kMaxWholePagePixels = 3'000'000;
-constexpr int kMaxCloserReadings = 8;
+constexpr int kMaxCloserReadings = 6;
 constexpr qint64 kMaxCloserPixels = 2'000'000;
 constexpr qint64 kMaxCloserBandPixels = 25'000'000;
 // A picture the engine's layout finds more than kMaxLinesReadWhole lines in is a page full of

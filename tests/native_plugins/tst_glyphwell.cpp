@@ -507,7 +507,7 @@ private Q_SLOTS:
     }
 
     // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
-    // (the whole page once, and the rows of every part read closer once), at most ten pictures
+    // (the whole page once, and the rows of every part read closer once), at most eight pictures
     // given to the engine, of at most 7 megapixels in all. Pages full of text, of scattered
     // words, a strip of a hundred megapixels and a progressive file of the most scans accepted.
     void aPageCostsABoundedWorkWhateverItHolds_data()
@@ -556,7 +556,7 @@ private Q_SLOTS:
                                    .arg(work.engineReadings)
                                    .arg(work.enginePixels);
         QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
-        QVERIFY2(work.engineReadings <= 10, qPrintable(counts));
+        QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
         QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
         if (!mustRead.isEmpty()) {
             QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
