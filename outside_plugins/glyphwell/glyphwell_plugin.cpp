@@ -20,27 +20,37 @@ constexpr int kMaxWorkers = 4;
 
 const QString kInvalidArguments = QStringLiteral("INVALID_ARGUMENTS");
 
-RecognizedText recognizeSafely(RecognitionLibrary* library, const QString& path)
+// One picture's reading, and why the engine was unavailable when the library did not load.
+struct Reading {
+    RecognizedText recognized;
+    QString unavailableReason;
+};
+
+Reading recognizeSafely(RecognitionLibrary* library, const QString& path)
 {
     try {
-        RecognitionEngine* const engine = library->engine();
+        QString failure;
+        RecognitionEngine* const engine = library->engine(&failure);
         if (engine == nullptr) {
-            return {RecognizedText::Status::EngineUnavailable, {}};
+            return {{RecognizedText::Status::EngineUnavailable, {}}, failure};
         }
-        return engine->recognizeFile(path);
+        return {engine->recognizeFile(path), {}};
     } catch (...) {
-        return {RecognizedText::Status::Failed, {}};
+        return {{RecognizedText::Status::Failed, {}}, {}};
     }
 }
 
-void answerUnavailable(const MethodResult& result)
+// The reason, when known, goes in the details, for the application's log.
+void answerUnavailable(const QString& reason, const MethodResult& result)
 {
     result.error(QStringLiteral("OCR_UNAVAILABLE"),
-                 QStringLiteral("The text recognition engine could not be started"));
+                 QStringLiteral("The text recognition engine could not be started"),
+                 reason.isEmpty() ? QVariant() : QVariant(reason));
 }
 
-void answerOne(const RecognizedText& recognized, const MethodResult& result)
+void answerOne(const Reading& reading, const MethodResult& result)
 {
+    const RecognizedText& recognized = reading.recognized;
     switch (recognized.status) {
     case RecognizedText::Status::Read:
         result.success(recognized.text.isEmpty() ? QVariant() : QVariant(recognized.text));
@@ -50,7 +60,7 @@ void answerOne(const RecognizedText& recognized, const MethodResult& result)
                      QStringLiteral("The picture could not be read"));
         return;
     case RecognizedText::Status::EngineUnavailable:
-        answerUnavailable(result);
+        answerUnavailable(reading.unavailableReason, result);
         return;
     case RecognizedText::Status::Failed:
         result.error(QStringLiteral("OCR_FAILED"), QStringLiteral("Text recognition failed"));
@@ -58,21 +68,22 @@ void answerOne(const RecognizedText& recognized, const MethodResult& result)
     }
 }
 
-void answerBatch(const QStringList& paths, const QList<RecognizedText>& recognized,
+void answerBatch(const QStringList& paths, const QList<Reading>& readings,
                  const MethodResult& result)
 {
-    const bool unavailable =
-        std::any_of(recognized.cbegin(), recognized.cend(), [](const RecognizedText& item) {
-            return item.status == RecognizedText::Status::EngineUnavailable;
+    const auto unavailable =
+        std::find_if(readings.cbegin(), readings.cend(), [](const Reading& reading) {
+            return reading.recognized.status == RecognizedText::Status::EngineUnavailable;
         });
-    if (unavailable || recognized.size() != paths.size()) {
-        answerUnavailable(result);
+    if (unavailable != readings.cend() || readings.size() != paths.size()) {
+        answerUnavailable(
+            unavailable != readings.cend() ? unavailable->unavailableReason : QString(), result);
         return;
     }
     QVariantList answer;
     answer.reserve(paths.size());
     for (qsizetype index = 0; index < paths.size(); ++index) {
-        const RecognizedText& item = recognized.at(index);
+        const RecognizedText& item = readings.at(index).recognized;
         const bool hasText = item.status == RecognizedText::Status::Read && !item.text.isEmpty();
         answer.append(QVariantMap{
             {QStringLiteral("path"), paths.at(index)},
@@ -165,7 +176,7 @@ void GlyphwellPlugin::recognizeOne(const QString& path, const MethodResult& resu
     // The answer is given on the main thread, whatever thread the worker ran on.
     QtConcurrent::run(m_pool.get(), recognizeSafely, m_library.get(), path)
         .then(QCoreApplication::instance(),
-              [result](const RecognizedText& recognized) { answerOne(recognized, result); });
+              [result](const Reading& reading) { answerOne(reading, result); });
 }
 
 void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResult& result)
@@ -177,7 +188,7 @@ void GlyphwellPlugin::recognizeBatch(const QStringList& paths, const MethodResul
     RecognitionLibrary* library = m_library.get();
     QtConcurrent::mapped(m_pool.get(), paths, [library](const QString& path) {
         return recognizeSafely(library, path);
-    }).then(QCoreApplication::instance(), [paths, result](QFuture<RecognizedText> finished) {
+    }).then(QCoreApplication::instance(), [paths, result](QFuture<Reading> finished) {
         answerBatch(paths, finished.results(), result);
     });
 }

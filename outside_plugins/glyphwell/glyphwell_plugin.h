@@ -24,7 +24,8 @@ class RecognitionLibrary;
 // Recognition runs on worker threads of the plug-in's own pool; the answer comes later, on
 // the application's main thread. The recognition library (Tesseract and what it brings) is
 // loaded on a worker the first time a picture is read, so the plug-in costs the start-up nothing
-// but itself; while it cannot be loaded, readings answer as an engine that cannot start.
+// but itself; while it cannot be loaded, readings answer as an engine that cannot start
+// ("OCR_UNAVAILABLE", with the loader's reason as the details).
 class GLYPHWELL_EXPORT GlyphwellPlugin : public MethodCallDelegate {
 public:
     static constexpr const char* kChannelName = "orvanta/ocr";

@@ -34,28 +34,33 @@ QString RecognitionLibrary::pathBesidePlugin()
            QString::fromLatin1(kFileName);
 }
 
-RecognitionEngine* RecognitionLibrary::engine()
+RecognitionEngine* RecognitionLibrary::engine(QString* failure)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_engine) {
         return m_engine.get();
     }
-    if (!QFileInfo(m_path).isAbsolute()) {
-        qWarning("glyphwell: no absolute path for the text recognition library");
+    const auto fail = [failure](const QString& why) -> RecognitionEngine* {
+        qWarning("glyphwell: %s", qPrintable(why));
+        if (failure) {
+            *failure = why;
+        }
         return nullptr;
+    };
+    if (!QFileInfo(m_path).isAbsolute()) {
+        return fail(QStringLiteral("no absolute path for the text recognition library"));
     }
     // A library loaded once stays loaded; loading it again only hands back the same handle.
     void* const library = dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        qWarning("glyphwell: the text recognition library could not be loaded: %s", dlerror());
-        return nullptr;
+        return fail(QStringLiteral("the text recognition library could not be loaded: ") +
+                    QString::fromLocal8Bit(dlerror()));
     }
     void* const entry = dlsym(library, kCreateRecognitionEngineSymbol);
     if (entry == nullptr) {
-        qWarning("glyphwell: the text recognition library has no entry %s",
-                 kCreateRecognitionEngineSymbol);
         dlclose(library);
-        return nullptr;
+        return fail(QStringLiteral("the text recognition library has no entry ") +
+                    QLatin1String(kCreateRecognitionEngineSymbol));
     }
     m_engine.reset(reinterpret_cast<CreateRecognitionEngine>(entry)());
     return m_engine.get();

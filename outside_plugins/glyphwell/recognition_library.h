@@ -23,9 +23,9 @@ public:
     static QString pathBesidePlugin();
 
     // The engine, loading the library first; none when the library or its entry cannot be
-    // loaded, which the next call tries again. Blocks the calling thread while it loads; safe to
-    // call from several threads at once.
-    RecognitionEngine* engine();
+    // loaded, which the next call tries again, and then `failure`, when given, says why. Blocks
+    // the calling thread while it loads; safe to call from several threads at once.
+    RecognitionEngine* engine(QString* failure = nullptr);
 
 private:
     const QString m_path;

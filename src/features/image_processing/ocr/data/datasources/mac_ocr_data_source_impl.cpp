@@ -2,11 +2,31 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/platform_exception.h"
+#include "src/core/di/service_locator.h"
 #include "src/core/utils/require_json_map.h"
+#include "src/features/log/domain/repositories/i_log_repository.h"
+
+#include <atomic>
 
 namespace orvanta {
 
 namespace {
+
+// Whether the log already says that the engine is unavailable.
+std::atomic<bool> g_unavailableLogged{false};
+
+// The plug-in answers every reading while its engine cannot start (its library or Tesseract
+// missing) as an error, taken here as no text: the log says so once, with the plug-in's reason.
+void logUnavailableEngineOnce(const PlatformException& error)
+{
+    if (error.code() != QLatin1String("OCR_UNAVAILABLE") || !sl().isRegistered<ILogRepository>() ||
+        g_unavailableLogged.exchange(true)) {
+        return;
+    }
+    sl().get<ILogRepository>()->logWarning(
+        QStringLiteral("Text recognition is unavailable: every picture is read as holding no text"),
+        std::make_exception_ptr(error));
+}
 
 FormatException shapeError(const QString& what, const QVariant& value)
 {
@@ -49,7 +69,8 @@ QCoro::Task<std::optional<QString>> MacOcrDataSourceImpl::getRawOcrText(QString 
     QVariant answer;
     try {
         answer = co_await channel.invokeMethod(QStringLiteral("ocrText"), arguments);
-    } catch (const PlatformException&) {
+    } catch (const PlatformException& error) {
+        logUnavailableEngineOnce(error);
         co_return std::nullopt;
     }
     if (answer.isNull()) {
@@ -75,7 +96,8 @@ QCoro::Task<QList<OcrResultModel>> MacOcrDataSourceImpl::getRawOcrTextForImages(
     QVariant answer;
     try {
         answer = co_await channel.invokeMethod(QStringLiteral("ocrBatch"), arguments);
-    } catch (const PlatformException&) {
+    } catch (const PlatformException& error) {
+        logUnavailableEngineOnce(error);
         co_return QList<OcrResultModel>();
     }
     if (answer.isNull()) {

@@ -5,7 +5,8 @@
 namespace orvanta {
 
 // Text recognition over the channel "orvanta/ocr". An error answer of the plug-in counts as
-// no text (or an empty list); a missing plug-in and an answer of the wrong shape fail.
+// no text (or an empty list); the first answer that its engine is unavailable is written to the
+// log. A missing plug-in and an answer of the wrong shape fail.
 class MacOcrDataSourceImpl : public IOcrRemoteDataSource {
 public:
     static constexpr const char* kChannel = "orvanta/ocr";
