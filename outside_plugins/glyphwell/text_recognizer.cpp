@@ -57,6 +57,9 @@ constexpr qint64 kMaxWholePagePixels = 3'000'000;
 constexpr int kMaxCloserReadings = 6;
 constexpr qint64 kMaxCloserPixels = 2'000'000;
 constexpr qint64 kMaxCloserBandPixels = 25'000'000;
+// A line read longer than this is running text, not a name (names are kept from lines of 50
+// characters at most), and is not read again.
+constexpr qsizetype kMaxCloserLineCharacters = 60;
 // A picture the engine's layout finds more than kMaxLinesReadWhole lines in is a page full of
 // text (a letter, a form): of it, at most kMaxLinesReadApart lines are recognised, of at most
 // kMaxLineWidthsReadApart line heights in all, short lines (kShortLineWidths heights at most,
@@ -281,11 +284,15 @@ std::vector<PageLine> recognizedLines(tesseract::TessBaseAPI* api, QPointF origi
     return lines;
 }
 
-// The lines the engine's layout analysis finds in the picture it holds, in reading order.
+// The rows of text the engine finds in the picture it holds, in reading order, taking the
+// picture as one block: several times cheaper than its full layout analysis, whose search for
+// columns grows with the print on the page (a second of a core for a page full of text).
 std::vector<QRect> laidOutLines(tesseract::TessBaseAPI* api)
 {
     std::vector<QRect> boxes;
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     const std::unique_ptr<tesseract::PageIterator> lines(api->AnalyseLayout());
+    api->SetPageSegMode(tesseract::PSM_AUTO);
     if (!lines) {
         return boxes;
     }
@@ -358,10 +365,15 @@ std::vector<PageLine> readLines(tesseract::TessBaseAPI* api, const QImage& pictu
     const std::vector<QRect> laidOut =
         recognized == Lines::All ? std::vector<QRect>{} : laidOutLines(api);
     if (laidOut.size() <= static_cast<std::size_t>(kMaxLinesReadWhole)) {
-        // The engine recognises the lines it has just laid out.
+        // A picture of a few lines is recognised whole, with its full layout analysis.
+        if (!laidOut.empty()) {
+            api->SetRectangle(0, 0, picture.width(), picture.height());
+        }
         lines = recognizedLines(api, origin, scale);
         work.recognizedLines += static_cast<int>(lines.size());
     } else {
+        // Each row chosen is laid out on its own, so that the cells of a form it crosses are
+        // lines of their own again.
         for (const QRect& box : likeliestNameLines(laidOut, picture.size())) {
             const int margin = std::max(2, box.height() / 2);
             const QRect around = box.adjusted(-margin, -margin, margin, margin) & picture.rect();
@@ -565,7 +577,7 @@ std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const Jp
     std::vector<CloserReading> wanted;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const PageLine& line = lines[index];
-        if (!readTooSmall(line)) {
+        if (!readTooSmall(line) || line.text.size() > kMaxCloserLineCharacters) {
             continue;
         }
         const qreal scale = std::min(1.0, kCloserCapHeightPx / std::max(line.capHeightPx, 1.0));
