@@ -60,10 +60,11 @@ constexpr qint64 kMaxCloserBandPixels = 25'000'000;
 // A line read longer than this is running text, not a name (names are kept from lines of 50
 // characters at most), and is not read again.
 constexpr qsizetype kMaxCloserLineCharacters = 60;
-// A picture the engine's layout finds more than kMaxLinesReadWhole lines in is a page full of
-// text (a letter, a form): of it, at most kMaxLinesReadApart lines are recognised, of at most
-// kMaxLineWidthsReadApart line heights in all, short lines (kShortLineWidths heights at most,
-// two to four words) first.
+// A picture in which more than kMaxLinesReadWhole rows of text are found is a page full of text
+// (a letter, a form): of it, at most kMaxLinesReadApart rows are recognised, of at most
+// kMaxLineWidthsReadApart line heights in all, short rows (kShortLineWidths heights at most,
+// two to four words) first. The engine's cost grows with the text it recognises, not with the
+// pixels: a 24-megapixel page of 9-point print read whole at a quarter takes it 19 s.
 constexpr int kMaxLinesReadWhole = 12;
 constexpr int kMaxLinesReadApart = 8;
 constexpr qreal kMaxLineWidthsReadApart = 240;
