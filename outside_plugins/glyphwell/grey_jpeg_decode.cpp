@@ -83,12 +83,10 @@ void watchScans(j_common_ptr info)
     }
 }
 
-// The file's bytes held in memory, as libjpeg's own memory source reads them, except that it
-// notes where the decoder was when the data ran out.
+// The file's bytes held in memory, read as libjpeg's own memory source reads them, except that
+// the decoder's place is noted when the data runs out.
 struct MemorySource {
     jpeg_source_mgr manager{};
-    const JOCTET* bytes = nullptr;
-    std::size_t size = 0;
 };
 
 void startSource(j_decompress_ptr) {}
