@@ -1,4 +1,5 @@
 // Starts the real Orvanta executable on the test's own X server and looks at its window.
+#include "testing/mapped_libraries.h"
 #include "testing/test_paths.h"
 
 #include <QElapsedTimer>
@@ -153,24 +154,6 @@ QList<XWindow> startAndWaitForWindow(QProcess* orvanta, xcb_connection_t* connec
     }
     return windows;
 }
-
-// The file names of the shared libraries that the process `pid` has mapped.
-QSet<QString> mappedLibraries(qint64 pid)
-{
-    QSet<QString> libraries;
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return libraries;
-    }
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype fileStart = line.indexOf('/');
-        const QString name = QFile::decodeName(line.mid(fileStart)).trimmed().section('/', -1);
-        if (fileStart >= 0 && name.contains(QLatin1String(".so"))) {
-            libraries.insert(name);
-        }
-    }
-    return libraries;
-}
 } // namespace
 
 class TestOrvantaWindow : public QObject {
@@ -235,7 +218,7 @@ private Q_SLOTS:
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
         QProcess orvanta;
         QVERIFY(!startAndWaitForWindow(&orvanta, connection.get(), screen->root).isEmpty());
-        const QSet<QString> mapped = mappedLibraries(orvanta.processId());
+        const QSet<QString> mapped = orvanta::testing::mappedLibraries(orvanta.processId());
         orvanta.kill();
         QVERIFY(orvanta.waitForFinished(10000));
         const QStringList names(mapped.cbegin(), mapped.cend());

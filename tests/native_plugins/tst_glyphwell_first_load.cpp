@@ -9,6 +9,7 @@
 #include "src/core/di/service_locator.h"
 #include "src/features/image_processing/ocr/data/datasources/mac_ocr_data_source_impl.h"
 #include "src/features/log/data/repositories/log_repository_impl.h"
+#include "testing/mapped_libraries.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <memory>
 
 using namespace orvanta;
+using orvanta::testing::mappedLibraries;
 
 namespace {
 
@@ -31,24 +33,6 @@ const QString kChannel = QStringLiteral("orvanta/ocr");
 const QString kName = QStringLiteral("DUPONT Marie");
 const QString kUnavailableLine =
     QStringLiteral("Text recognition is unavailable: every picture is read as holding no text");
-
-// The file names of the shared libraries this process has mapped.
-QSet<QString> mappedLibraries()
-{
-    QSet<QString> libraries;
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return libraries;
-    }
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype fileStart = line.indexOf('/');
-        const QString name = QFile::decodeName(line.mid(fileStart)).trimmed().section('/', -1);
-        if (fileStart >= 0 && name.contains(QLatin1String(".so"))) {
-            libraries.insert(name);
-        }
-    }
-    return libraries;
-}
 
 // The mapped libraries whose names begin with one of `prefixes`.
 QStringList mappedAmong(const QStringList& prefixes)
