@@ -424,7 +424,7 @@ int nameLikeness(const QString& text)
             continue;
         }
         ++words;
-        capitalWord = capitalWord || (letters >= 2 && word == word.toUpper());
+        capitalWord = capitalWord || word == word.toUpper();
     }
     int likeness = 0;
     if (words >= 2 && words <= 4) {

@@ -551,13 +551,17 @@ private Q_SLOTS:
         ReadingWork work;
         const RecognizedText recognized = recognizer.recognizeFile(path, &work);
         QCOMPARE(recognized.status, RecognizedText::Status::Read);
-        const QString counts = QStringLiteral("%1 decodes, %2 engine readings of %3 pixels")
-                                   .arg(work.fileDecodes)
-                                   .arg(work.engineReadings)
-                                   .arg(work.enginePixels);
+        const QString counts =
+            QStringLiteral("%1 decodes of %4 pixels, %2 engine readings of %3 pixels")
+                .arg(work.fileDecodes)
+                .arg(work.engineReadings)
+                .arg(work.enginePixels)
+                .arg(work.decodedPixels);
         QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
         QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
         QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
+        // The whole page at no more than 3 megapixels, the rows read closer at no more than 25.
+        QVERIFY2(work.decodedPixels <= 28'000'000, qPrintable(counts));
         if (!mustRead.isEmpty()) {
             QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
                      qPrintable(recognized.text.left(400)));
