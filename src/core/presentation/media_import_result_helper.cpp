@@ -1,7 +1,8 @@
 #include "src/core/presentation/media_import_result_helper.h"
 
+#include "platform/widgets/elided_label.h"
 #include "platform/widgets/material_icons.h"
-#include "platform/widgets/plain_tool_tip.h"
+#include "platform/widgets/selectable_wrapping_text.h"
 #include "platform/widgets/wrap_layout.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
@@ -22,6 +23,8 @@ namespace orvanta {
 namespace {
 constexpr int kCardMinWidthPx = 520;
 constexpr int kContentMaxHeightPx = 360;
+// About one row: what the rows keep in the smallest window, the rest scrolling.
+constexpr int kContentMinHeightPx = 60;
 constexpr int kScrollBarAllowancePx = 16;
 constexpr int kCardMaxWidthPx = 640;
 constexpr int kCardPaddingPx = 24;
@@ -67,6 +70,31 @@ QPushButton* buildCard(ScrimDialog* dialog, const QString& titleText, QWidget* c
     return close;
 }
 
+// The result's rows: as tall as they are up to a limit past which they scroll, and shorter,
+// scrolling, when the window leaves the dialog less room.
+class ResultRowsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    void setWantedHeight(int heightPx)
+    {
+        m_wantedHeightPx = heightPx;
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(QScrollArea::sizeHint().width(), m_wantedHeightPx);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(QScrollArea::minimumSizeHint().width(),
+                     std::min(m_wantedHeightPx, kContentMinHeightPx));
+    }
+
+private:
+    int m_wantedHeightPx = 0;
+};
+
 QWidget* badge(const QColor& colour, const QString& text, QWidget* parent)
 {
     auto* pill = new QWidget(parent);
@@ -102,7 +130,7 @@ MediaImportResultDialog::MediaImportResultDialog(QWidget* window, PatientEntity 
     , m_result(std::move(result))
 {
     setObjectName(QStringLiteral("MediaImportResultDialog"));
-    auto* scroll = new QScrollArea(card());
+    auto* scroll = new ResultRowsScrollArea(card());
     scroll->setObjectName(QStringLiteral("ImportResultContent"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -133,7 +161,7 @@ MediaImportResultDialog::MediaImportResultDialog(QWidget* window, PatientEntity 
     scroll->setVisible(!empty);
     const int contentWidthPx = kCardMinWidthPx - 2 * kCardPaddingPx - kScrollBarAllowancePx;
     const int contentHeightPx = content->heightForWidth(contentWidthPx);
-    scroll->setMinimumHeight(
+    scroll->setWantedHeight(
         empty ? 0
               : std::min(kContentMaxHeightPx,
                          (contentHeightPx > 0 ? contentHeightPx : content->sizeHint().height()) +
@@ -156,12 +184,11 @@ MediaImportPathDialog::MediaImportPathDialog(QWidget* window, const QString& fil
     : ScrimDialog(window)
 {
     setObjectName(QStringLiteral("MediaImportPathDialog"));
-    auto* path = new QLabel(filePath, card());
+    // A long file name has no blank to wrap at: it is broken inside so that it shows whole.
+    auto* path = new SelectableWrappingText(filePath, card());
     path->setObjectName(QStringLiteral("FullPathText"));
-    path->setTextFormat(Qt::PlainText);
-    path->setWordWrap(true);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    path->setStyleSheet(QStringLiteral("color: #44474F; font-size: 14px;"));
+    path->setStyleSheet(
+        QStringLiteral("color: #44474F; font-size: 14px; background: transparent;"));
     m_closeButton = buildCard(this, QStringLiteral("Chemin complet du fichier"), path);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
@@ -236,13 +263,15 @@ QWidget* MediaImportResultHelper::buildErrorRow(QWidget* context, const QString&
         }
     });
 
-    auto* name = new QLabel(box);
+    // Cut at the width the row gives it, so that a long name never widens the row past the
+    // dialog; the whole name is its tooltip while it is cut.
+    auto* name = new ElidedLabel(QFileInfo(filePath).fileName(), box);
     name->setObjectName(QStringLiteral("ImportErrorFileName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("color: #1B1B1F; font-size: 12px; font-weight: bold;"));
-    const QString baseName = QFileInfo(filePath).fileName();
-    name->setText(name->fontMetrics().elidedText(baseName, Qt::ElideRight, 420));
-    name->setToolTip(plainToolTip(baseName));
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(12);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    name->setTextColor(QColor(0x1B, 0x1B, 0x1F));
     auto* text = new QLabel(message, box);
     text->setObjectName(QStringLiteral("ImportErrorMessage"));
     text->setTextFormat(Qt::PlainText);

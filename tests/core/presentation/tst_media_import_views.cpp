@@ -1,13 +1,19 @@
 #include "platform/state/app_scope.h"
+#include "platform/widgets/elided_label.h"
+#include "platform/widgets/selectable_wrapping_text.h"
 #include "src/core/presentation/media_import_progress_widget.h"
 #include "src/core/presentation/media_import_result_helper.h"
 #include "src/features/media/presentation/media_list/providers/media_list_scroll_provider.h"
 #include "testing/screenshots.h"
+#include "testing/widgets/shown_whole.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,7 +106,7 @@ private Q_SLOTS:
                  QStringList({"3 fichier(s) importé(s)", "2 fichier(s) en erreur"}));
         const auto rows = dialog->findChildren<QWidget*>(QStringLiteral("ImportErrorRow"));
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0]->findChild<QLabel*>(QStringLiteral("ImportErrorFileName"))->text(),
+        QCOMPARE(rows[0]->findChild<ElidedLabel*>(QStringLiteral("ImportErrorFileName"))->text(),
                  QStringLiteral("IMG_0042.JPG"));
         QCOMPARE(rows[1]->findChild<QLabel*>(QStringLiteral("ImportErrorMessage"))->text(),
                  QStringLiteral("Fichier non trouvé"));
@@ -112,7 +118,7 @@ private Q_SLOTS:
         QTest::mouseClick(pathButton, Qt::LeftButton);
         MediaImportPathDialog* path = nullptr;
         QTRY_VERIFY((path = m_window->findChild<MediaImportPathDialog*>()) && path->isVisible());
-        auto* fullPath = path->findChild<QLabel*>(QStringLiteral("FullPathText"));
+        auto* fullPath = path->findChild<SelectableWrappingText*>(QStringLiteral("FullPathText"));
         QCOMPARE(fullPath->text(), result.errors[0].filePath);
         QVERIFY(fullPath->textInteractionFlags() & Qt::TextSelectableByMouse);
         saveShot(m_window, QStringLiteral("import_full_path_dialog"));
@@ -132,31 +138,44 @@ private Q_SLOTS:
     void aWrappedFullPathShowsWhole_data()
     {
         QTest::addColumn<QSize>("windowSize");
-        QTest::newRow("1280 x 720") << QSize(1280, 720);
-        QTest::newRow("640 x 360") << QSize(640, 360);
+        QTest::addColumn<QString>("filePath");
+        const QString folders =
+            QStringLiteral("/home/anne/Images/Cabinet du Dr Martin/Séances de suivi 2024/mars "
+                           "2024/Zoé Martin/");
+        const QString spaced = folders + QStringLiteral("IMG_20240305_174512_0042.JPG");
+        // A file name longer than a line, without a blank to break it at.
+        const QString longName =
+            folders + QStringLiteral("2024-03-05_seance_de_suivi_orthodontique_photo_intra_"
+                                     "buccale_machoire_superieure_vue_de_profil.jpg");
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << spaced;
+        QTest::newRow("640 x 360") << QSize(640, 360) << spaced;
+        QTest::newRow("long name 1280 x 720") << QSize(1280, 720) << longName;
+        QTest::newRow("long name 640 x 360") << QSize(640, 360) << longName;
     }
 
     void aWrappedFullPathShowsWhole()
     {
         QFETCH(QSize, windowSize);
+        QFETCH(QString, filePath);
         m_window->resize(windowSize);
-        const QString filePath =
-            QStringLiteral("/home/anne/Images/Cabinet du Dr Martin/Séances de suivi 2024/mars "
-                           "2024/Zoé Martin/IMG_20240305_174512_0042.JPG");
         MediaImportPathDialog* dialog =
             MediaImportResultHelper::showFullPathDialog(m_window, filePath);
         QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
         QCoreApplication::processEvents();
-        saveShot(m_window, QStringLiteral("import_full_path_dialog_%1x%2")
-                               .arg(windowSize.width())
-                               .arg(windowSize.height()));
+        saveShot(m_window, QStringLiteral("import_full_path_dialog_") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
         QWidget* card = dialog->card();
         const auto* title = card->findChild<QLabel*>(QStringLiteral("DialogTitle"));
-        const auto* path = card->findChild<QLabel*>(QStringLiteral("FullPathText"));
+        const auto* path = card->findChild<SelectableWrappingText*>(QStringLiteral("FullPathText"));
         QVERIFY(title && path);
         QCOMPARE(path->text(), filePath);
         QCOMPARE(dialog->geometry(), m_window->rect());
         QVERIFY(dialog->rect().contains(card->geometry()));
+        // No part of the path is wider than its line.
+        QVERIFY2(path->minimumSizeHint().width() <= path->width(),
+                 qPrintable(QStringLiteral("%1 px wide at least, in %2 px")
+                                .arg(path->minimumSizeHint().width())
+                                .arg(path->width())));
         // The path takes more than one line.
         QVERIFY(path->heightForWidth(path->width()) > 3 * path->fontMetrics().height() / 2);
         QVERIFY(title->height() >= title->sizeHint().height());
@@ -176,9 +195,69 @@ private Q_SLOTS:
         }
         QVERIFY(title->geometry().bottom() < path->geometry().top());
         QVERIFY(path->geometry().bottom() < close->geometry().top());
+        // Every character in view: no line wider than the text's width, nothing to scroll to.
+        QVERIFY(path->document()->idealWidth() <= path->viewport()->width());
+        QCOMPARE(path->verticalScrollBar()->maximum(), 0);
         QPointer<MediaImportPathDialog> guard(dialog);
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(!guard);
+    }
+
+    // The rows keep their whole box, right border included, inside the dialog at the window's
+    // first size and at the smallest it may take, also for a file name longer than a row.
+    void errorRowsShowWhole_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+
+    void errorRowsShowWhole()
+    {
+        QFETCH(QSize, windowSize);
+        m_window->resize(windowSize);
+        // More rows than the dialog has room for: they scroll.
+        MediaImportResult result{1, QDateTime::currentDateTimeUtc(), {}};
+        result.errors.append(
+            {QStringLiteral("/home/anne/Images/2024-03-05_seance_de_suivi_orthodontique_photo_"
+                            "intra_buccale_machoire_superieure_vue_de_profil.jpg"),
+             QStringLiteral("Type de fichier non supporté")});
+        for (int i = 0; i < 7; ++i) {
+            result.errors.append({QStringLiteral("/media/usb/IMG_005%1.jpg").arg(i),
+                                  QStringLiteral("Fichier non trouvé")});
+        }
+        MediaImportResultDialog* dialog = showResult(result);
+        QVERIFY(dialog);
+        QCoreApplication::processEvents();
+        saveShot(m_window, QStringLiteral("import_result_rows_") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        const auto boxes = dialog->findChildren<QWidget*>(QStringLiteral("ImportErrorBox"));
+        QCOMPARE(boxes.size(), 8);
+        QList<const QWidget*> parts{dialog->closeButton()};
+        for (const QWidget* box : boxes.mid(0, 2)) {
+            parts.append(box);
+            parts.append(box->findChild<QToolButton*>(QStringLiteral("ShowFullPathButton")));
+        }
+        QVERIFY2(testing::notShownWhole(parts).isEmpty(),
+                 qPrintable(testing::notShownWhole(parts)));
+        // The long name is cut with an ellipsis inside its row, the short one is whole.
+        const auto* longName =
+            boxes[0]->findChild<ElidedLabel*>(QStringLiteral("ImportErrorFileName"));
+        QVERIFY(longName->isElided());
+        QVERIFY(longName->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(longName->geometry().right() < boxes[0]->width() - 8);
+        QVERIFY(
+            !boxes[1]->findChild<ElidedLabel*>(QStringLiteral("ImportErrorFileName"))->isElided());
+        // The rows come above "Fermer", the last ones into view by scrolling.
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("ImportResultContent"));
+        QVERIFY2(testing::notShownWhole(scroll).isEmpty(),
+                 qPrintable(testing::notShownWhole(scroll)));
+        QVERIFY(scroll->geometry().bottom() < dialog->closeButton()->geometry().top());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->ensureWidgetVisible(boxes.last(), 0, 0);
+        QCoreApplication::processEvents();
+        QVERIFY2(testing::notShownWhole(boxes.last()).isEmpty(),
+                 qPrintable(testing::notShownWhole(boxes.last())));
     }
 
     void aClickOutsideClosesWithoutScrolling()

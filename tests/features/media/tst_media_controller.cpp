@@ -1,4 +1,5 @@
 #include "platform/widgets/card_dialog.h"
+#include "platform/widgets/elided_label.h"
 #include "platform/widgets/toast_host.h"
 #include "platform/widgets/toast_widget.h"
 #include "src/core/presentation/media_import_progress_widget.h"
@@ -83,10 +84,10 @@ QList<QPair<QString, QString>> resultRows(QWidget* dialog)
 {
     QList<QPair<QString, QString>> rows;
     for (QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("ImportErrorRow"))) {
-        auto* name = row->findChild<QLabel*>(QStringLiteral("ImportErrorFileName"));
+        auto* name = row->findChild<ElidedLabel*>(QStringLiteral("ImportErrorFileName"));
         auto* message = row->findChild<QLabel*>(QStringLiteral("ImportErrorMessage"));
         if (name && message) {
-            rows.append({name->toolTip(), message->text()});
+            rows.append({name->text(), message->text()});
         }
     }
     return rows;
