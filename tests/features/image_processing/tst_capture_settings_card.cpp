@@ -16,6 +16,7 @@
 #include "src/features/image_processing/external_source_capture/presentation/widgets/saved_preview_with_overlay.h"
 #include "testing/logging/recording_log_repository.h"
 #include "testing/screenshots.h"
+#include "testing/widgets/shown_whole.h"
 #include "tests/features/image_processing/capture_test_support.h"
 
 #include <QComboBox>
@@ -247,6 +248,60 @@ private Q_SLOTS:
             return label->text().startsWith(QStringLiteral("Cliquez sur \"Configurer\""));
         }));
         QVERIFY(testing::saveScreenshot(m_window.get(), QStringLiteral("card_nothing_stored.png")));
+    }
+
+    // At the window's first size and at the smallest it may take, the dialog fits the window:
+    // the drawing area gives up height so that the application choice, its refresh and
+    // "Sauvegarder" stay on screen, and the picture is drawn whole inside the area.
+    void theDialogFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+
+    void theDialogFitsTheWindow()
+    {
+        QFETCH(QSize, windowSize);
+        m_source->permission = true;
+        m_source->apps = {
+            QVariantMap{{QStringLiteral("displayName"), QStringLiteral("Dossier Patient")},
+                        {QStringLiteral("id"), QStringLiteral("dossier.42")}}};
+        m_source->pictures.insert(QStringLiteral("dossier.42"),
+                                  windowPicture(1600, 1000, QStringLiteral("DUPONT Jean")));
+        m_source->captures = 0;
+        m_window->resize(windowSize);
+        auto* dialog = new ExternalSourceCaptureConfigDialog(m_window.get());
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->applicationPicker()->count(), 1, kWaitMs);
+        const QString size =
+            QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height());
+        QVERIFY(testing::saveScreenshot(m_window.get(),
+                                        QStringLiteral("dialog_no_capture_%1.png").arg(size)));
+        const QList<const QWidget*> controls{dialog->applicationPicker(), dialog->refreshButton(),
+                                             dialog->drawingArea(), dialog->saveButton()};
+        QVERIFY2(testing::notShownWhole(controls).isEmpty(),
+                 qPrintable(testing::notShownWhole(controls)));
+
+        dialog->applicationPicker()->setCurrentIndex(0);
+        Q_EMIT dialog->applicationPicker()->activated(0);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->capture().has_value() && !dialog->isCapturing(), kWaitMs);
+        QVERIFY(testing::saveScreenshot(m_window.get(),
+                                        QStringLiteral("dialog_capture_%1.png").arg(size)));
+        QVERIFY2(testing::notShownWhole(controls).isEmpty(),
+                 qPrintable(testing::notShownWhole(controls)));
+        // The dialog keeps its full size where the window has room for it.
+        if (windowSize == QSize(1280, 720)) {
+            QCOMPARE(dialog->card()->size(), QSize(ExternalSourceCaptureConfigDialog::kWidthPx,
+                                                   ExternalSourceCaptureConfigDialog::kHeightPx));
+        }
+        QVERIFY(dialog->drawingArea()->height() > 100);
+        QVERIFY(dialog->refreshButton()->isEnabled());
+        QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isCapturing(), kWaitMs);
+        QCOMPARE(m_source->captures, 2);
+        delete dialog;
     }
 
     // The whole configuration: pick the application, draw the rectangle, save; a failed

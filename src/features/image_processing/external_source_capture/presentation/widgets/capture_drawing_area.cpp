@@ -23,6 +23,12 @@ void CaptureDrawingArea::setCapture(const QImage& picture)
     Q_EMIT rectangleChanged();
 }
 
+void CaptureDrawingArea::setPreferredSize(const QSize& size)
+{
+    m_preferredSize = size;
+    updateGeometry();
+}
+
 void CaptureDrawingArea::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);

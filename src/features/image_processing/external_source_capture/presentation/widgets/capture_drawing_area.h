@@ -21,6 +21,9 @@ public:
 
     // A new picture clears the rectangle.
     void setCapture(const QImage& picture);
+    // The room it asks for; its holder may give it less.
+    void setPreferredSize(const QSize& size);
+    QSize sizeHint() const override { return m_preferredSize; }
     const std::optional<QRectF>& rectangle() const { return m_rectangle; }
 
 Q_SIGNALS:
@@ -34,6 +37,7 @@ protected:
 private:
     QImage m_picture;
     std::optional<QRectF> m_rectangle;
+    QSize m_preferredSize;
 };
 
 } // namespace orvanta

@@ -80,7 +80,9 @@ ExternalSourceCaptureConfigDialog::ExternalSourceCaptureConfigDialog(QWidget* ho
     : ScrimDialog(host)
 {
     setObjectName(QStringLiteral("ExternalSourceCaptureConfigDialog"));
-    card()->setFixedSize(kWidthPx, kHeightPx);
+    // Its full size where the window has room for it; in a smaller window the card shrinks and
+    // the drawing area gives up what is missing, so that every control stays on screen.
+    card()->setMaximumSize(kWidthPx, kHeightPx);
     card()->setStyleSheet(
         QStringLiteral("QWidget#DialogCard { background: white; border-radius: 12px; }"));
     auto* layout = new QVBoxLayout(card());
@@ -110,6 +112,7 @@ ExternalSourceCaptureConfigDialog::ExternalSourceCaptureConfigDialog(QWidget* ho
     m_instruction->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_instruction);
     m_drawingArea = new CaptureDrawingArea(card());
+    m_drawingArea->setPreferredSize(QSize(kWidthPx, kHeightPx));
     layout->addWidget(m_drawingArea, 1);
     layout->addWidget(divider(card()));
     m_save = new QPushButton(QStringLiteral("Sauvegarder"), card());
