@@ -1,5 +1,6 @@
 #include "src/core/presentation/media_import_result_helper.h"
 
+#include "platform/widgets/content_scroll_area.h"
 #include "platform/widgets/elided_label.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/selectable_wrapping_text.h"
@@ -23,8 +24,6 @@ namespace orvanta {
 namespace {
 constexpr int kCardMinWidthPx = 520;
 constexpr int kContentMaxHeightPx = 360;
-// About one row: what the rows keep in the smallest window, the rest scrolling.
-constexpr int kContentMinHeightPx = 60;
 constexpr int kScrollBarAllowancePx = 16;
 constexpr int kCardMaxWidthPx = 640;
 constexpr int kCardPaddingPx = 24;
@@ -70,31 +69,6 @@ QPushButton* buildCard(ScrimDialog* dialog, const QString& titleText, QWidget* c
     return close;
 }
 
-// The result's rows: as tall as they are up to a limit past which they scroll, and shorter,
-// scrolling, when the window leaves the dialog less room.
-class ResultRowsScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-    void setWantedHeight(int heightPx)
-    {
-        m_wantedHeightPx = heightPx;
-        updateGeometry();
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(QScrollArea::sizeHint().width(), m_wantedHeightPx);
-    }
-    QSize minimumSizeHint() const override
-    {
-        return QSize(QScrollArea::minimumSizeHint().width(),
-                     std::min(m_wantedHeightPx, kContentMinHeightPx));
-    }
-
-private:
-    int m_wantedHeightPx = 0;
-};
-
 QWidget* badge(const QColor& colour, const QString& text, QWidget* parent)
 {
     auto* pill = new QWidget(parent);
@@ -130,7 +104,8 @@ MediaImportResultDialog::MediaImportResultDialog(QWidget* window, PatientEntity 
     , m_result(std::move(result))
 {
     setObjectName(QStringLiteral("MediaImportResultDialog"));
-    auto* scroll = new ResultRowsScrollArea(card());
+    // As tall as the rows up to a limit; shorter, scrolling, in a small window.
+    auto* scroll = new ContentScrollArea(card());
     scroll->setObjectName(QStringLiteral("ImportResultContent"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

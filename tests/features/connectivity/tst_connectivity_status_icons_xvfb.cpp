@@ -22,6 +22,7 @@
 #include "testing/test_config.h"
 #include "testing/tls/test_certificates.h"
 #include "testing/widgets/plain_text_label.h"
+#include "testing/widgets/shown_whole.h"
 
 #include "src/features/api_server/application/api_server_web_socket_service.h"
 #include "testing/screenshots.h"
@@ -32,6 +33,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +87,24 @@ QStringList openedPaths(const QString& opener)
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The lowest widget shown in the dialog's column of lines (its action view included).
+const QWidget* lastShownLine(const ConnectivityDialog* dialog)
+{
+    const QWidget* last = nullptr;
+    const auto* scroll = dialog->findChild<QScrollArea*>();
+    if (!scroll || !scroll->widget()) {
+        return nullptr;
+    }
+    for (const QWidget* child : scroll->widget()->findChildren<QWidget*>()) {
+        if (child->isVisible() &&
+            (!last || child->mapTo(scroll->widget(), QPoint(0, child->height())).y() >
+                          last->mapTo(scroll->widget(), QPoint(0, last->height())).y())) {
+            last = child;
+        }
+    }
+    return last;
+}
+
 template <typename T> T* findOpen(QWidget* window)
 {
     for (T* widget : window->findChildren<T*>()) {
@@ -116,6 +137,8 @@ private Q_SLOTS:
     void theLatestLogSaysWhereItIsWhenNothingOpensIt();
     void gatewayLogsStopWithTheirDialog();
     void outsideTextShowsAsItIs();
+    void dialogsAreAsTallAsTheirContent_data();
+    void dialogsAreAsTallAsTheirContent();
 
 private:
     void shoot(QWidget* widget, const QString& name)
@@ -630,6 +653,61 @@ void TestConnectivityStatusIcons::outsideTextShowsAsItIs()
     QVERIFY2(error->text().contains(kMarkupText), qPrintable(error->text()));
     QVERIFY(showsAsPlainText(error));
     shoot(m_window.get(), QStringLiteral("dialog_gateway_markup"));
+    dialog->reject();
+}
+
+void TestConnectivityStatusIcons::dialogsAreAsTallAsTheirContent_data()
+{
+    QTest::addColumn<int>("peer");
+    QTest::addColumn<QSize>("windowSize");
+    const QList<QPair<const char*, ConnectivityStatusIcons::Peer>> peers{
+        {"server", ConnectivityStatusIcons::ApiServer},
+        {"websocket", ConnectivityStatusIcons::WebSocket},
+        {"access point", ConnectivityStatusIcons::AccessPoint},
+        {"gateway", ConnectivityStatusIcons::Gateway}};
+    for (const auto& [name, peer] : peers) {
+        for (const QSize size : {QSize(1280, 720), QSize(640, 360)}) {
+            QTest::addRow("%s %dx%d", name, size.width(), size.height())
+                << static_cast<int>(peer) << size;
+        }
+    }
+}
+
+// "Fermer" comes right under the last line or action, with the card's usual spacing between,
+// and the whole dialog shows inside the window, its lines scrolling when the window is short.
+void TestConnectivityStatusIcons::dialogsAreAsTallAsTheirContent()
+{
+    QFETCH(int, peer);
+    QFETCH(QSize, windowSize);
+    m_window->resize(windowSize);
+    sl().get<ApiServerConfig>()->setServerIp(QStringLiteral("192.168.1.20"));
+    const auto which = static_cast<ConnectivityStatusIcons::Peer>(peer);
+    QTest::mouseClick(icons()->icon(which), Qt::LeftButton);
+    ConnectivityDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = findOpen<ConnectivityDialog>(m_window.get())) != nullptr);
+    QCoreApplication::processEvents();
+    shoot(m_window.get(), QStringLiteral("dialog_fit_") +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+    const QWidget* card = dialog->card();
+    const QWidget* last = lastShownLine(dialog);
+    QVERIFY(last);
+    const QList<const QWidget*> parts{dialog->closeButton(), card};
+    QVERIFY2(notShownWhole(parts).isEmpty(), qPrintable(notShownWhole(parts)));
+    const auto* scroll = dialog->findChild<QScrollArea*>();
+    const bool scrolls = scroll->verticalScrollBar()->maximum() > 0;
+    if (!scrolls) {
+        QVERIFY2(notShownWhole(last).isEmpty(), qPrintable(notShownWhole(last)));
+        const int lastBottom = last->mapTo(card, QPoint(0, last->height())).y();
+        const int closeTop = dialog->closeButton()->mapTo(card, QPoint(0, 0)).y();
+        // The card's spacing of 16 px and a few more at most.
+        QVERIFY2(closeTop - lastBottom <= 20,
+                 qPrintable(QStringLiteral("%1 px between the last line and \"Fermer\"")
+                                .arg(closeTop - lastBottom)));
+    } else {
+        // The window is too short for the lines: they take all the card leaves them.
+        QVERIFY(windowSize.height() < 720);
+        QVERIFY(card->height() >= dialog->height() - 2 * 24 - 2);
+    }
     dialog->reject();
 }
 

@@ -1,5 +1,6 @@
 #include "src/features/connectivity/presentation/widgets/connectivity_dialogs.h"
 
+#include "platform/widgets/content_scroll_area.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/api_server/data/config/api_server_config.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -51,7 +51,7 @@ ConnectivityDialog::ConnectivityDialog(QWidget* host, const QString& title)
     titleLabel->setObjectName(QStringLiteral("DialogTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
 
-    auto* scroll = new QScrollArea(cardWidget);
+    auto* scroll = new ContentScrollArea(cardWidget);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,13 +89,27 @@ ConnectivityDialog::ConnectivityDialog(QWidget* host, const QString& title)
 
 bool ConnectivityDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    // The column is as tall as its lines (an error shown under an action included), up to the
-    // limit past which it scrolls.
+    // An error shown under an action makes the column taller.
     if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest) {
-        const int contentHeightPx = m_scroll->widget()->sizeHint().height();
-        m_scroll->setMinimumHeight(std::min(contentHeightPx, kColumnMaxHeightPx));
+        updateColumnHeight();
     }
     return ScrimDialog::eventFilter(watched, event);
+}
+
+void ConnectivityDialog::updateColumnHeight()
+{
+    // The column is as tall as its lines at the card's width (a line's own size hint guesses a
+    // narrower width and more lines), up to the limit past which it scrolls; a short window
+    // makes it shorter still, scrolling.
+    QWidget* column = m_scroll->widget();
+    for (QWidget* widget : column->findChildren<QWidget*>()) {
+        // Their fonts come from the card's style sheet.
+        widget->ensurePolished();
+    }
+    const int widthPx = kCardWidthPx - 2 * kCardPaddingPx;
+    const int heightPx =
+        column->hasHeightForWidth() ? column->heightForWidth(widthPx) : column->sizeHint().height();
+    m_scroll->setWantedHeight(std::min(heightPx, kColumnMaxHeightPx));
 }
 
 QStringList ConnectivityDialog::lineTexts() const
@@ -125,8 +139,7 @@ void ConnectivityDialog::addLine(const QString& text)
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lines->addWidget(line);
     m_texts.append(text);
-    m_scroll->setMinimumHeight(
-        std::min(m_scroll->widget()->sizeHint().height(), kColumnMaxHeightPx));
+    updateColumnHeight();
 }
 
 void ConnectivityDialog::setActionView(QWidget* view)
@@ -134,8 +147,7 @@ void ConnectivityDialog::setActionView(QWidget* view)
     view->setParent(m_lines->parentWidget());
     m_lines->addSpacing(12);
     m_lines->addWidget(view);
-    m_scroll->setMinimumHeight(
-        std::min(m_scroll->widget()->sizeHint().height(), kColumnMaxHeightPx));
+    updateColumnHeight();
 }
 
 ConnectivityApiServerDialogWidget::ConnectivityApiServerDialogWidget(

@@ -10,12 +10,12 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace orvanta {
 
 class ConnectivityService;
+class ContentScrollArea;
 
 // The details of one peer's last heartbeat: a title, a scrollable column of lines, an optional
 // action view under them and "Fermer". Shows the status it was given, not later ones.
@@ -37,7 +37,9 @@ protected:
     void setActionView(QWidget* view);
 
 private:
-    QScrollArea* m_scroll = nullptr;
+    void updateColumnHeight();
+
+    ContentScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_lines = nullptr;
     QPushButton* m_closeButton = nullptr;
     QStringList m_texts;

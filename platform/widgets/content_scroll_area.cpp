@@ -1,0 +1,37 @@
+#include "platform/widgets/content_scroll_area.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+ContentScrollArea::ContentScrollArea(QWidget* parent)
+    : QScrollArea(parent)
+{}
+
+void ContentScrollArea::setWantedHeight(int heightPx)
+{
+    if (heightPx == m_wantedHeightPx) {
+        return;
+    }
+    m_wantedHeightPx = heightPx;
+    updateGeometry();
+}
+
+void ContentScrollArea::setMinimumContentHeight(int heightPx)
+{
+    m_minimumHeightPx = heightPx;
+    updateGeometry();
+}
+
+QSize ContentScrollArea::sizeHint() const
+{
+    return QSize(QScrollArea::sizeHint().width(), m_wantedHeightPx);
+}
+
+QSize ContentScrollArea::minimumSizeHint() const
+{
+    return QSize(QScrollArea::minimumSizeHint().width(),
+                 std::min(m_wantedHeightPx, m_minimumHeightPx));
+}
+
+} // namespace orvanta
