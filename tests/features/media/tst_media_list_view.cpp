@@ -1,4 +1,5 @@
 #include "platform/image/network_image_cache.h"
+#include "platform/widgets/card_dialog.h"
 #include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/long_press.h"
 #include "src/features/media/presentation/dialogs/delete_media_dialog.h"
@@ -13,6 +14,7 @@
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/widgets/plain_text_label.h"
 #include "testing/widgets/pointer_gestures.h"
+#include "testing/widgets/shown_whole.h"
 #include "tests/features/patient/patient_test_support.h"
 
 #include "testing/screenshots.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -228,6 +231,49 @@ private Q_SLOTS:
         QVERIFY(text);
         QVERIFY2(text->text().contains(kMarkupText), qPrintable(text->text()));
         QVERIFY(showsAsPlainText(text));
+    }
+
+    // A long failure's details at the window's first size and at the smallest it may take:
+    // "Fermer" under the text, inside the dialog; the text scrolls when the window is short.
+    void errorDetailsFitTheWindow_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("640 x 360") << QSize(640, 360);
+    }
+
+    void errorDetailsFitTheWindow()
+    {
+        QFETCH(QSize, windowSize);
+        m_window = new QWidget();
+        m_window->resize(windowSize);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i) {
+            lines.append(QStringLiteral("Ligne %1 de la réponse du serveur").arg(i));
+        }
+        auto* tile = new MediaImageErrorWidget(std::make_exception_ptr(std::runtime_error(
+                                                   lines.join(QLatin1Char('\n')).toStdString())),
+                                               m_window);
+        tile->showDetails();
+        CardDialog* details = nullptr;
+        QTRY_VERIFY((details = m_window->findChild<CardDialog*>(
+                         QStringLiteral("MediaImageErrorDetailsDialog"))) != nullptr &&
+                    details->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("media_error_details_%1x%2.png")
+                                             .arg(windowSize.width())
+                                             .arg(windowSize.height())));
+        QPushButton* close = details->button(QStringLiteral("Fermer"));
+        auto* scroll = details->findChild<QScrollArea*>();
+        QVERIFY(close && scroll);
+        const QList<const QWidget*> parts{close, scroll, details->card()};
+        QVERIFY2(testing::notShownWhole(parts).isEmpty(),
+                 qPrintable(testing::notShownWhole(parts)));
+        QVERIFY2(scroll->mapTo(details->card(), QPoint(0, scroll->height())).y() <=
+                     close->mapTo(details->card(), QPoint(0, 0)).y(),
+                 "the text runs under \"Fermer\"");
     }
 
     // A right click or a long press (a touch screen's way) offers "Supprimer", which asks to

@@ -2,6 +2,7 @@
 
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/card_dialog.h"
+#include "platform/widgets/content_scroll_area.h"
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
 
@@ -66,10 +67,13 @@ void MediaImageErrorWidget::showDetails()
     icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("error"), 24, AppThemeData::error(),
                                           devicePixelRatioF()));
     dialog->setTitleIcon(icon);
-    auto* scroll = new QScrollArea(dialog->card());
+    // Shorter in a small window, so that "Fermer" stays below the text; the text scrolls.
+    auto* scroll = new ContentScrollArea(dialog->card());
+    scroll->setObjectName(QStringLiteral("ErrorDetailsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setFixedSize(kDetailsWidthPx, kDetailsHeightPx);
+    scroll->setFixedWidth(kDetailsWidthPx);
+    scroll->setWantedHeight(kDetailsHeightPx);
     auto* text = new QLabel(m_failureText, scroll);
     text->setObjectName(QStringLiteral("ErrorDetailsText"));
     // The failure's text may quote a server's answer: shown as it is.
