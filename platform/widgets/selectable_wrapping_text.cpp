@@ -18,6 +18,7 @@ SelectableWrappingText::SelectableWrappingText(const QString& text, QWidget* par
     setLineWrapMode(QTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setAcceptRichText(false);
+    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     setPlainText(text);
