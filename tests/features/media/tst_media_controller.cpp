@@ -20,15 +20,21 @@
 #include "testing/widgets/test_pictures.h"
 #include "tests/features/patient/patient_test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -612,6 +618,113 @@ private Q_SLOTS:
             if (dialog) {
                 QCOMPARE(resultRows(dialog), (QList<QPair<QString, QString>>{{names.last(), row}}));
             }
+        }
+    }
+
+    // Names typed in quotes in the dialog's name field, as a user types them: each existing
+    // file is imported, and a name that is no file is a row of the result with its reason.
+    void importFlowFromNamesTypedInTheFileDialog_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("absent");
+        const QString longName = QStringLiteral("photo_") +
+                                 QStringLiteral("séance_du_matin_").repeated(12) +
+                                 QStringLiteral("profil.jpg");
+        QTest::newRow("two names, one long, in a long folder")
+            << QStringList{QStringLiteral("bonne_photo.jpg"), longName} << QString();
+        QTest::newRow("a name that is no file")
+            << QStringList{QStringLiteral("bonne_photo.jpg"), QStringLiteral("absente.jpg")}
+            << QStringLiteral("absente.jpg");
+    }
+
+    void importFlowFromNamesTypedInTheFileDialog()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, absent);
+        storeAndLoad({});
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        for (int i = 0; i < 12; ++i) {
+            folder += QStringLiteral("/Dossier %1 des photos à trier").arg(i);
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QDir shown(folder);
+        QString fieldText;
+        for (int i = 0; i < typed.size(); ++i) {
+            if (typed[i] != absent) {
+                QFile file(shown.filePath(typed[i]));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(makeSampleJpeg(QSize(64, 48), Qt::darkCyan, i + 1));
+            }
+            fieldText += (i > 0 ? QStringLiteral(" \"") : QStringLiteral("\"")) + typed[i] + '"';
+        }
+        showWindow();
+        QCoro::Task<> flow =
+            MediaImportProgressDialog::showImportFlow(m_window, m_patient, m_fixture->scope());
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = m_window->findChild<QFileDialog*>()) && chooser->isVisible());
+        // The desktop's own dialog reads typed names its own way.
+        QVERIFY(chooser->testOption(QFileDialog::DontUseNativeDialog));
+        chooser->setDirectory(folder);
+        auto* field = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        chooser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        for (const QChar c : fieldText) {
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(field->text(), fieldText);
+        // A refusal of the dialog's own is closed (and the dialog with it) so that it fails the
+        // test rather than holding it.
+        QStringList refusals;
+        QPointer<QFileDialog> open(chooser);
+        QTimer refusalCloser;
+        connect(&refusalCloser, &QTimer::timeout, this, [&refusals, open]() {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible()) {
+                    refusals << box->text();
+                    box->reject();
+                    QTimer::singleShot(0, open, [open]() {
+                        if (open) {
+                            open->reject();
+                        }
+                    });
+                }
+            }
+        });
+        refusalCloser.start(20);
+        QTest::keyClick(field, Qt::Key_Return);
+        orvanta::waitFor(std::move(flow));
+        refusalCloser.stop();
+        QCOMPARE(refusals, QStringList());
+        // Every existing file is sent under its whole name.
+        QStringList sent;
+        for (const PracticeReceivedRequest& upload :
+             m_fixture->server().requestsFor(FakePracticeServer::routeUploadMedia())) {
+            for (const PracticeMultipartPart& part : upload.parts) {
+                if (part.fileName) {
+                    sent << *part.fileName;
+                }
+            }
+        }
+        QStringList existing = typed;
+        existing.removeAll(absent);
+        QCOMPARE(sent, existing);
+        auto* result = m_window->findChild<MediaImportResultDialog*>();
+        if (absent.isEmpty()) {
+            QVERIFY(!result);
+            QCOMPARE(m_host->toasts().size(), 1);
+            QCOMPARE(m_host->toasts().first()->title(),
+                     QStringLiteral("2 photos ajoutées avec succès"));
+        } else {
+            QVERIFY(result);
+            QCOMPARE(resultRows(result),
+                     (QList<QPair<QString, QString>>{{absent, MediaController::kFileNotFound}}));
+            QVERIFY(dialogTexts(result).contains(QStringLiteral("1 fichier(s) importé(s)")));
+            QVERIFY(dialogTexts(result).contains(QStringLiteral("1 fichier(s) en erreur")));
         }
     }
 

@@ -1,9 +1,9 @@
 #include "src/features/media/application/mobile_media_service.h"
 
 #include "platform/widgets/scrim_dialog.h"
+#include "src/features/media/application/picture_file_dialog.h"
 #include "src/features/media/domain/constants/media_constants.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QStringList>> choosePaths(QWidget* parent)
     for (const QString& extension : MediaConstants::getAllowedExtensionsForFilePicker()) {
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     }
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    QPointer<PictureFileDialog> dialog = new PictureFileDialog(parent);
     dialog->setObjectName(QStringLiteral("pickFilesDialog"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) +
@@ -30,10 +30,10 @@ QCoro::Task<std::optional<QStringList>> choosePaths(QWidget* parent)
     QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
     const int result = co_await std::move(running);
     // The dialog is deleted later: it still answers here.
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
+    if (result != QDialog::Accepted || !dialog || dialog->chosenPaths().isEmpty()) {
         co_return std::nullopt;
     }
-    co_return dialog->selectedFiles();
+    co_return dialog->chosenPaths();
 }
 } // namespace
 

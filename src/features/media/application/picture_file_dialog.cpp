@@ -1,0 +1,100 @@
+#include "src/features/media/application/picture_file_dialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+// Whether two lists name the same files, folder aside, in the same order.
+bool sameFileNames(const QStringList& left, const QStringList& right)
+{
+    return std::equal(left.cbegin(), left.cend(), right.cbegin(), right.cend(),
+                      [](const QString& a, const QString& b) {
+                          return QFileInfo(a).fileName() == QFileInfo(b).fileName();
+                      });
+}
+
+bool holdsFolder(const QStringList& paths)
+{
+    return std::any_of(paths.cbegin(), paths.cend(),
+                       [](const QString& path) { return QFileInfo(path).isDir(); });
+}
+
+// "~" and "~/..." lead to the home folder, as in the dialog's own reading of its field,
+// unless the folder shown holds an entry of that very name.
+QString withHome(const QDir& folder, const QString& name)
+{
+    const bool home = name == QLatin1String("~") || name.startsWith(QLatin1String("~/"));
+    if (!home || QFileInfo::exists(folder.filePath(name))) {
+        return name;
+    }
+    return QDir::homePath() + name.mid(1);
+}
+
+} // namespace
+
+PictureFileDialog::PictureFileDialog(QWidget* parent)
+    : QFileDialog(parent)
+{
+    // Before anything else is set: the desktop's dialog reads typed names its own way (two
+    // quoted names come back from some as one path that holds both).
+    setOption(QFileDialog::DontUseNativeDialog, true);
+}
+
+QStringList PictureFileDialog::chosenPaths() const
+{
+    return m_chosenPaths ? *m_chosenPaths : selectedFiles();
+}
+
+QStringList PictureFileDialog::namesInField(const QString& text)
+{
+    QStringList names;
+    if (!text.contains(QLatin1Char('"'))) {
+        names << text;
+    } else {
+        // Quotes open and close in turn: every second part lies between two of them.
+        const QStringList parts = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < parts.size(); i += 2) {
+            names << parts[i];
+        }
+    }
+    names.removeIf([](const QString& name) { return name.trimmed().isEmpty(); });
+    return names;
+}
+
+QStringList PictureFileDialog::typedPaths() const
+{
+    const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field) {
+        return {};
+    }
+    const QDir folder(directory().absolutePath());
+    QStringList paths;
+    for (const QString& name : namesInField(field->text())) {
+        paths << QDir::cleanPath(folder.absoluteFilePath(withHome(folder, name)));
+    }
+    return paths;
+}
+
+void PictureFileDialog::accept()
+{
+    const QStringList typed = typedPaths();
+    const QStringList listed = selectedFiles();
+    // An empty field, or a folder typed or selected in the list: the dialog goes on as usual
+    // (it opens the folder).
+    if (typed.isEmpty() || holdsFolder(typed) || holdsFolder(listed)) {
+        QFileDialog::accept();
+        return;
+    }
+    // When the list's selection is what the field shows (there by their bare names, though
+    // they may lie in another folder than the one shown), the list knows their paths.
+    m_chosenPaths = sameFileNames(listed, typed) ? listed : typed;
+    QDialog::accept();
+}
+
+} // namespace orvanta
