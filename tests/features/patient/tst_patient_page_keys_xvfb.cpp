@@ -339,6 +339,8 @@ private Q_SLOTS:
         QFETCH(QString, input);
         PatientDetailPage* page = openPatientPage();
         QVERIFY(page);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         if (input == QLatin1String("back arrow")) {
             QTest::mouseClick(page->appBar()->backButton(), Qt::LeftButton);
         } else {
@@ -380,6 +382,10 @@ private Q_SLOTS:
                 !m_home->patientList()->layoutView()->grid()->visibleCards().isEmpty(), kWaitMs);
         }
         QVERIFY(page);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // The page has faded in.
+        QTRY_VERIFY(!page->graphicsEffect());
         QTRY_VERIFY(m_window->focusWidget());
         // The first control Tab reaches that is not a text field (a field shows its own border).
         QWidget* control = nullptr;
