@@ -70,7 +70,6 @@ void CardDialog::setTitleIcon(QWidget* icon)
 QPushButton* CardDialog::addButton(const QString& text, int result, ButtonStyle style)
 {
     auto* button = new QPushButton(text, card());
-    button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("dialogStyle", style == ButtonStyle::Filled   ? "filled"
                                        : style == ButtonStyle::Danger ? "danger"

@@ -48,6 +48,20 @@ void ScrimDialog::setCancelButton(QAbstractButton* button)
     markAsBackAction(button);
 }
 
+void ScrimDialog::setDefaultButton(QPushButton* button)
+{
+    m_defaultButton = button;
+    if (button) {
+        button->setAutoDefault(true);
+        button->setDefault(true);
+    }
+}
+
+QPushButton* ScrimDialog::defaultButton() const
+{
+    return m_defaultButton;
+}
+
 void ScrimDialog::setCentredCard(int minWidthPx, int maxWidthPx)
 {
     m_centredCard = true;
@@ -119,26 +133,41 @@ void ScrimDialog::showEvent(QShowEvent* event)
 
 void ScrimDialog::takeFocus()
 {
+    // Enter presses the button that has the keyboard, not the default one behind it.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
+    }
+    if (m_defaultButton) {
+        // Its own again, should another button have taken the part while the dialog was hidden.
+        m_defaultButton->setDefault(true);
+    }
     QWidget* focused = window()->focusWidget();
     if (focused && (focused == this || isAncestorOf(focused))) {
         return;
     }
     m_focusBefore = focused;
-    // The first field to type in, else the default button, else the dialog itself, so that
-    // Escape reaches it.
+    // The first field to type in, else the default button, else the first control when the
+    // default button cannot be pressed yet, else the dialog itself, so that Escape reaches it.
     for (QLineEdit* field : findChildren<QLineEdit*>()) {
         if (field->isVisibleTo(this) && field->isEnabled() && !field->isReadOnly()) {
             field->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+    QPushButton* declared = m_defaultButton;
     for (QPushButton* button : findChildren<QPushButton*>()) {
-        if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled()) {
-            button->setFocus(Qt::OtherFocusReason);
-            return;
+        if (!declared && button->isDefault()) {
+            declared = button;
         }
     }
+    if (declared && declared->isVisibleTo(this) && declared->isEnabled()) {
+        declared->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     setFocus(Qt::OtherFocusReason);
+    if (declared) {
+        focusNextPrevChild(true);
+    }
 }
 
 bool ScrimDialog::canTakeFocusBack(const QWidget* widget) const

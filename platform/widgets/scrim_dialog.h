@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QAbstractButton;
+class QPushButton;
 
 namespace orvanta {
 
@@ -15,10 +16,12 @@ namespace orvanta {
 // non-dismissible. Escape, the mouse's back button and Alt+Left press its cancel button when it
 // has one (whether or not a click outside closes it), or go back in a navigator it holds. It
 // takes the keyboard while it is shown (the page below gets no keys): its first field, else its
-// default button, else itself. When it closes, the keyboard goes back to the widget that had
-// it, or, when that widget is gone, hidden or disabled, to the host (the page on top of the
-// window's navigator when the host is the window). Open it with openAndAwait() (or open() and
-// await its finished signal). Subclasses fill card().
+// default button, else (that button disabled) its first control, else itself. While it is
+// shown, Enter presses the button that has the keyboard, and the default button from anywhere
+// else in it. When it closes, the keyboard goes back to the widget that had it, or, when that
+// widget is gone, hidden or disabled, to the host (the page on top of the window's navigator
+// when the host is the window). Open it with openAndAwait() (or open() and await its finished
+// signal). Subclasses fill card().
 class ScrimDialog : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +45,12 @@ public:
     // enabled, so that they do what it does (its result, its refusal while it is disabled),
     // also in a dialog that a click outside does not close.
     void setCancelButton(QAbstractButton* button);
+    // The button that loses nothing when pressed by mistake: "Fermer" in a dialog that only
+    // tells, "Annuler" before a deletion, a discard or a sign-out, the dialog's own action where
+    // the user fills a field. It has the keyboard at opening (unless a field to type in comes
+    // first) and Enter presses it; how it looks is the caller's.
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const;
 
     // Opens the dialog and completes with its result once it has finished; a dialog destroyed
     // without finishing answers Rejected. The dialog is hidden and deleted afterwards.
@@ -71,6 +80,7 @@ private:
     QPointer<QWidget> m_host;
     // Where the keyboard was before the dialog took it; it goes back there on closing.
     QPointer<QWidget> m_focusBefore;
+    QPointer<QPushButton> m_defaultButton;
     QWidget* m_card = nullptr;
     bool m_dismissible = true;
     bool m_closedByEscape = false;

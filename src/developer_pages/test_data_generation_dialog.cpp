@@ -70,8 +70,8 @@ TestDataGenerationDialog::TestDataGenerationDialog(QWidget* context)
     addButton(QStringLiteral("Annuler"), QDialog::Rejected);
     QPushButton* confirm = addButton(QStringLiteral("Valider"), -1, ButtonStyle::Filled);
     connect(confirm, &QPushButton::clicked, this, &TestDataGenerationDialog::validate);
-    connect(m_patients, &QLineEdit::returnPressed, this, &TestDataGenerationDialog::validate);
-    connect(m_photos, &QLineEdit::returnPressed, this, &TestDataGenerationDialog::validate);
+    // Enter in either field validates.
+    setDefaultButton(confirm);
     m_patients->setFocus();
 }
 

@@ -17,8 +17,8 @@ TestPromptAlertDialogWidget::TestPromptAlertDialogWidget(QWidget* context, const
     m_field->setMinimumWidth(320);
     contentLayout()->addWidget(m_field);
     addButton(kCancelText, QDialog::Rejected);
-    addButton(kConfirmText, QDialog::Accepted);
-    connect(m_field, &QLineEdit::returnPressed, this, [this]() { done(QDialog::Accepted); });
+    // Enter in the field confirms.
+    setDefaultButton(addButton(kConfirmText, QDialog::Accepted));
 }
 
 QString TestPromptAlertDialogWidget::text() const

@@ -45,12 +45,11 @@ EditorCloseDialog::EditorCloseDialog(QWidget* host, const ImageEditorTexts& text
     m_cancel->setObjectName(QStringLiteral("DialogCancelButton"));
     m_confirm = new QPushButton(texts.closeWarningConfirm, box);
     m_confirm->setObjectName(QStringLiteral("DialogConfirmButton"));
-    // Enter presses the focused button; at opening, "Quitter", the dialog's default.
     for (QPushButton* button : {m_cancel, m_confirm}) {
-        button->setAutoDefault(true);
         button->setCursor(Qt::PointingHandCursor);
     }
-    m_confirm->setDefault(true);
+    // Enter right after the question keeps the edits: "Annuler" has the keyboard at opening.
+    setDefaultButton(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -53,10 +53,10 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
     m_confirmButton = new QPushButton(CommonDialogController::kConfirmSignOutLabel, cardWidget);
     m_confirmButton->setObjectName(QStringLiteral("DialogConfirmButton"));
     for (QPushButton* button : {m_cancelButton, m_confirmButton}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
         button->setCursor(Qt::PointingHandCursor);
     }
+    // Enter right after the question keeps the user signed in.
+    setDefaultButton(m_cancelButton);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -77,12 +77,6 @@ SignOutConfirmationDialog::SignOutConfirmationDialog(QWidget* window)
 
     // As tall as the wrapped text needs at the card's own width.
     setCentredCard(kCardMinWidthPx, kCardMaxWidthPx);
-}
-
-void SignOutConfirmationDialog::showEvent(QShowEvent* event)
-{
-    ScrimDialog::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
 }
 
 bool SignOutConfirmationDialog::focusNextPrevChild(bool next)

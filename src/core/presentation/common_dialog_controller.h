@@ -27,7 +27,6 @@ public:
     QPushButton* confirmButton() const { return m_confirmButton; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

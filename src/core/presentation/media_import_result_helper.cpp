@@ -51,8 +51,8 @@ QPushButton* buildCard(ScrimDialog* dialog, const QString& titleText, QWidget* c
     title->setObjectName(QStringLiteral("DialogTitle"));
     auto* close = new QPushButton(QStringLiteral("Fermer"), card);
     close->setObjectName(QStringLiteral("DialogCloseButton"));
-    close->setAutoDefault(false);
     close->setCursor(Qt::PointingHandCursor);
+    dialog->setDefaultButton(close);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(close);

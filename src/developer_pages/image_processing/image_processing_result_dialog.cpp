@@ -187,7 +187,7 @@ ImageProcessingResultDialog::ImageProcessingResultDialog(QWidget* context, const
     const int width = host ? std::min(widthPx, std::max(320, host->width() - 32)) : widthPx;
     const int height = host ? std::min(heightPx, std::max(240, host->height() - 32)) : heightPx;
     card()->setFixedSize(width, height);
-    addButton(QStringLiteral("Fermer"), QDialog::Accepted);
+    setDefaultButton(addButton(QStringLiteral("Fermer"), QDialog::Accepted));
 }
 
 QVBoxLayout* ImageProcessingResultDialog::addBatchFrame(const ImageProcessingRun& run)

@@ -7,7 +7,9 @@
 #include "testing/screenshots.h"
 #include "testing/widgets/shown_whole.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -270,6 +272,35 @@ private Q_SLOTS:
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!guard);
         QCOMPARE(scrollDate(), std::nullopt);
+    }
+
+    // The dialog opens with "Fermer" ready: Enter or Space right away press it (the list then
+    // scrolls to the last imported picture), also with rows of failed files before it.
+    void theKeyboardPressesFermerAtOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+
+    void theKeyboardPressesFermerAtOnce()
+    {
+        QFETCH(int, key);
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        const QDateTime last(QDate(2024, 3, 5), QTime(17, 45), Qt::UTC);
+        MediaImportResultDialog* dialog = showResult(MediaImportResult{
+            2,
+            last,
+            {{QStringLiteral("/media/usb/IMG_0050.jpg"), QStringLiteral("Fichier non trouvé")}}});
+        QVERIFY(dialog);
+        QVERIFY(dialog->closeButton()->isDefault());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->closeButton()));
+        QPointer<MediaImportResultDialog> guard(dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY(!guard);
+        QCOMPARE(scrollDate(), std::optional<QDateTime>(last));
     }
 
     void theCountsHeaderForOtherImports_data()

@@ -860,20 +860,21 @@ private Q_SLOTS:
         QVERIFY(editor()->hasChanges());
     }
 
-    // The keyboard in "Modifications non sauvegardées": "Quitter" is the default and has the
-    // focus at opening, so Enter and Space press it; Tab goes round the two buttons, and the
-    // focused one is ringed.
+    // The keyboard in "Modifications non sauvegardées": "Annuler" (stay) is the default and has
+    // the focus at opening, so Enter and Space right after the question keep the edits; Tab
+    // goes round the two buttons, and the focused one is ringed. "Quitter" keeps its filled
+    // look either way.
     void unsavedChangesDialogByKeyboard_data()
     {
         QTest::addColumn<int>("tabs");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("leaves");
-        QTest::newRow("enter") << 0 << int(Qt::Key_Return) << true;
-        QTest::newRow("keypad enter") << 0 << int(Qt::Key_Enter) << true;
-        QTest::newRow("space") << 0 << int(Qt::Key_Space) << true;
-        QTest::newRow("tab, enter") << 1 << int(Qt::Key_Return) << false;
-        QTest::newRow("tab, space") << 1 << int(Qt::Key_Space) << false;
-        QTest::newRow("tab twice, enter") << 2 << int(Qt::Key_Return) << true;
+        QTest::newRow("enter") << 0 << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad enter") << 0 << int(Qt::Key_Enter) << false;
+        QTest::newRow("space") << 0 << int(Qt::Key_Space) << false;
+        QTest::newRow("tab, enter") << 1 << int(Qt::Key_Return) << true;
+        QTest::newRow("tab, space") << 1 << int(Qt::Key_Space) << true;
+        QTest::newRow("tab twice, enter") << 2 << int(Qt::Key_Return) << false;
     }
 
     void unsavedChangesDialogByKeyboard()
@@ -893,23 +894,28 @@ private Q_SLOTS:
         QSignalSpy finished(dialog, &QDialog::finished);
         QPushButton* confirm = dialog->confirmButton();
         QPushButton* cancel = dialog->cancelButton();
-        QVERIFY(confirm->isDefault());
-        QTRY_VERIFY(confirm->hasFocus());
-        const QImage confirmFocused = confirm->grab().toImage();
-        const QImage cancelUnfocused = cancel->grab().toImage();
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!confirm->isDefault());
+        QTRY_VERIFY(cancel->hasFocus());
+        const QImage confirmUnfocused = confirm->grab().toImage();
+        const QImage cancelFocused = cancel->grab().toImage();
+        // "Quitter" stays filled: above its label it is not the card's colour.
+        const QColor cardColour =
+            dialog->card()->grab().toImage().pixelColor(30, dialog->card()->height() / 2);
+        QVERIFY(confirmUnfocused.pixelColor(confirm->width() / 2, 6) != cardColour);
         if (tabs == 0) {
             QVERIFY(saveScreenshot(m_window, QStringLiteral("unsaved changes, keyboard.png")));
         }
         for (int tab = 0; tab < tabs; ++tab) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QPushButton* focused = tabs % 2 == 0 ? confirm : cancel;
+        QPushButton* focused = tabs % 2 == 0 ? cancel : confirm;
         QTRY_VERIFY(focused->hasFocus());
         if (tabs == 1) {
             QVERIFY(saveScreenshot(m_window, QStringLiteral("unsaved changes, tab.png")));
             // The ring follows the keyboard.
-            QVERIFY(confirm->grab().toImage() != confirmFocused);
-            QVERIFY(cancel->grab().toImage() != cancelUnfocused);
+            QVERIFY(confirm->grab().toImage() != confirmUnfocused);
+            QVERIFY(cancel->grab().toImage() != cancelFocused);
         }
         QTest::keyClick(focused, Qt::Key(key));
         QTRY_COMPARE(finished.size(), 1);

@@ -27,6 +27,8 @@
 #include "src/features/patient/presentation/pages/patient_detail_page.h"
 #include "src/features/patient/presentation/state/patient_list_filter_state.h"
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
+#include "src/features/patient/presentation/widgets/patient_list_app_bar.h"
+#include "src/features/patient/presentation/widgets/patient_list_search_bar.h"
 #include "src/features/patient/presentation/widgets/patient_list_section_data.h"
 #include "src/features/patient/presentation/widgets/patient_list_section_state.h"
 #include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
@@ -320,6 +322,88 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->currentPage(), static_cast<QWidget*>(m_home),
                                   kWaitMs);
+    }
+
+    // Back on the home page from a patient's page, typing searches at once: the search field
+    // has the keyboard again, whichever way back was taken.
+    void typingAfterGoingBackReachesTheSearchField_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("escape") << QStringLiteral("escape");
+        QTest::newRow("back arrow") << QStringLiteral("back arrow");
+        QTest::newRow("mouse back button") << QStringLiteral("mouse back button");
+    }
+
+    void typingAfterGoingBackReachesTheSearchField()
+    {
+        QFETCH(QString, input);
+        PatientDetailPage* page = openPatientPage();
+        QVERIFY(page);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        if (input == QLatin1String("back arrow")) {
+            QTest::mouseClick(page->appBar()->backButton(), Qt::LeftButton);
+        } else {
+            sendBackInput(input, m_window, page);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_navigator->currentPage(), static_cast<QWidget*>(m_home),
+                                  kWaitMs);
+        QLineEdit* search = m_home->patientList()->layoutView()->appBar()->searchBar()->field();
+        QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget*>(search));
+        QTest::keyClicks(m_window->focusWidget(), QStringLiteral("Dup"));
+        QCOMPARE(search->text(), QStringLiteral("Dup"));
+        QCOMPARE(m_fixture->scope().read(patientListFilterStateProvider())->state(),
+                 QStringLiteral("Dup"));
+    }
+
+    // Tab shows where the keyboard is on the home page and on the patient page: the control it
+    // reaches is drawn with a ring, which goes with the keyboard to the next control.
+    void tabShowsWhereTheKeyboardIs_data()
+    {
+        QTest::addColumn<bool>("patientPage");
+        QTest::newRow("home page") << false;
+        QTest::newRow("patient page") << true;
+    }
+
+    void tabShowsWhereTheKeyboardIs()
+    {
+        QFETCH(bool, patientPage);
+        QWidget* page = nullptr;
+        if (patientPage) {
+            page = openPatientPage();
+        } else {
+            const HomeWindow shown = showHomeWindow(QRect(0, 0, 1280, 720));
+            m_window = shown.window;
+            m_navigator = shown.navigator;
+            m_home = shown.home;
+            page = m_home;
+            QVERIFY(QTest::qWaitForWindowExposed(m_window));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !m_home->patientList()->layoutView()->grid()->visibleCards().isEmpty(), kWaitMs);
+        }
+        QVERIFY(page);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // The page has faded in.
+        QTRY_VERIFY(!page->graphicsEffect());
+        QTRY_VERIFY(m_window->focusWidget());
+        // The first control Tab reaches that is not a text field (a field shows its own border).
+        QWidget* control = nullptr;
+        for (int tab = 0; tab < 10 && !control; ++tab) {
+            QTest::keyClick(m_window->focusWidget(), Qt::Key_Tab);
+            QWidget* focused = m_window->focusWidget();
+            QVERIFY(focused && page->isAncestorOf(focused));
+            if (!qobject_cast<QLineEdit*>(focused)) {
+                control = focused;
+            }
+        }
+        QVERIFY(control);
+        QVERIFY(saveScreenshot(m_window, patientPage ? QStringLiteral("patient page, tab.png")
+                                                     : QStringLiteral("home page, tab.png")));
+        const QImage withFocus = control->grab().toImage();
+        QTest::keyClick(control, Qt::Key_Tab);
+        QTRY_VERIFY(m_window->focusWidget() != control);
+        QVERIFY(control->grab().toImage() != withFocus);
     }
 
     // In selection mode a way back ends the selection first, as "Quitter le mode sélection"

@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -53,10 +52,10 @@ ManualIpDialog::ManualIpDialog(QWidget* page)
     m_verifyButton = new QPushButton(QStringLiteral("Vérifier"), cardWidget);
     m_verifyButton->setObjectName(QStringLiteral("ManualIpVerifyButton"));
     for (QPushButton* button : {m_cancelButton, m_verifyButton}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
         button->setCursor(Qt::PointingHandCursor);
     }
+    // Enter in the field checks the address (while there is one to check).
+    setDefaultButton(m_verifyButton);
     m_verifyButton->setMinimumWidth(96);
     // The label gives way to a small ring while the check runs.
     m_verifyProgress =
@@ -68,7 +67,6 @@ ManualIpDialog::ManualIpDialog(QWidget* page)
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_verifyButton, &QPushButton::clicked, this, &ManualIpDialog::requestVerify);
     connect(m_field, &QLineEdit::textChanged, this, &ManualIpDialog::render);
-    connect(m_field, &QLineEdit::returnPressed, this, &ManualIpDialog::requestVerify);
 
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -119,17 +117,6 @@ void ManualIpDialog::showEvent(QShowEvent* event)
 {
     ScrimDialog::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
-}
-
-void ManualIpDialog::keyPressEvent(QKeyEvent* event)
-{
-    // Return belongs to the field (its done action); QDialog would otherwise press a default
-    // button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    ScrimDialog::keyPressEvent(event);
 }
 
 } // namespace orvanta

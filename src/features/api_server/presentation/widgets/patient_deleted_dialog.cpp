@@ -33,10 +33,10 @@ PatientDeletedDialog::PatientDeletedDialog(QWidget* window)
     text->setObjectName(QStringLiteral("DialogText"));
     text->setWordWrap(true);
     m_closeButton = new QPushButton(QStringLiteral("Fermer"), cardWidget);
-    m_closeButton->setAutoDefault(false);
     m_closeButton->setCursor(Qt::PointingHandCursor);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
     setCancelButton(m_closeButton);
+    setDefaultButton(m_closeButton);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);

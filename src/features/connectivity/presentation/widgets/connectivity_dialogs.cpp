@@ -70,8 +70,8 @@ ConnectivityDialog::ConnectivityDialog(QWidget* host, const QString& title)
     m_closeButton = new QPushButton(kCloseLabel, cardWidget);
     m_closeButton->setObjectName(QStringLiteral("DialogCloseButton"));
     m_closeButton->setCursor(Qt::PointingHandCursor);
-    m_closeButton->setAutoDefault(false);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    setDefaultButton(m_closeButton);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);

@@ -1,9 +1,15 @@
 #include "src/features/home/presentation/pages/home_page.h"
 
+#include "platform/widgets/focus_ring.h"
 #include "src/features/home/presentation/widgets/home_app_bar.h"
 #include "src/features/home/presentation/widgets/info_bottom_bar.h"
+#include "src/features/patient/presentation/widgets/patient_list_app_bar.h"
+#include "src/features/patient/presentation/widgets/patient_list_search_bar.h"
 #include "src/features/patient/presentation/widgets/patient_list_section_state.h"
+#include "src/features/patient/presentation/widgets/patient_list_section_state_layout.h"
 
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -31,6 +37,18 @@ HomePage::HomePage(QWidget* parent)
 
     m_bottomBar = new InfoBottomBar(this);
     layout->addWidget(m_bottomBar);
+
+    showFocusRingIn(this);
+}
+
+void HomePage::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Typing right away searches, as it does after a click in the field.
+    QLineEdit* field = m_patientList->layoutView()->appBar()->searchBar()->field();
+    if (field->isVisible() && field->isEnabled()) {
+        field->setFocus(event->reason());
+    }
 }
 
 } // namespace orvanta

@@ -9,7 +9,9 @@ class InfoBottomBar;
 class PatientListSectionState;
 
 // The main screen after sign-in: the app bar, the body that holds the patient list (16 px from
-// the left, top and right edges) and the bottom bar.
+// the left, top and right edges) and the bottom bar. The keyboard given to the page (coming back
+// from a patient's page) goes to the patient search field while the list shows it; the control
+// that Tab reaches is ringed.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,9 @@ public:
     QWidget* body() const { return m_body; }
     PatientListSectionState* patientList() const { return m_patientList; }
     InfoBottomBar* bottomBar() const { return m_bottomBar; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     HomeAppBar* m_appBar = nullptr;

@@ -74,7 +74,7 @@ QCoro::Task<std::optional<QDate>> pickDateWithDialog(QWidget* context, QDate fir
     calendar->setSelectedDate(std::clamp(initial, first, last));
     dialog->setContent(calendar);
     dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
-    dialog->addButton(QStringLiteral("OK"), QDialog::Accepted);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("OK"), QDialog::Accepted));
     QPointer<QCalendarWidget> guard = calendar;
     QObject::connect(calendar, &QCalendarWidget::activated, dialog,
                      [dialog]() { dialog->done(QDialog::Accepted); });
@@ -125,7 +125,7 @@ QCoro::Task<bool> confirmDeletionWithDialog(QWidget* context,
     list->setMinimumHeight(std::min(300, 24 * std::max(1, count) + 8));
     layout->addWidget(list);
     dialog->setContent(content);
-    dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected));
     dialog->addButton(QStringLiteral("Supprimer"), QDialog::Accepted);
     QCoro::Task<int> running = LegacyImportDialog::run(dialog);
     const int result = co_await std::move(running);
@@ -829,7 +829,7 @@ LegacyImportDialog* LegacyImportRootPage::detailsDialog(QWidget* window,
     }
     addIgnoredGroup(QStringLiteral("Fichiers ignorés : "), ignoredFiles);
     dialog->setContent(tree);
-    dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted));
     return dialog;
 }
 
@@ -854,7 +854,7 @@ QCoro::Task<> LegacyImportRootPage::showImportErrors()
     list->setWordWrap(true);
     list->addItems(m_importResult->errors);
     dialog->setContent(list);
-    dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted));
     QCoro::Task<int> running = LegacyImportDialog::run(dialog);
     co_await std::move(running);
 }

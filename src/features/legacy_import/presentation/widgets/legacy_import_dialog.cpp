@@ -59,7 +59,6 @@ QPushButton* LegacyImportDialog::addButton(const QString& label, int resultCode)
 {
     auto* button = new QPushButton(label, m_buttonRow);
     button->setObjectName(QStringLiteral("DialogButton"));
-    button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     m_buttonRow->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, resultCode]() { done(resultCode); });

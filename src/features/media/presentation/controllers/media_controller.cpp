@@ -380,7 +380,9 @@ QCoro::Task<bool> MediaController::deleteSelectedMedias(QWidget* context, Patien
     dialog->addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer ") +
                     QString::number(medias.size()) +
                     QStringLiteral(" média(s) ? Cette action est irréversible."));
-    dialog->setCancelButton(dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected));
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
+    dialog->setCancelButton(cancel);
+    dialog->setDefaultButton(cancel);
     dialog->addButton(QStringLiteral("Supprimer"), QDialog::Accepted,
                       CardDialog::ButtonStyle::Danger);
     const int answer = co_await dialog->showAndWait();

@@ -42,6 +42,7 @@ DeleteMediaDialog::DeleteMediaDialog(QWidget* context, MediaEntity media, Patien
     contentLayout()->addWidget(m_error);
     m_cancel = addButton(QStringLiteral("Annuler"), QDialog::Rejected);
     setCancelButton(m_cancel);
+    setDefaultButton(m_cancel);
     m_delete = addButton(QStringLiteral("Supprimer"), -1, ButtonStyle::Danger);
     auto* inside = new QHBoxLayout(m_delete);
     inside->setContentsMargins(0, 0, 0, 0);

@@ -83,7 +83,7 @@ void MediaImageErrorWidget::showDetails()
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     scroll->setWidget(text);
     dialog->contentLayout()->addWidget(scroll);
-    dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted));
     fireAndForget([](CardDialog* shown) -> QCoro::Task<> {
         co_await shown->showAndWait();
     }(dialog));

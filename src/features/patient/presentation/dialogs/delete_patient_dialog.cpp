@@ -54,6 +54,8 @@ DeletePatientDialog::DeletePatientDialog(QWidget* host, const PatientEntity& pat
     m_deleteRing = PatientDialogStyle::buttonRing(m_delete);
     connect(m_cancel, &QPushButton::clicked, this, &DeletePatientDialog::reject);
     connect(m_delete, &QPushButton::clicked, this, &DeletePatientDialog::confirmDelete);
+    // Enter right after the question deletes nothing.
+    setDefaultButton(m_cancel);
 
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);

@@ -56,8 +56,6 @@ QPushButton* PatientDialogStyle::textButton(const QString& label, QWidget* paren
 {
     auto* button = new QPushButton(label, parent);
     button->setObjectName(QString::fromLatin1(objectName));
-    button->setAutoDefault(false);
-    button->setDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumWidth(96);
     return button;

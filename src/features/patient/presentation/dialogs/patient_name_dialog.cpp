@@ -29,6 +29,7 @@ PatientNameDialog::PatientNameDialog(QWidget* host, const QString& name)
     m_close =
         PatientDialogStyle::textButton(QStringLiteral("Fermer"), cardWidget, "DialogCloseButton");
     connect(m_close, &QPushButton::clicked, this, &PatientNameDialog::accept);
+    setDefaultButton(m_close);
 
     auto* cardLayout = new QVBoxLayout(cardWidget);
     cardLayout->setContentsMargins(24, 24, 24, 18);

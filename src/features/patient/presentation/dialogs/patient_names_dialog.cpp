@@ -88,8 +88,8 @@ PatientNamesDialog::PatientNamesDialog(QWidget* host, const QString& title,
     connect(m_cancel, &QPushButton::clicked, this, &PatientNamesDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, &PatientNamesDialog::submit);
     connect(m_swap, &QToolButton::clicked, this, &PatientNamesDialog::swapNames);
-    connect(m_lastName, &QLineEdit::returnPressed, this, &PatientNamesDialog::submit);
-    connect(m_firstName, &QLineEdit::returnPressed, this, &PatientNamesDialog::submit);
+    // Enter in either field submits.
+    setDefaultButton(m_submit);
 
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);

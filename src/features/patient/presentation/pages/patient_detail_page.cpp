@@ -3,6 +3,7 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
+#include "platform/widgets/focus_ring.h"
 #include "src/core/di/service_locator.h"
 #include "src/core/presentation/failure_toast.h"
 #include "src/core/presentation/snackbar_controller.h"
@@ -55,6 +56,8 @@ PatientDetailPage::PatientDetailPage(const PatientEntity& patient, QWidget* pare
 {
     setObjectName(QStringLiteral("PatientDetailPage"));
     setAutoFillBackground(true);
+    // The control that Tab reaches is ringed.
+    showFocusRingIn(this);
 
     // Before the first frame: a camera picture filed while the page opens goes to this patient.
     sl().get<PatientCurrentController>()->setCurrentPatient(m_patient, AppScope::instance());

@@ -56,7 +56,7 @@ QCoro::Task<> ClearCachedNetworkImagesCard::clearWithConfirmation()
     dialog->addText(QStringLiteral("Cela supprimera toutes les images mises en cache par "
                                    "l’application. Elles seront téléchargées de nouveau si "
                                    "nécessaire."));
-    dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected));
     dialog->addButton(QStringLiteral("Supprimer"), QDialog::Accepted,
                       CardDialog::ButtonStyle::Filled);
     const int answer = co_await dialog->showAndWait();

@@ -119,6 +119,7 @@ ExternalSourceCaptureConfigDialog::ExternalSourceCaptureConfigDialog(QWidget* ho
     m_save->setObjectName(QStringLiteral("CaptureSaveButton"));
     m_save->setMinimumHeight(40);
     m_save->setProperty("primary", true);
+    setDefaultButton(m_save);
     layout->addWidget(m_save, 0, Qt::AlignHCenter);
 
     // The card in the middle of the window, over the scrim.

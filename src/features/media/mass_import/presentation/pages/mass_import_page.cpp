@@ -500,12 +500,14 @@ QCoro::Task<> MassImportPage::showResult(MassImportResultEntity result)
         QPushButton* keep = dialog->addButton(QStringLiteral("Non, garder"), QDialog::Rejected);
         keep->setObjectName(QStringLiteral("KeepOriginalsButton"));
         dialog->setCancelButton(keep);
+        dialog->setDefaultButton(keep);
         dialog->addButton(QStringLiteral("Oui, supprimer"), QDialog::Accepted)
             ->setObjectName(QStringLiteral("DeleteOriginalsButton"));
     } else {
         QPushButton* close = dialog->addButton(QStringLiteral("Fermer"), QDialog::Rejected);
         close->setObjectName(QStringLiteral("CloseButton"));
         dialog->setCancelButton(close);
+        dialog->setDefaultButton(close);
     }
     m_resultDialog = dialog;
     QCoro::Task<int> running = ScrimDialog::openAndAwait(QPointer<QDialog>(dialog));

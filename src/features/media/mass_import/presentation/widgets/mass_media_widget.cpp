@@ -303,8 +303,9 @@ ScrimDialog* MassMediaWidget::showInfoDialog()
         layout->addLayout(row);
     }
     dialog->setContent(content);
-    dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted)
-        ->setObjectName(QStringLiteral("CloseButton"));
+    QPushButton* close = dialog->addButton(QStringLiteral("Fermer"), QDialog::Accepted);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    dialog->setDefaultButton(close);
     dialog->open();
     return dialog;
 }

@@ -267,7 +267,7 @@ QCoro::Task<> MediaCalendar::pickMonthYear()
     }
     dialog->contentLayout()->addLayout(row);
     dialog->addButton(QStringLiteral("Annuler"), QDialog::Rejected);
-    dialog->addButton(QStringLiteral("OK"), QDialog::Accepted);
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("OK"), QDialog::Accepted));
     // The chosen values are read before the dialog goes.
     int chosenMonth = m_focusedDay.month();
     int chosenYear = m_focusedDay.year();
