@@ -15,7 +15,9 @@ namespace {
 const QColor kPaper(238, 236, 230);
 const QColor kInk(30, 30, 34);
 
-QFont fontFor(PrintFace face, qreal capHeightPx)
+} // namespace
+
+QFont printFont(PrintFace face, qreal capHeightPx)
 {
     const bool serif = face == PrintFace::Serif || face == PrintFace::SerifBold;
     QFont font(serif ? QStringLiteral("DejaVu Serif") : QStringLiteral("DejaVu Sans"));
@@ -23,6 +25,13 @@ QFont fontFor(PrintFace face, qreal capHeightPx)
     font.setPixelSize(100);
     font.setPixelSize(std::max(1, qRound(100 * capHeightPx / QFontMetricsF(font).capHeight())));
     return font;
+}
+
+namespace {
+
+QFont fontFor(PrintFace face, qreal capHeightPx)
+{
+    return printFont(face, capHeightPx);
 }
 
 // Grey: a page of a hundred megapixels takes a hundred MB.
@@ -35,16 +44,11 @@ QImage blankPage(QSize size)
 
 std::uint32_t hashed(std::uint32_t seed, std::uint32_t x, std::uint32_t y)
 {
-    std::uint32_t value = seed * 0x9E3779B9U ^ x * 0x85EBCA6BU ^ y * 0xC2B2AE35U;
-    value ^= value >> 16;
-    value *= 0x7FEB352DU;
-    value ^= value >> 15;
-    value *= 0x846CA68BU;
-    value ^= value >> 16;
-    return value;
+    return mixedBits(seed * 0x9E3779B9U ^ x * 0x85EBCA6BU ^ y * 0xC2B2AE35U);
 }
 
-// Running French text, the same for the same line number.
+} // namespace
+
 QString runningLine(int line, int words)
 {
     static const QStringList kWords{
@@ -91,6 +95,8 @@ QString runningLine(int line, int words)
     return picked.join(QLatin1Char(' '));
 }
 
+namespace {
+
 // Lines of running text from `top` down, each as wide as `widthPx` allows, `count` of them at
 // most; answers where the next line would go.
 qreal drawRunningText(QPainter& painter, const QFont& font, qreal left, qreal top, qreal widthPx,
@@ -113,6 +119,16 @@ qreal drawRunningText(QPainter& painter, const QFont& font, qreal left, qreal to
 }
 
 } // namespace
+
+std::uint32_t mixedBits(std::uint32_t value)
+{
+    value ^= value >> 16;
+    value *= 0x7FEB352DU;
+    value ^= value >> 15;
+    value *= 0x846CA68BU;
+    value ^= value >> 16;
+    return value;
+}
 
 QImage renderNamePage(const QString& text, qreal capHeightPx, QSize size, PrintFace face)
 {

@@ -1,17 +1,30 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <cstdint>
 
 namespace orvanta::testing {
 
 // The typefaces pages are printed in.
 enum class PrintFace { Sans, SansBold, Serif, SerifBold };
 
+// The face's font, sized so that its capitals are `capHeightPx` high.
+QFont printFont(PrintFace face, qreal capHeightPx);
+
+// Running French text of `words` words, the same for the same line number.
+QString runningLine(int line, int words);
+
 // Pages that photographed paper shows a text reader, drawn dark on light: each kind is one that
 // users bring in (name pages in any print and face, letters, forms, pages full of text) or one
 // that costs a reader the most.
+
+// A value whose bits all depend on every bit of `value`: the source of the pages' seeded
+// variety.
+std::uint32_t mixedBits(std::uint32_t value);
 
 // `text` (lines separated by line feeds) in the middle of a light page, its capitals
 // `capHeightPx` high.

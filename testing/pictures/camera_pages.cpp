@@ -1,0 +1,696 @@
+#include "testing/pictures/camera_pages.h"
+
+#include "testing/pictures/jpeg_coding.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace orvanta::testing {
+
+namespace {
+
+// Numbers drawn from a seed (splitmix64): the same seed draws the same numbers everywhere.
+class Draws {
+public:
+    explicit Draws(std::uint32_t seed)
+        : m_state(std::uint64_t(seed) * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL)
+    {}
+
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double between(double low, double high) { return low + (high - low) * unit(); }
+    // Spread evenly over the ratios: as many pages between 1/40 and 1/80 as between 1/80
+    // and 1/160.
+    double spread(double low, double high)
+    {
+        return std::exp(between(std::log(low), std::log(high)));
+    }
+    int below(int count) { return static_cast<int>(next() % static_cast<std::uint64_t>(count)); }
+    bool chance(double probability) { return unit() < probability; }
+    template <typename T> const T& pick(const QList<T>& list)
+    {
+        return list.at(below(static_cast<int>(list.size())));
+    }
+
+private:
+    std::uint64_t next()
+    {
+        std::uint64_t value = (m_state += 0x9E3779B97F4A7C15ULL);
+        value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+        return value ^ (value >> 31);
+    }
+
+    std::uint64_t m_state = 0;
+};
+
+std::uint32_t mixed(std::uint32_t value)
+{
+    return mixedBits(value);
+}
+
+std::uint32_t stableHash(const QString& text)
+{
+    std::uint32_t hash = 2166136261U;
+    for (const QChar character : text) {
+        hash = (hash ^ character.unicode()) * 16777619U;
+    }
+    return mixed(hash);
+}
+
+PrintFace boldOf(PrintFace face)
+{
+    return face == PrintFace::Serif || face == PrintFace::SerifBold ? PrintFace::SerifBold
+                                                                    : PrintFace::SansBold;
+}
+
+PrintFace regularOf(PrintFace face)
+{
+    return face == PrintFace::Serif || face == PrintFace::SerifBold ? PrintFace::Serif
+                                                                    : PrintFace::Sans;
+}
+
+// How the camera saw the page, drawn from its seed.
+struct Camera {
+    double tiltDegrees = 0;
+    int paperTone = 240;
+    int inkTone = 30;
+    int deskTone = 90;
+    int blurRadiusPx = 1;
+    double vignetting = 0.15;
+    double lightSlope = 0.05;
+    double lightAngle = 0;
+    double grainLevels = 5;
+    double greenTint = 0.985;
+    double blueTint = 0.94;
+    int quality = 90;
+    bool progressive = false;
+};
+
+Camera cameraFor(Draws& draws)
+{
+    Camera camera;
+    camera.tiltDegrees = draws.between(-3.0, 3.0);
+    camera.paperTone = 232 + draws.below(16);
+    camera.inkTone = 18 + draws.below(26);
+    camera.deskTone = 55 + draws.below(70);
+    camera.blurRadiusPx = draws.chance(0.3) ? 2 : 1;
+    camera.vignetting = draws.between(0.06, 0.24);
+    camera.lightSlope = draws.between(0.0, 0.14);
+    camera.lightAngle = draws.between(0.0, 6.2832);
+    camera.grainLevels = draws.between(3.0, 8.0);
+    camera.greenTint = draws.between(0.97, 0.995);
+    camera.blueTint = draws.between(0.9, 0.975);
+    camera.quality = 80 + draws.below(19);
+    camera.progressive = draws.chance(1.0 / 3.0);
+    return camera;
+}
+
+// The frame being painted: the painter's origin is the frame's centre, turned by the tilt, so a
+// sheet drawn around the origin lies a little turned on the desk.
+struct Shot {
+    QPainter& painter;
+    const CameraPage& page;
+    const Camera& camera;
+    Draws& draws;
+    qreal widthPx = 0;
+    qreal heightPx = 0;
+
+    QColor ink() const { return QColor(camera.inkTone, camera.inkTone, camera.inkTone); }
+    QColor paper() const { return QColor(camera.paperTone, camera.paperTone, camera.paperTone); }
+    // A fraction of the frame's height in pixels: type sizes are given so.
+    qreal ofHeight(qreal divisor) const { return heightPx / divisor; }
+};
+
+// The face's font with capitals `capHeightPx` high, made smaller when `text` would be wider
+// than `widthPx`.
+QFont fittedFont(PrintFace face, qreal capHeightPx, const QString& text, qreal widthPx)
+{
+    QFont font = printFont(face, capHeightPx);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (advance > widthPx && advance > 0) {
+        font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * widthPx / advance)));
+    }
+    return font;
+}
+
+QRectF landscapeSheet(const Shot& shot, qreal coverage)
+{
+    const qreal width = shot.widthPx * coverage;
+    const qreal height = shot.heightPx * std::min(0.97, coverage + 0.02);
+    return {-width / 2, -height / 2, width, height};
+}
+
+// A4 standing in the landscape frame, as a letter is photographed.
+QRectF portraitSheet(const Shot& shot, qreal heightFraction)
+{
+    const qreal height = shot.heightPx * heightFraction;
+    const qreal width = height / 1.414;
+    return {-width / 2, -height / 2, width, height};
+}
+
+void fillSheet(const Shot& shot, const QRectF& sheet)
+{
+    shot.painter.fillRect(sheet, shot.paper());
+}
+
+// One line of text, its left end at `left` and its capitals' top at `top`; answers the top of
+// the line that follows `pitchCaps` capitals lower.
+qreal drawLine(const Shot& shot, const QFont& font, qreal left, qreal top, const QString& text,
+               qreal pitchCaps = 1.7)
+{
+    const QFontMetricsF metrics(font);
+    shot.painter.setFont(font);
+    shot.painter.setPen(shot.ink());
+    shot.painter.drawText(QPointF(left, top + metrics.capHeight()), text);
+    return top + metrics.capHeight() * pitchCaps;
+}
+
+qreal drawCentredLine(const Shot& shot, const QFont& font, const QRectF& across, qreal top,
+                      const QString& text, qreal pitchCaps = 1.7)
+{
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    return drawLine(shot, font, across.center().x() - advance / 2, top, text, pitchCaps);
+}
+
+// `count` lines of running text as wide as `widthPx` allows (a paragraph's last line shorter);
+// answers the top of the line after them.
+qreal drawRunningText(const Shot& shot, const QFont& font, qreal left, qreal top, qreal widthPx,
+                      int count, int firstLine)
+{
+    const QFontMetricsF metrics(font);
+    for (int line = 0; line < count; ++line) {
+        const int number = firstLine + line;
+        const bool lastOfParagraph = mixed(static_cast<std::uint32_t>(number) * 31U) % 7U == 0;
+        int words = 40;
+        QString text = runningLine(number, words);
+        const qreal room = lastOfParagraph ? widthPx * 0.55 : widthPx;
+        while (words > 1 && metrics.horizontalAdvance(text) > room) {
+            text = runningLine(number, --words);
+        }
+        top = drawLine(shot, font, left, top, text, lastOfParagraph ? 2.6 : 1.7);
+    }
+    return top;
+}
+
+QString randomDate(Draws& draws)
+{
+    const QDate date = QDate(1940, 1, 1).addDays(draws.below(30000));
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString nameLinePrefixed(Draws& draws, const QString& name)
+{
+    static const QStringList kPrefixes{
+        QStringLiteral("Patient : "),  QStringLiteral("Patiente : "), QStringLiteral("Nom : "),
+        QStringLiteral("Concerne : "), QStringLiteral("Mme "),        QStringLiteral("M. "),
+    };
+    return draws.pick(kPrefixes) + name;
+}
+
+// A name card: the name in large letters above a smaller date, on a sheet that fills most of
+// the frame.
+void paintCard(const Shot& shot)
+{
+    const QRectF sheet = landscapeSheet(shot, shot.draws.between(0.86, 0.94));
+    fillSheet(shot, sheet);
+    const QFont name = fittedFont(shot.page.face, shot.ofHeight(shot.draws.between(10, 20)),
+                                  shot.page.name, sheet.width() * 0.9);
+    shot.painter.setFont(name);
+    shot.painter.setPen(shot.ink());
+    shot.painter.drawText(QRectF(sheet.left(), sheet.top(), sheet.width(), sheet.height() * 0.55),
+                          Qt::AlignHCenter | Qt::AlignBottom, shot.page.name);
+    QFont date = printFont(regularOf(shot.page.face), shot.ofHeight(55));
+    shot.painter.setFont(date);
+    shot.painter.drawText(QRectF(sheet.left(), sheet.top() + sheet.height() * 0.62, sheet.width(),
+                                 sheet.height() * 0.2),
+                          Qt::AlignHCenter | Qt::AlignTop,
+                          randomDate(shot.draws) + QStringLiteral(" 10:30"));
+}
+
+// The name card the mass import's camera folders hold: bold sans letters a tenth, a fourteenth
+// or a twentieth of the frame high (by the seed), the date under them.
+void paintReportedCard(const Shot& shot)
+{
+    const QRectF sheet(-shot.widthPx * 0.46, -shot.heightPx * 0.47, shot.widthPx * 0.92,
+                       shot.heightPx * 0.94);
+    fillSheet(shot, sheet);
+    const int divisors[] = {10, 14, 20};
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setBold(true);
+    name.setPixelSize(static_cast<int>(shot.heightPx) / divisors[shot.page.seed % 3U]);
+    shot.painter.setFont(name);
+    shot.painter.setPen(shot.ink());
+    shot.painter.drawText(QRectF(sheet.left(), sheet.top(), sheet.width(), sheet.height() * 0.55),
+                          Qt::AlignHCenter | Qt::AlignBottom, shot.page.name);
+    QFont line(QStringLiteral("DejaVu Sans"));
+    line.setPixelSize(static_cast<int>(shot.heightPx) / 40);
+    shot.painter.setFont(line);
+    shot.painter.drawText(QRectF(sheet.left(), sheet.top() + sheet.height() * 0.62, sheet.width(),
+                                 sheet.height() * 0.2),
+                          Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("14/05/2024 10:30"));
+}
+
+// The name alone in ordinary print somewhere near the middle of the sheet.
+void paintAlone(const Shot& shot, qreal capDivisor)
+{
+    const QRectF sheet = landscapeSheet(shot, shot.draws.between(0.85, 0.95));
+    fillSheet(shot, sheet);
+    const QFont font =
+        fittedFont(shot.page.face, shot.ofHeight(capDivisor), shot.page.name, sheet.width() * 0.8);
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(shot.page.name);
+    const qreal left = sheet.center().x() - advance / 2 +
+                       shot.draws.between(-0.3, 0.3) * (sheet.width() - advance) / 2;
+    const qreal top = sheet.center().y() + shot.draws.between(-0.3, 0.3) * sheet.height() / 2;
+    drawLine(shot, font, left, top, shot.page.name);
+}
+
+struct LetterArea {
+    QRectF sheet;
+    qreal left = 0;
+    qreal top = 0;
+    qreal width = 0;
+};
+
+LetterArea letterSheet(const Shot& shot)
+{
+    const QRectF sheet = portraitSheet(shot, shot.draws.between(0.9, 0.96));
+    fillSheet(shot, sheet);
+    const qreal margin = sheet.width() * shot.draws.between(0.08, 0.12);
+    return {sheet, sheet.left() + margin, sheet.top() + sheet.height() * 0.06,
+            sheet.width() - 2 * margin};
+}
+
+// The name line in large bold print tops the letter's running text.
+void paintLetterTopLarge(const Shot& shot, qreal nameDivisor, int bodyLines)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont name =
+        fittedFont(boldOf(shot.page.face), shot.ofHeight(nameDivisor), shot.page.name, area.width);
+    qreal top = drawLine(shot, name, area.left, area.top, shot.page.name, 3.0);
+    const QFont body = printFont(regularOf(shot.page.face), shot.ofHeight(110));
+    drawRunningText(shot, body, area.left, top, area.width, bodyLines,
+                    static_cast<int>(shot.page.seed % 500U));
+}
+
+// The name line, in the body's size, tops the running text.
+void paintLetterTopSmall(const Shot& shot)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont body = printFont(shot.page.face, shot.ofHeight(shot.draws.between(90, 120)));
+    qreal top = drawLine(shot, body, area.left, area.top,
+                         nameLinePrefixed(shot.draws, shot.page.name), 3.2);
+    drawRunningText(shot, body, area.left, top, area.width, 26 + shot.draws.below(10),
+                    static_cast<int>(shot.page.seed % 500U));
+}
+
+// The name line amid the letter's small print.
+void paintLetterMiddle(const Shot& shot)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont body = printFont(shot.page.face, shot.ofHeight(shot.draws.between(100, 130)));
+    const int firstLine = static_cast<int>(shot.page.seed % 500U);
+    const int before = 8 + shot.draws.below(12);
+    qreal top = drawRunningText(shot, body, area.left, area.top, area.width, before, firstLine);
+    top += body.pixelSize() * 0.8;
+    top = drawLine(shot, body, area.left, top, nameLinePrefixed(shot.draws, shot.page.name), 2.6);
+    drawRunningText(shot, body, area.left, top, area.width, 10 + shot.draws.below(12),
+                    firstLine + before);
+}
+
+// The name line under the letter's small print, or above a foot in 7 pt print.
+void paintLetterBottom(const Shot& shot)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont body = printFont(shot.page.face, shot.ofHeight(shot.draws.between(100, 125)));
+    const bool footBelow = shot.draws.chance(0.5);
+    qreal top = drawRunningText(shot, body, area.left, area.top, area.width,
+                                (footBelow ? 22 : 26) + shot.draws.below(8),
+                                static_cast<int>(shot.page.seed % 500U));
+    top += body.pixelSize() * 1.2;
+    top = drawLine(shot, body, area.left, top, nameLinePrefixed(shot.draws, shot.page.name), 3.0);
+    if (footBelow) {
+        // 7 pt on an A4 sheet that fills the frame's height.
+        const QFont foot = printFont(regularOf(shot.page.face), shot.ofHeight(180));
+        drawRunningText(shot, foot, area.left, top, area.width, 4 + shot.draws.below(4), 900);
+    }
+}
+
+// A letterhead: the name large at the head of the sheet, centred, above small print.
+void paintLetterhead(const Shot& shot, qreal nameDivisor)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont name =
+        fittedFont(shot.page.face, shot.ofHeight(nameDivisor), shot.page.name, area.width);
+    qreal top = drawCentredLine(shot, name, area.sheet, area.top, shot.page.name, 2.0);
+    const QFont small = printFont(regularOf(shot.page.face), shot.ofHeight(150));
+    top = drawCentredLine(shot, small, area.sheet, top,
+                          QStringLiteral("12 rue des Lilas - 69003 Lyon"), 1.8);
+    top = drawCentredLine(shot, small, area.sheet, top,
+                          QStringLiteral("Tél. 04 78 12 34 56 - contact@cabinet.fr"), 2.5);
+    shot.painter.setPen(QPen(shot.ink(), std::max(2.0, shot.heightPx / 1500)));
+    shot.painter.drawLine(QPointF(area.left, top), QPointF(area.left + area.width, top));
+    top += QFontMetricsF(small).capHeight() * 3;
+    const QFont body =
+        printFont(regularOf(shot.page.face), shot.ofHeight(shot.draws.between(110, 140)));
+    drawRunningText(shot, body, area.left, top, area.width, 24 + shot.draws.below(10),
+                    static_cast<int>(shot.page.seed % 500U));
+}
+
+// A patient form: labelled boxes, "Nom : NAME" in one of them, a ruled table below.
+void paintForm(const Shot& shot)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont title = printFont(boldOf(shot.page.face), shot.ofHeight(60));
+    qreal top =
+        drawCentredLine(shot, title, area.sheet, area.top, QStringLiteral("Fiche patient"), 2.6);
+    const QFont text = printFont(shot.page.face, shot.ofHeight(shot.draws.between(95, 115)));
+    const qreal cap = QFontMetricsF(text).capHeight();
+    const qreal pen = std::max(2.0, cap / 9);
+    const qreal boxHeight = cap * 3;
+    const QString dossier = QString::number(10000 + shot.draws.below(89999));
+    const QList<QList<QPair<QString, qreal>>> rows{
+        {{QStringLiteral("Nom : ") + shot.page.name, 0.64}, {QStringLiteral("Prénom :"), 0.36}},
+        {{QStringLiteral("Date de naissance : ") + randomDate(shot.draws), 0.55},
+         {QStringLiteral("N° dossier : ") + dossier, 0.45}},
+        {{QStringLiteral("Médecin traitant :"), 0.55}, {QStringLiteral("Téléphone :"), 0.45}},
+    };
+    for (const auto& row : rows) {
+        qreal left = area.left;
+        for (const auto& [label, share] : row) {
+            const qreal width = area.width * share;
+            const QRectF box(left, top, width - cap, boxHeight);
+            shot.painter.setPen(QPen(shot.ink(), pen));
+            shot.painter.drawRect(box);
+            const QFont fitted = fittedFont(shot.page.face, cap, label, box.width() - cap * 1.5);
+            drawLine(shot, fitted, box.left() + cap * 0.7, box.top() + cap, label);
+            left += width;
+        }
+        top += boxHeight + cap * 1.2;
+    }
+    top += cap * 2;
+    // The table of visits: a header row and ruled rows, a few of them filled in.
+    const QStringList headers{QStringLiteral("Date"), QStringLiteral("Acte"),
+                              QStringLiteral("Zone"), QStringLiteral("Observations")};
+    const qreal shares[] = {0.2, 0.25, 0.15, 0.4};
+    const int tableRows = 9 + shot.draws.below(5);
+    const qreal rowHeight = cap * 2.6;
+    shot.painter.setPen(QPen(shot.ink(), pen));
+    shot.painter.drawRect(QRectF(area.left, top, area.width, rowHeight * (tableRows + 1)));
+    for (int row = 1; row <= tableRows; ++row) {
+        const qreal y = top + rowHeight * row;
+        shot.painter.setPen(QPen(shot.ink(), row == 1 ? pen * 2 : pen));
+        shot.painter.drawLine(QPointF(area.left, y), QPointF(area.left + area.width, y));
+    }
+    qreal columnLeft = area.left;
+    for (int column = 0; column < 4; ++column) {
+        if (column > 0) {
+            shot.painter.setPen(QPen(shot.ink(), pen));
+            shot.painter.drawLine(QPointF(columnLeft, top),
+                                  QPointF(columnLeft, top + rowHeight * (tableRows + 1)));
+        }
+        drawLine(shot, text, columnLeft + cap * 0.6, top + cap * 0.8, headers.at(column));
+        const int filled = 2 + shot.draws.below(4);
+        for (int row = 1; row <= filled; ++row) {
+            const QString cell = column == 0 ? randomDate(shot.draws)
+                                             : runningLine(row * 7 + column, column == 3 ? 3 : 1);
+            const QFont fitted =
+                fittedFont(shot.page.face, cap * 0.9, cell, area.width * shares[column] - cap);
+            drawLine(shot, fitted, columnLeft + cap * 0.6, top + rowHeight * row + cap * 0.8, cell);
+        }
+        columnLeft += area.width * shares[column];
+    }
+}
+
+// A sticker on a darker surface: the name line and a second line with a date or a number.
+void paintLabel(const Shot& shot)
+{
+    const qreal width = shot.widthPx * shot.draws.between(0.3, 0.55);
+    const qreal height = width * shot.draws.between(0.4, 0.6);
+    const QRectF label(-width / 2 + shot.draws.between(-0.15, 0.15) * shot.widthPx,
+                       -height / 2 + shot.draws.between(-0.15, 0.15) * shot.heightPx, width,
+                       height);
+    QPainterPath rounded;
+    rounded.addRoundedRect(label, height * 0.08, height * 0.08);
+    shot.painter.fillPath(rounded, shot.paper());
+    const QFont name =
+        fittedFont(shot.page.face, height / shot.draws.between(6, 9), shot.page.name, width * 0.85);
+    const qreal nameCap = QFontMetricsF(name).capHeight();
+    const qreal left = label.left() + width * 0.07;
+    qreal top = label.top() + height * 0.3;
+    top = drawLine(shot, name, left, top, shot.page.name, 2.2);
+    const QString second =
+        shot.draws.chance(0.5)
+            ? QStringLiteral("Né(e) le ") + randomDate(shot.draws)
+            : QStringLiteral("N° ") + QString::number(100000 + shot.draws.below(899999));
+    drawLine(shot, printFont(regularOf(shot.page.face), nameCap * 0.6), left, top, second);
+}
+
+void paintKind(const Shot& shot)
+{
+    const QString& kind = shot.page.kind;
+    if (kind == QLatin1String("card")) {
+        paintCard(shot);
+    } else if (kind == QLatin1String("reported-card")) {
+        paintReportedCard(shot);
+    } else if (kind == QLatin1String("alone")) {
+        paintAlone(shot, shot.draws.spread(40, 150));
+    } else if (kind == QLatin1String("reported-alone")) {
+        paintAlone(shot, 100);
+    } else if (kind == QLatin1String("letter-top-large")) {
+        paintLetterTopLarge(shot, shot.draws.between(33, 39), 38 + shot.draws.below(5));
+    } else if (kind == QLatin1String("reported-letter-top-large")) {
+        paintLetterTopLarge(shot, 36, 40);
+    } else if (kind == QLatin1String("letter-top-small")) {
+        paintLetterTopSmall(shot);
+    } else if (kind == QLatin1String("letter-middle")) {
+        paintLetterMiddle(shot);
+    } else if (kind == QLatin1String("letter-bottom")) {
+        paintLetterBottom(shot);
+    } else if (kind == QLatin1String("letterhead")) {
+        paintLetterhead(shot, shot.draws.between(37, 43));
+    } else if (kind == QLatin1String("reported-letterhead")) {
+        paintLetterhead(shot, 40);
+    } else if (kind == QLatin1String("form") || kind == QLatin1String("reported-form")) {
+        paintForm(shot);
+    } else if (kind == QLatin1String("label")) {
+        paintLabel(shot);
+    }
+}
+
+// The camera's view of the painted tones: light falling off towards the corners and across
+// the page, the lens's softness (a box of 2r+1 pixels each way), the paper's tint, and grain.
+QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t seed)
+{
+    const int width = tones.width();
+    const int height = tones.height();
+    const int radius = camera.blurRadiusPx;
+    const int taps = 2 * radius + 1;
+    std::vector<std::uint16_t> across(static_cast<std::size_t>(width) *
+                                      static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = tones.constScanLine(y);
+        std::uint16_t* out = across.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            int sum = 0;
+            for (int tap = -radius; tap <= radius; ++tap) {
+                sum += line[std::clamp(x + tap, 0, width - 1)];
+            }
+            out[x] = static_cast<std::uint16_t>(sum);
+        }
+    }
+    std::vector<float> columnFalloff(static_cast<std::size_t>(width));
+    std::vector<float> columnSlope(static_cast<std::size_t>(width));
+    const double slopeX = camera.lightSlope * std::cos(camera.lightAngle);
+    const double slopeY = camera.lightSlope * std::sin(camera.lightAngle);
+    for (int x = 0; x < width; ++x) {
+        const double dx = (x - width / 2.0) / (width / 2.0);
+        columnFalloff[static_cast<std::size_t>(x)] = static_cast<float>(dx * dx);
+        columnSlope[static_cast<std::size_t>(x)] = static_cast<float>(slopeX * dx);
+    }
+    const auto vignetting = static_cast<float>(camera.vignetting);
+    const auto grain = static_cast<float>(camera.grainLevels / 127.5);
+    const float scale = 1.0F / static_cast<float>(taps * taps);
+    const auto green = static_cast<float>(camera.greenTint);
+    const auto blue = static_cast<float>(camera.blueTint);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const double dy = (y - height / 2.0) / (height / 2.0);
+        const auto rowFalloff = static_cast<float>(dy * dy);
+        const auto rowSlope = static_cast<float>(slopeY * dy);
+        const std::uint16_t* rows[5] = {};
+        for (int tap = -radius; tap <= radius; ++tap) {
+            rows[tap + radius] =
+                across.data() +
+                static_cast<std::size_t>(std::clamp(y + tap, 0, height - 1)) * width;
+        }
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int sum = 0;
+            for (int tap = 0; tap < taps; ++tap) {
+                sum += rows[tap][x];
+            }
+            const std::size_t column = static_cast<std::size_t>(x);
+            const float light = (1.0F - vignetting * (columnFalloff[column] + rowFalloff)) *
+                                (1.0F + columnSlope[column] + rowSlope);
+            const float tone = static_cast<float>(sum) * scale * light;
+            const std::uint32_t noise =
+                mixed(seed * 0x9E3779B9U ^ mixed(static_cast<std::uint32_t>(x) * 0x85EBCA6BU ^
+                                                 static_cast<std::uint32_t>(y)));
+            const float luma = grain * (static_cast<float>(noise & 0xFFU) - 127.5F);
+            const float chromaRed =
+                0.3F * grain * (static_cast<float>((noise >> 8) & 0xFFU) - 127.5F);
+            const float chromaBlue =
+                0.3F * grain * (static_cast<float>((noise >> 16) & 0xFFU) - 127.5F);
+            const auto byte = [](float value) {
+                return static_cast<int>(std::clamp(value, 0.0F, 255.0F) + 0.5F);
+            };
+            out[x] = qRgb(byte(tone + luma + chromaRed), byte(tone * green + luma),
+                          byte(tone * blue + luma + chromaBlue));
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+QString faceName(PrintFace face)
+{
+    switch (face) {
+    case PrintFace::Sans:
+        return QStringLiteral("regular");
+    case PrintFace::SansBold:
+        return QStringLiteral("bold");
+    case PrintFace::Serif:
+        return QStringLiteral("serif");
+    case PrintFace::SerifBold:
+        return QStringLiteral("serif-bold");
+    }
+    return {};
+}
+
+QList<CameraPage> cameraPageCorpus()
+{
+    static const QStringList kKinds{
+        QStringLiteral("card"),
+        QStringLiteral("alone"),
+        QStringLiteral("letter-top-large"),
+        QStringLiteral("letter-top-small"),
+        QStringLiteral("letter-middle"),
+        QStringLiteral("letter-bottom"),
+        QStringLiteral("letterhead"),
+        QStringLiteral("form"),
+        QStringLiteral("label"),
+    };
+    static const QStringList kNames{
+        QStringLiteral("LEFÈVRE Hélène"), QStringLiteral("GARÇON Éloïse"),
+        QStringLiteral("BÉRANGER Noël"),  QStringLiteral("CÔTÉ Anaïs"),
+        QStringLiteral("MÜLLER Zoé"),     QStringLiteral("DESCHÊNES Loïc"),
+        QStringLiteral("MARTIN Claire"),  QStringLiteral("ROUSSEAU Mathieu"),
+        QStringLiteral("FAURE Inès"),     QStringLiteral("GIRARD Théo"),
+        QStringLiteral("BONNET Amélie"),  QStringLiteral("DUPONT Jean"),
+    };
+    constexpr int kPagesPerKindAndFace = 6;
+    const PrintFace faces[] = {PrintFace::Sans, PrintFace::SansBold, PrintFace::Serif,
+                               PrintFace::SerifBold};
+    QList<CameraPage> corpus;
+    int combination = 0;
+    const auto add = [&corpus](const QString& kind, PrintFace face, const QString& name, int number,
+                               std::uint32_t seed) {
+        CameraPage page;
+        page.kind = kind;
+        page.face = face;
+        page.name = name;
+        page.expectedName = name;
+        page.fileName = QStringLiteral("%1_%2_%3.jpg")
+                            .arg(kind, faceName(face))
+                            .arg(number, 2, 10, QLatin1Char('0'));
+        page.seed = seed == 0 ? stableHash(page.fileName) : seed;
+        // One page in eight from a 48-megapixel camera.
+        if (corpus.size() % 8 == 5) {
+            page.sizePx = QSize(8000, 6000);
+        }
+        corpus.append(page);
+    };
+    for (const QString& kind : kKinds) {
+        for (const PrintFace face : faces) {
+            for (int page = 0; page < kPagesPerKindAndFace; ++page) {
+                const auto name = kNames.at((combination * 5 + page) % kNames.size());
+                add(kind, face, name, page + 1, 0);
+            }
+            ++combination;
+        }
+    }
+    // Copies of pages that were missed: three name cards as the mass import sees them (the
+    // seed picks their type size), a letter under a large bold name, a name alone in small
+    // print, a form and a letterhead.
+    const qsizetype reportedFrom = corpus.size();
+    add(QStringLiteral("reported-card"), PrintFace::SansBold, QStringLiteral("MARTIN Claire"), 1,
+        1);
+    add(QStringLiteral("reported-card"), PrintFace::SansBold, QStringLiteral("LEFÈVRE Hélène"), 2,
+        2);
+    add(QStringLiteral("reported-card"), PrintFace::SansBold, QStringLiteral("CÔTÉ Anaïs"), 3, 3);
+    add(QStringLiteral("reported-letter-top-large"), PrintFace::SansBold,
+        QStringLiteral("BÉRANGER Noël"), 1, 0);
+    add(QStringLiteral("reported-alone"), PrintFace::Sans, QStringLiteral("MARTIN Claire"), 1, 0);
+    add(QStringLiteral("reported-form"), PrintFace::Sans, QStringLiteral("LEFÈVRE Hélène"), 1, 0);
+    add(QStringLiteral("reported-letterhead"), PrintFace::Sans, QStringLiteral("GARÇON Éloïse"), 1,
+        0);
+    for (qsizetype index = reportedFrom; index < corpus.size(); ++index) {
+        corpus[index].sizePx = QSize(6000, 4000);
+    }
+    return corpus;
+}
+
+QByteArray photographCameraPage(const CameraPage& page)
+{
+    Draws draws(page.seed);
+    Camera camera = cameraFor(draws);
+    const bool reportedCard = page.kind == QLatin1String("reported-card");
+    if (reportedCard) {
+        // As the camera folders of the mass import hold them.
+        camera.tiltDegrees = 0.8 + 1.2 * draws.between(-1.0, 1.0);
+        camera.paperTone = 234;
+        camera.inkTone = 24;
+        camera.deskTone = 61;
+        camera.blurRadiusPx = 1;
+        camera.vignetting = 0.12;
+        camera.lightSlope = 0.0;
+        camera.grainLevels = 5.0;
+        camera.quality = 91;
+        camera.progressive = false;
+    } else if (page.kind == QLatin1String("label")) {
+        camera.deskTone = 35 + draws.below(60);
+    }
+    QImage tones(page.sizePx, QImage::Format_Grayscale8);
+    tones.fill(QColor(camera.deskTone, camera.deskTone, camera.deskTone));
+    {
+        QPainter painter(&tones);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(page.sizePx.width() / 2.0, page.sizePx.height() / 2.0);
+        painter.rotate(camera.tiltDegrees);
+        const Shot shot{painter,
+                        page,
+                        camera,
+                        draws,
+                        static_cast<qreal>(page.sizePx.width()),
+                        static_cast<qreal>(page.sizePx.height())};
+        paintKind(shot);
+    }
+    JpegCoding coding;
+    coding.quality = camera.quality;
+    coding.progressive = camera.progressive;
+    return encodeJpeg(photographed(tones, camera, page.seed), coding);
+}
+
+} // namespace orvanta::testing
