@@ -56,8 +56,10 @@ void answerOne(const Reading& reading, const MethodResult& result)
         result.success(recognized.text.isEmpty() ? QVariant() : QVariant(recognized.text));
         return;
     case RecognizedText::Status::PictureUnreadable:
-        result.error(QStringLiteral("IMAGE_UNREADABLE"),
-                     QStringLiteral("The picture could not be read"));
+        // A real picture too large to decode says why in the details, for the application's log.
+        result.error(
+            QStringLiteral("IMAGE_UNREADABLE"), QStringLiteral("The picture could not be read"),
+            recognized.unreadReason.isEmpty() ? QVariant() : QVariant(recognized.unreadReason));
         return;
     case RecognizedText::Status::EngineUnavailable:
         answerUnavailable(reading.unavailableReason, result);
@@ -85,10 +87,15 @@ void answerBatch(const QStringList& paths, const QList<Reading>& readings,
     for (qsizetype index = 0; index < paths.size(); ++index) {
         const RecognizedText& item = readings.at(index).recognized;
         const bool hasText = item.status == RecognizedText::Status::Read && !item.text.isEmpty();
-        answer.append(QVariantMap{
+        QVariantMap itemAnswer{
             {QStringLiteral("path"), paths.at(index)},
             {QStringLiteral("text"), hasText ? QVariant(item.text) : QVariant()},
-        });
+        };
+        if (!item.unreadReason.isEmpty()) {
+            itemAnswer.insert(QString::fromLatin1(GlyphwellPlugin::kUnreadReasonKey),
+                              item.unreadReason);
+        }
+        answer.append(itemAnswer);
     }
     result.success(answer);
 }

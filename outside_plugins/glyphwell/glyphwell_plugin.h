@@ -20,7 +20,9 @@ class RecognitionLibrary;
 // - "ocrText" {"imagePath": text} answers the recognised text (lines separated by line feeds)
 //   or null when the picture holds none;
 // - "ocrBatch" {"imagePaths": [text]} answers one {"path", "text"} map per path, in the order
-//   given, each "path" exactly as received and "text" null when nothing could be read.
+//   given, each "path" exactly as received and "text" null when nothing could be read; a real
+//   picture too large to decode has "unreadReason" besides (why, in English, for the log), and
+//   "ocrText" answers it as "IMAGE_UNREADABLE" with the reason as the details.
 // Recognition runs on worker threads of the plug-in's own pool; the answer comes later, on
 // the application's main thread. The recognition library (Tesseract and what it brings) is
 // loaded on a worker the first time a picture is read, so the plug-in costs the start-up nothing
@@ -29,6 +31,7 @@ class RecognitionLibrary;
 class GLYPHWELL_EXPORT GlyphwellPlugin : public MethodCallDelegate {
 public:
     static constexpr const char* kChannelName = "orvanta/ocr";
+    static constexpr const char* kUnreadReasonKey = "unreadReason";
 
     // Loads the recognition library from the plug-in's own folder.
     GlyphwellPlugin();

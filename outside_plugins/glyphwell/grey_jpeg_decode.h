@@ -4,17 +4,23 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstdint>
+
 namespace orvanta {
 
 // The most scans a progressive file may hold: far more than any encoder writes, and a bound on
 // the time a file made of thousands of tiny scans takes to decode.
 inline constexpr int kMaxJpegScans = 500;
 
-// The most memory libjpeg may take for one decode: a progressive or multi-scan file keeps every
-// coefficient of the picture, 2 bytes a sample, so this takes a 24-megapixel progressive page
-// in any colours (CMYK: 192 MB) and refuses a 100-megapixel one, or a tiny file that only
-// declares a huge size, before the memory is touched.
-inline constexpr long kMaxJpegDecoderMemoryBytes = 200L * 1024 * 1024;
+// The memory the JPEG decodes of all reader threads take together, at most. A progressive or
+// multi-scan file keeps every coefficient of the picture while its scans are read, 2 bytes a
+// sample of each component: a 50-megapixel progressive CMYK page, the largest the mass import
+// takes in the costliest coding, keeps 400 MB, and the budget holds that with room beside it for
+// the small decodes of the other readers (a page of one scan takes a few MB). A decode waits
+// while the others hold too much; a tiny file that only declares a picture needing more than the
+// whole budget (a 10000 x 10000 progressive CMYK one: 800 MB) is refused before the memory is
+// touched.
+inline constexpr std::int64_t kJpegDecodeBudgetBytes = std::int64_t(512) * 1024 * 1024;
 
 // Decodes a JPEG file's bytes straight to 8-bit grey at 1/`reduction` of its size, `reduction`
 // being 1, 2, 4 or 8 (the DCT scaling gives the sides rounded up). A YCbCr, grey or RGB file
@@ -28,7 +34,12 @@ inline constexpr long kMaxJpegDecoderMemoryBytes = 200L * 1024 * 1024;
 // data that ends before the last row (in a file of several scans: before each component's last
 // scan is complete), gives none, and the decode stops as soon as a scan's data runs short; so
 // does a progressive file of more than kMaxJpegScans scans, or one whose decode would take more
-// than kMaxJpegDecoderMemoryBytes (said in the log).
+// than kJpegDecodeBudgetBytes (said in the log). "Runs short" is judged by what the decoder
+// needed: blank rows at the bottom of a progressive or arithmetic-coded page take no bytes, and
+// a file whose data ends there is whole.
+//
+// A reading that asks for several pictures of one file keeps a GreyJpegPage instead, which reads
+// a progressive file's scans once for all of them.
 QImage decodeJpegToGrey(const QByteArray& bytes, int reduction);
 
 // Decodes only `storedRect` (in the file's full-size pixels, before any orientation tag turns

@@ -29,20 +29,25 @@ struct RecognizedText {
     // The recognised lines in reading order, separated by line feeds, without empty lines and
     // without a line feed after the last one.
     QString text;
+    // Why a real picture was not read when it is too large for the memory its decode may take
+    // (for the application's log); empty otherwise.
+    QString unreadReason;
 
     bool operator==(const RecognizedText&) const = default;
 };
 
 // What reading one page cost, counted as it goes: the work that bounds its time and memory.
 struct ReadingWork {
-    // Decodes of the page file (each takes in all of its data) and the pixels they gave.
+    // Decodes of the page file's data (each takes in all of it) and the pixels they gave.
     int fileDecodes = 0;
     qint64 decodedPixels = 0;
-    // Pictures given to the engine, whole page or part of it, their pixels, and the lines the
-    // engine recognised in them.
+    // Pictures given to the engine (the whole page or a part of it) and their pixels.
     int engineReadings = 0;
     qint64 enginePixels = 0;
-    int recognizedLines = 0;
+    // Rows of text the engine recognised in them, and their widths in row heights (a row's width
+    // over its height): what the engine's recognition time grows with.
+    int recognizedRows = 0;
+    qreal recognizedRowWidths = 0;
 };
 
 // Text recognition on Tesseract with the French and English models of the system's language

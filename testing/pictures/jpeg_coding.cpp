@@ -150,6 +150,12 @@ QByteArray encodeJpeg(const QImage& picture, const JpegCoding& coding)
             jpeg_set_colorspace(&info, JCS_CMYK);
         }
         jpeg_set_quality(&info, coding.quality, TRUE);
+        if (coding.fullChroma) {
+            for (int component = 0; component < info.num_components; ++component) {
+                info.comp_info[component].h_samp_factor = 1;
+                info.comp_info[component].v_samp_factor = 1;
+            }
+        }
         info.arith_code = coding.arithmetic ? TRUE : FALSE;
         if (coding.progressiveScans > 0) {
             scans = manyScans(components, coding.progressiveScans);

@@ -20,6 +20,8 @@ struct JpegCoding {
     bool progressive = false;
     // Arithmetic coding instead of Huffman coding.
     bool arithmetic = false;
+    // Colour kept at full resolution (4:4:4) instead of halved both ways.
+    bool fullChroma = false;
     // Sequential, but each component in a scan of its own instead of all in one.
     bool scanPerComponent = false;
     // Progressive with exactly this many scans (at least 65 for grey, 191 for colours): every

@@ -1,11 +1,18 @@
 #include "engine/binary_messenger.h"
 #include "engine/platform_exception.h"
 #include "engine/plugin_registry.h"
+#include "outside_plugins/glyphwell/decode_memory_budget.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
+#include "outside_plugins/glyphwell/grey_jpeg_page.h"
+#include "outside_plugins/glyphwell/reading_choice.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
 #include "platform/image/exif_reader.h"
+#include "src/core/di/service_locator.h"
+#include "src/features/image_processing/ocr/data/datasources/mac_ocr_data_source_impl.h"
+#include "testing/logging/recording_log_repository.h"
+#include "testing/pictures/camera_pages.h"
 #include "testing/pictures/jpeg_coding.h"
 #include "testing/pictures/oversized_jpeg.h"
 #include "testing/pictures/print_pages.h"
@@ -22,15 +29,21 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
+
+#include <cstdio>
 
 using namespace orvanta;
 
@@ -162,6 +175,39 @@ orvanta::testing::JpegCoding arithmetic(bool progressive)
     return coding;
 }
 
+// A name line at the top of a page whose lower two thirds are blank paper.
+QImage blankBottomPage()
+{
+    return renderLines({kName}, 64, QSize(896, 600));
+}
+
+// A strip one block row tall, dark and light in turns along its width.
+QImage oneBlockRowStrip()
+{
+    QImage strip(896, 8, QImage::Format_RGB32);
+    for (int x = 0; x < strip.width(); ++x) {
+        const int tone = (x * 37 + (x / 5) * 91) % 256;
+        for (int y = 0; y < strip.height(); ++y) {
+            strip.setPixel(x, y, qRgb(tone, (tone + y * 29) % 256, 255 - tone));
+        }
+    }
+    return strip;
+}
+
+// The mean difference of two grey pictures of one size, per pixel.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* rowA = a.constScanLine(y);
+        const uchar* rowB = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(int(rowA[x]) - int(rowB[x]));
+        }
+    }
+    return double(sum) / (double(a.width()) * a.height());
+}
+
 // The growth of this process's peak resident set while `work` runs, in MB.
 template <typename Work> qint64 peakGrowthMbOf(Work&& work)
 {
@@ -186,6 +232,24 @@ template <typename Work> qint64 peakGrowthMbOf(Work&& work)
     const qint64 before = residentKb("VmRSS:");
     work();
     return (residentKb("VmHWM:") - before) / 1024;
+}
+
+// What the process writes on its standard error while `work` runs.
+template <typename Work> QByteArray standardErrorOf(Work&& work)
+{
+    QTemporaryFile captured;
+    if (!captured.open()) {
+        return "could not capture the standard error";
+    }
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(captured.handle(), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    captured.seek(0);
+    return captured.readAll();
 }
 
 // The picture a camera stores for `upright` with the orientation tag `orientation` (1 to 8),
@@ -506,10 +570,58 @@ private Q_SLOTS:
         QCOMPARE(recognized.text, lines.join(QLatin1Char('\n')));
     }
 
+    // Name pages as a practice's camera photographs them (off-white paper, vignetting, grain, a
+    // slight blur and tilt, baseline or progressive): one of each kind, and pages like those
+    // photographed for a mass import whose names were missed.
+    void namesOnPhotographedPagesAreReadExactly_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        for (const char* name :
+             {"card_regular_03.jpg", "alone_regular_03.jpg", "letter-top-large_serif_02.jpg",
+              "letter-top-small_regular_01.jpg", "letter-middle_regular_01.jpg",
+              "letter-bottom_regular_01.jpg", "letterhead_bold_02.jpg", "form_regular_03.jpg",
+              "label_regular_01.jpg", "reported-card_bold_01.jpg", "reported-card_bold_02.jpg",
+              "reported-letter-top-large_bold_01.jpg", "reported-alone_regular_01.jpg",
+              "reported-form_regular_01.jpg"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+
+    void namesOnPhotographedPagesAreReadExactly()
+    {
+        using namespace orvanta::testing;
+        QFETCH(QString, fileName);
+        const QList<CameraPage> corpus = cameraPageCorpus();
+        const auto page = std::find_if(corpus.cbegin(), corpus.cend(), [&](const CameraPage& in) {
+            return in.fileName == fileName;
+        });
+        QVERIFY(page != corpus.cend());
+        const QString path = m_dir.filePath(fileName);
+        QVERIFY(writeBytes(path, photographCameraPage(*page)));
+        TextRecognizer recognizer;
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        // Read exactly: one line holds every word of the name, accents and case as printed.
+        static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}]+"));
+        const QStringList nameWords = page->expectedName.split(QLatin1Char(' '));
+        const QStringList lines = recognized.text.split(QLatin1Char('\n'));
+        const bool exact = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+            const QStringList words = line.split(notLetters, Qt::SkipEmptyParts);
+            return std::all_of(nameWords.cbegin(), nameWords.cend(),
+                               [&words](const QString& word) { return words.contains(word); });
+        });
+        QVERIFY2(exact, qPrintable(page->expectedName + QStringLiteral(" in: ") +
+                                   recognized.text.left(300)));
+    }
+
     // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
     // (the whole page once, and the rows of every part read closer once), at most eight pictures
-    // given to the engine, of at most 7 megapixels in all. Pages full of text, of scattered
-    // words, a strip of a hundred megapixels and a progressive file of the most scans accepted.
+    // given to the engine, of at most 7 megapixels in all, and at most 32 rows of text
+    // recognised, 420 heights of their print wide in all. Each bound is met by a row below: the
+    // widths by a page full of print and letters of long rows, the rows by a grid of short
+    // words in large print, the pictures by grids of short words in small print (each read
+    // again closer), the decodes by a strip of a hundred megapixels and a progressive file of
+    // the most scans accepted.
     void aPageCostsABoundedWorkWhateverItHolds_data()
     {
         using namespace orvanta::testing;
@@ -522,8 +634,18 @@ private Q_SLOTS:
             << encodeJpeg(
                    renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 40, 80, 26, camera))
             << QStringLiteral("Patient : LEFÈVRE Hélène");
+        QTest::newRow("24 MP letter of 10 long rows of 9 pt print")
+            << encodeJpeg(
+                   renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 30, 9, 30, camera))
+            << QString();
         QTest::newRow("24 MP of short words scattered on a grid")
             << encodeJpeg(renderScatteredWords(14, 15, 30, camera)) << QString();
+        QTest::newRow("24 MP of short words in large print on a grid")
+            << encodeJpeg(renderScatteredWords(12, 16, 60, camera)) << QString();
+        QTest::newRow("24 MP of 3 x 12 short words in small print")
+            << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString();
+        QTest::newRow("24 MP of 4 x 10 short words in small print")
+            << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString();
         JpegCoding grey;
         grey.colours = JpegCoding::Colours::Grey;
         QTest::newRow("65500 x 1526 strip")
@@ -552,16 +674,21 @@ private Q_SLOTS:
         const RecognizedText recognized = recognizer.recognizeFile(path, &work);
         QCOMPARE(recognized.status, RecognizedText::Status::Read);
         const QString counts =
-            QStringLiteral("%1 decodes of %4 pixels, %2 engine readings of %3 pixels")
+            QStringLiteral("%1 decodes of %2 pixels, %3 engine readings of %4 pixels, %5 rows "
+                           "of %6 widths recognised")
                 .arg(work.fileDecodes)
+                .arg(work.decodedPixels)
                 .arg(work.engineReadings)
                 .arg(work.enginePixels)
-                .arg(work.decodedPixels);
+                .arg(work.recognizedRows)
+                .arg(work.recognizedRowWidths, 0, 'f', 0);
         QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
         QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
         QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
         // The whole page at no more than 3 megapixels, the rows read closer at no more than 25.
         QVERIFY2(work.decodedPixels <= 28'000'000, qPrintable(counts));
+        QVERIFY2(work.recognizedRows <= 32, qPrintable(counts));
+        QVERIFY2(work.recognizedRowWidths <= 420, qPrintable(counts));
         if (!mustRead.isEmpty()) {
             QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
                      qPrintable(recognized.text.left(400)));
@@ -592,6 +719,221 @@ private Q_SLOTS:
             peakGrowthMbOf([&] { recognized = recognizer.recognizeFile(path); });
         QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
         QVERIFY2(growthMb >= 0 && growthMb < 100, qPrintable(QString::number(growthMb)));
+    }
+
+    // Whether a page is whole is judged by the data its decoder needed: blank rows need no bytes
+    // in a progressive scan (an end-of-band run) or an arithmetic one (its coder's state), so a
+    // page whose data ends there is read; one cut in its print is refused.
+    void aPageIsWholeByTheDataItsDecoderNeeded_data()
+    {
+        using orvanta::testing::JpegCoding;
+        QTest::addColumn<QByteArray>("page");
+        // The complete file, when the page must read as it does.
+        QTest::addColumn<QByteArray>("complete");
+        JpegCoding progressive;
+        progressive.progressive = true;
+        JpegCoding fullChroma = progressive;
+        fullChroma.fullChroma = true;
+        const QList<std::pair<const char*, JpegCoding>> codings{
+            {"baseline", JpegCoding{}},
+            {"progressive", progressive},
+            {"progressive 4:4:4", fullChroma},
+            {"arithmetic", arithmetic(false)},
+            {"arithmetic progressive", arithmetic(true)},
+        };
+        for (const auto& [name, coding] : codings) {
+            const QByteArray complete = coded(blankBottomPage(), coding);
+            QTest::addRow("%s, blank bottom, no end marker", name)
+                << withoutEndMarker(complete) << complete;
+            QTest::addRow("%s, blank bottom, cut in its print", name)
+                << cutInsideLastScan(withoutEndMarker(complete)) << QByteArray();
+        }
+        const QByteArray strip = coded(oneBlockRowStrip(), arithmetic(false));
+        QTest::newRow("arithmetic, one block row tall, cut at half")
+            << strip.left(strip.size() / 2) << QByteArray();
+        QTest::newRow("arithmetic, one block row tall, no end marker")
+            << withoutEndMarker(strip) << strip;
+    }
+
+    void aPageIsWholeByTheDataItsDecoderNeeded()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, complete);
+        const QImage decoded = GreyJpegPage(page).whole(1);
+        if (complete.isEmpty()) {
+            QVERIFY(decoded.isNull());
+            return;
+        }
+        QVERIFY(!decoded.isNull());
+        QCOMPARE(decoded, GreyJpegPage(complete).whole(1));
+    }
+
+    // A file of several scans has them read once for every picture a reading asks of it, each
+    // the one a decode of the file gives; a file of one scan is decoded for each.
+    void aPageOfSeveralScansIsReadOnceForAllItsPictures_data()
+    {
+        using orvanta::testing::JpegCoding;
+        QTest::addColumn<int>("coding");
+        QTest::addColumn<int>("dataDecodes");
+        QTest::newRow("baseline") << 0 << 4;
+        QTest::newRow("progressive") << 1 << 1;
+        QTest::newRow("progressive CMYK") << 2 << 1;
+        QTest::newRow("progressive in 200 scans") << 3 << 1;
+        QTest::newRow("one scan per component") << 4 << 1;
+        QTest::newRow("arithmetic progressive, grey") << 5 << 1;
+    }
+
+    void aPageOfSeveralScansIsReadOnceForAllItsPictures()
+    {
+        using orvanta::testing::JpegCoding;
+        QFETCH(int, coding);
+        QFETCH(int, dataDecodes);
+        JpegCoding chosen;
+        chosen.progressive = coding == 1 || coding == 2;
+        chosen.colours = coding == 2 ? JpegCoding::Colours::Cmyk : JpegCoding::Colours::YCbCr;
+        chosen.progressiveScans = coding == 3 ? 200 : 0;
+        chosen.scanPerComponent = coding == 4;
+        if (coding == 5) {
+            chosen = arithmetic(true);
+            chosen.colours = JpegCoding::Colours::Grey;
+        }
+        const QImage picture =
+            renderLines({kName, QStringLiteral("MARTIN Claire")}, 48, QSize(1200, 400));
+        const QByteArray bytes = coded(picture, chosen);
+        GreyJpegPage page(bytes);
+        const QImage whole = page.whole(1);
+        QVERIFY(!whole.isNull());
+        // Against Qt's own decode of the file, in grey.
+        const QImage reference =
+            QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY2(meanDifference(whole, reference) < 3,
+                 qPrintable(QString::number(meanDifference(whole, reference))));
+        const QImage half = page.whole(2);
+        QCOMPARE(half.size(), QSize(600, 200));
+        const QImage band = page.region(QRect(100, 40, 500, 96), 2);
+        QCOMPARE(band, half.copy(QRect(50, 20, 250, 48)));
+        QCOMPARE(page.region(QRect(0, 0, 1200, 400), 1), whole);
+        QCOMPARE(page.dataDecodes(), dataDecodes);
+    }
+
+    // A file of 905 bytes that declares 5000 x 4000 progressive CMYK pixels: its decode stops at
+    // the first scan whose data runs short, before it touches the memory of the coefficients.
+    void aTinyFileDeclaringALargeProgressivePictureCostsLittle()
+    {
+        using namespace orvanta::testing;
+        JpegCoding cmykProgressive;
+        cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+        cmykProgressive.progressive = true;
+        const QByteArray tiny = withDeclaredSize(
+            encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive),
+            5000, 4000);
+        QVERIFY(tiny.size() < 2048);
+        QImage decoded;
+        const qint64 growthMb = peakGrowthMbOf([&] { decoded = GreyJpegPage(tiny).whole(8); });
+        QVERIFY2(growthMb >= 0 && growthMb < 50, qPrintable(QString::number(growthMb)));
+        QVERIFY(decoded.isNull());
+    }
+
+    // A 48-megapixel progressive 4:4:4 page keeps 290 MB of coefficients while its scans are
+    // read: it is read within the budget all decodes share, and its decode takes no more.
+    void aLargeProgressivePageIsReadWithinTheDecodeBudget()
+    {
+        using namespace orvanta::testing;
+        JpegCoding fullChroma;
+        fullChroma.progressive = true;
+        fullChroma.fullChroma = true;
+        const QSize size(8480, 5664);
+        const QString path = m_dir.filePath(QStringLiteral("large-444.jpg"));
+        QVERIFY(writeBytes(
+            path, encodeJpeg(renderNamePage(kName, size.height() / 20.0, size), fullChroma)));
+        TextRecognizer recognizer;
+        // The engine's own memory is not what is measured.
+        QCOMPARE(recognizer.recognizeFile(m_namePath).text, kName);
+        RecognizedText recognized;
+        const qint64 growthMb =
+            peakGrowthMbOf([&] { recognized = recognizer.recognizeFile(path); });
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        QCOMPARE(recognized.text, kName);
+        // Its coefficients take 275 MB.
+        QVERIFY2(growthMb >= 0 && growthMb < 360, qPrintable(QString::number(growthMb)));
+    }
+
+    // Two pages that do not fit the budget together are read one after the other, the second
+    // waiting for the room the first gives back, instead of being refused.
+    void pagesThatDoNotFitTheBudgetTogetherWaitForRoom()
+    {
+        using orvanta::testing::JpegCoding;
+        JpegCoding fullChroma;
+        fullChroma.progressive = true;
+        fullChroma.fullChroma = true;
+        const QByteArray first = coded(renderLines({kName}, 64, QSize(1600, 1200)), fullChroma);
+        const QByteArray second = coded(
+            renderLines({QStringLiteral("MARTIN Claire")}, 64, QSize(1600, 1200)), fullChroma);
+        // One page's coefficients (11 MB) and its copy fit; two do not.
+        DecodeMemoryBudget budget(std::int64_t(20) * 1024 * 1024);
+        // Held while both readers start, so that both find the budget full.
+        std::optional<DecodeMemoryBudget::Share> blocker(budget.take(budget.totalBytes()));
+        QImage firstPicture;
+        QImage secondPicture;
+        const std::unique_ptr<QThread> firstThread(
+            QThread::create([&] { firstPicture = GreyJpegPage(first, budget).whole(2); }));
+        const std::unique_ptr<QThread> secondThread(
+            QThread::create([&] { secondPicture = GreyJpegPage(second, budget).whole(2); }));
+        firstThread->start();
+        secondThread->start();
+        QTRY_COMPARE_WITH_TIMEOUT(budget.waitCount(), 2, kThreadWaitMs);
+        blocker.reset();
+        QVERIFY(firstThread->wait(QDeadlineTimer(kThreadWaitMs)));
+        QVERIFY(secondThread->wait(QDeadlineTimer(kThreadWaitMs)));
+        QCOMPARE(firstPicture, GreyJpegPage(first).whole(2));
+        QCOMPARE(secondPicture, GreyJpegPage(second).whole(2));
+        QVERIFY(!firstPicture.isNull());
+        QCOMPARE(budget.heldBytes(), 0);
+    }
+
+    // A real page too large for the decode budget is not read, and the application's log says
+    // which and why, whichever way it was asked for.
+    void aPageTooLargeToDecodeIsWrittenToTheLogWithItsName_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("ocrBatch") << true;
+        QTest::newRow("ocrText") << false;
+    }
+
+    void aPageTooLargeToDecodeIsWrittenToTheLogWithItsName()
+    {
+        QFETCH(bool, batch);
+        using namespace orvanta::testing;
+        JpegCoding cmykProgressive;
+        cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+        cmykProgressive.progressive = true;
+        const QString path = m_dir.filePath(QStringLiteral("Séance 12/trop grande.jpg"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(writeBytes(
+            path, withDeclaredSize(encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)),
+                                              cmykProgressive),
+                                   10000, 10000)));
+        const auto log = std::make_shared<RecordingLogRepository>();
+        sl().registerSingleton<ILogRepository>(log);
+        const auto unregister = qScopeGuard([] { sl().unregister<ILogRepository>(); });
+        MacOcrDataSourceImpl source;
+        if (batch) {
+            const QList<OcrResultModel> results =
+                orvanta::waitFor(source.getRawOcrTextForImages({path, m_namePath}));
+            QCOMPARE(results.size(), 2);
+            QVERIFY(!results.at(0).text.has_value());
+            QCOMPARE(results.at(1).text, std::optional<QString>(kName));
+        } else {
+            QCOMPARE(orvanta::waitFor(source.getRawOcrText(path)), std::optional<QString>());
+        }
+        // 800 MB of coefficients, more than the 512 MB of the budget.
+        const QStringList messages = log->messages();
+        QCOMPARE(messages.size(), 1);
+        const QRegularExpression expected(
+            QStringLiteral("^Text recognition did not read ") + QRegularExpression::escape(path) +
+            QStringLiteral(": decoding it would take more memory than all decodes share: "
+                           "7\\d\\d MB of 512 MB$"));
+        QVERIFY2(expected.match(messages.first()).hasMatch(), qPrintable(messages.first()));
     }
 
     // Sparse: the gibibyte of zeros takes no room on the disk.
@@ -712,6 +1054,75 @@ private Q_SLOTS:
         const QVariant answer = orvanta::waitFor(channel.invokeMethod(method, arguments));
         channel.setMethodCallHandler({});
         QCOMPARE(answer, expected);
+    }
+
+    // The image library under the engine complains on a form's boxes and rules ("Error in
+    // boxClipToRectangle", "Error in pixScanForForeground"); none of it reaches the console.
+    void aReadingWritesNothingOnTheConsole()
+    {
+        using namespace orvanta::testing;
+        const QList<CameraPage> corpus = cameraPageCorpus();
+        const auto form = std::find_if(corpus.cbegin(), corpus.cend(), [](const CameraPage& page) {
+            return page.kind == QLatin1String("form");
+        });
+        QVERIFY(form != corpus.cend());
+        const QString path = m_dir.filePath(QStringLiteral("form.jpg"));
+        QVERIFY(writeBytes(path, photographCameraPage(*form)));
+        TextRecognizer recognizer;
+        RecognizedText recognized;
+        const QByteArray written =
+            standardErrorOf([&] { recognized = recognizer.recognizeFile(path); });
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        QVERIFY2(!written.contains("Error in"), written.constData());
+    }
+
+    // Of two readings of one line, the one that keeps what the other lost stays: a name line
+    // where the other found none or nothing at all, more accents on the same letters, else
+    // what the engine is surer of.
+    void aSecondReadingReplacesALineOnlyWhenItReadsBetter_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<qreal>("keptConfidence");
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<qreal>("otherConfidence");
+        QTest::addColumn<bool>("replaced");
+        const QString name = QStringLiteral("LEFÈVRE Hélène");
+        QTest::newRow("nothing found there") << name << 60.0 << QStringList{} << 95.0 << false;
+        QTest::newRow("no name line where one was read")
+            << name << 60.0 << QStringList{QStringLiteral("—.")} << 95.0 << false;
+        QTest::newRow("a name line where none was read")
+            << QStringLiteral("-- 2024 .") << 70.0 << QStringList{name} << 60.0 << true;
+        QTest::newRow("the same letters, fewer accents, surer")
+            << name << 80.0 << QStringList{QStringLiteral("LEFEVRE Hélène")} << 96.0 << false;
+        QTest::newRow("the same letters, more accents, less sure")
+            << QStringLiteral("LEFEVRE Helene") << 96.0 << QStringList{name} << 70.0 << true;
+        QTest::newRow("other letters, surer")
+            << QStringLiteral("LEFEVRF Hélène") << 70.0 << QStringList{name} << 90.0 << true;
+        QTest::newRow("other letters, less sure")
+            << name << 90.0 << QStringList{QStringLiteral("LEFEVRF Hélène")} << 70.0 << false;
+    }
+
+    void aSecondReadingReplacesALineOnlyWhenItReadsBetter()
+    {
+        QFETCH(QString, kept);
+        QFETCH(qreal, keptConfidence);
+        QFETCH(QStringList, other);
+        QFETCH(qreal, otherConfidence);
+        QFETCH(bool, replaced);
+        const auto line = [](const QString& text, qreal confidence) {
+            PageLine read;
+            read.text = text;
+            read.box = QRectF(100, 100, 400, 40);
+            read.capHeightPx = 30;
+            read.readCapHeightPx = 15;
+            read.confidence = confidence;
+            return read;
+        };
+        std::vector<PageLine> others;
+        for (const QString& text : other) {
+            others.push_back(line(text, otherConfidence));
+        }
+        QCOMPARE(replaces(line(kept, keptConfidence), others), replaced);
     }
 
     void aPictureWithoutTextAnswersNull()

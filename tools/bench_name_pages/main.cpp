@@ -14,11 +14,18 @@
 // what it read, as medians over the runs (the pages are written into DIR first when missing):
 //
 //   bench_name_pages hard DIR [runs=3] [PAGE...]
+//
+// and, on a corpus of name pages as a practice's camera photographs them (cards, names alone,
+// letters, letterheads, forms, labels, in four faces), how many names each reader reads exactly,
+// at what processor time and peak memory, against another build's reader when given:
+//
+//   bench_name_pages corpus DIR [--against PROGRAM] [--kinds K1,K2] [--jobs N] [--list]
 
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "testing/pictures/jpeg_coding.h"
 #include "testing/pictures/print_pages.h"
 #include "tools/bench_mass_import/bench_figures.h"
+#include "tools/bench_name_pages/corpus_bench.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace orvanta;
@@ -178,7 +186,41 @@ QList<HardPage> hardPages()
     manyScans.progressiveScans = 500;
     JpegCoding cmykProgressive = progressive();
     cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+    JpegCoding fullChromaProgressive = progressive();
+    fullChromaProgressive.fullChroma = true;
+    JpegCoding twoHundredScans;
+    twoHundredScans.progressiveScans = 200;
+    const auto largeNamePage = [](QSize size) {
+        return renderNamePage(QStringLiteral("LEFÈVRE Hélène"), size.height() / 114.0, size);
+    };
     return {
+        {"name-cmyk-progressive-24mp",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
+                               cmykProgressive);
+         }},
+        {"name-444-progressive-24mp",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
+                               fullChromaProgressive);
+         }},
+        {"name-200-scans",
+         [=] {
+             return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
+                               twoHundredScans);
+         }},
+        {"name-444-progressive-36mp",
+         [=] {
+             return encodeJpeg(largeNamePage(QSize(7360, 4912)), fullChromaProgressive);
+         }},
+        {"name-444-progressive-48mp",
+         [=] {
+             return encodeJpeg(largeNamePage(QSize(8480, 5664)), fullChromaProgressive);
+         }},
+        {"name-48mp",
+         [=] {
+             return encodeJpeg(largeNamePage(QSize(8480, 5664)));
+         }},
         {"dense-9pt",
          [=] {
              return encodeJpeg(renderDensePage(30, camera));
@@ -267,7 +309,8 @@ int readHardOnce(const QString& page)
     const double seconds = threadCpuSeconds() - before;
     QTextStream(stdout) << QString::number(seconds, 'f', 3) << "\t" << peakResidentKb() << "\t"
                         << work.fileDecodes << "\t" << work.engineReadings << "\t"
-                        << work.recognizedLines << "\t"
+                        << work.recognizedRows << "\t"
+                        << QString::number(work.recognizedRowWidths, 'f', 0) << "\t"
                         << QString::number(work.enginePixels / 1e6, 'f', 2) << "\t"
                         << oneLine(recognized) << "\n";
     return 0;
@@ -278,7 +321,7 @@ int measureHardPages(const QString& folderPath, int runs, const QStringList& onl
     QDir folder(folderPath);
     QDir().mkpath(folder.path());
     QTextStream out(stdout);
-    out << "page\tCPU-s\tpeak MB\tdecodes\treadings\tlines\tengine MP\tread\n";
+    out << "page\tCPU-s\tpeak MB\tdecodes\treadings\trows\twidths\tengine MP\tread\n";
     for (const HardPage& page : hardPages()) {
         if (!only.isEmpty() && !only.contains(page.name)) {
             continue;
@@ -325,6 +368,10 @@ int measureHardPages(const QString& folderPath, int runs, const QStringList& onl
 
 int main(int argc, char** argv)
 {
+    // Before anything grows this process: the reader it starts inherits its resident set.
+    if (argc == 4 && std::strcmp(argv[1], "peak-of") == 0) {
+        return bench::runPeakOf(argv[2], argv[3]);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -343,10 +390,15 @@ int main(int argc, char** argv)
         const int runs = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 3;
         return measureHardPages(arguments.at(2), runs, arguments.mid(4));
     }
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("corpus")) {
+        return bench::runCorpusBench(arguments.mid(2));
+    }
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("memory")) {
         return measureMemory(arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 5);
     }
-    QTextStream(stderr) << "usage: bench_name_pages sizes SIDE[,SIDE...] PAGE... | memory [runs] | "
-                           "hard DIR [runs] [PAGE...]\n";
+    QTextStream(stderr)
+        << "usage: bench_name_pages sizes SIDE[,SIDE...] PAGE... | memory [runs] | "
+           "hard DIR [runs] [PAGE...] | corpus DIR [--against PROGRAM] [--kinds K1,K2] "
+           "[--jobs N] [--list]\n";
     return 2;
 }

@@ -28,6 +28,17 @@ void logUnavailableEngineOnce(const PlatformException& error)
         std::make_exception_ptr(error));
 }
 
+// A real picture that the plug-in did not read because decoding it would take too much memory
+// is said in the log with its path and the plug-in's reason; it is read as holding no text.
+void logUnreadPicture(const QString& path, const QVariant& reason)
+{
+    if (reason.typeId() != QMetaType::QString || !sl().isRegistered<ILogRepository>()) {
+        return;
+    }
+    sl().get<ILogRepository>()->logWarning(QStringLiteral("Text recognition did not read ") + path +
+                                           QStringLiteral(": ") + reason.toString());
+}
+
 FormatException shapeError(const QString& what, const QVariant& value)
 {
     return FormatException((QStringLiteral("OCR answer: expected ") + what +
@@ -48,6 +59,7 @@ OcrResultModel readResult(const QVariant& element)
     const QVariant text = map.value(QStringLiteral("text"));
     OcrResultModel model;
     model.path = path.toString();
+    logUnreadPicture(model.path, map.value(QStringLiteral("unreadReason")));
     if (!text.isNull()) {
         if (text.typeId() != QMetaType::QString) {
             throw shapeError(QStringLiteral("a text or null \"text\""), text);
@@ -71,6 +83,9 @@ QCoro::Task<std::optional<QString>> MacOcrDataSourceImpl::getRawOcrText(QString 
         answer = co_await channel.invokeMethod(QStringLiteral("ocrText"), arguments);
     } catch (const PlatformException& error) {
         logUnavailableEngineOnce(error);
+        if (error.code() == QLatin1String("IMAGE_UNREADABLE")) {
+            logUnreadPicture(path, error.details());
+        }
         co_return std::nullopt;
     }
     if (answer.isNull()) {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "outside_plugins/glyphwell/glyphwell_export.h"
+
+#include "outside_plugins/glyphwell/decode_memory_budget.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+namespace orvanta {
+
+// A JPEG file's pictures in grey, as one reading of a page asks for them: the whole page at
+// some halving, then bands of rows at finer ones. A file of one scan is decoded again for each
+// picture. A file of several scans (progressive, or one scan per component) has its scans read
+// once, on the first picture asked for; what the pictures need of its coefficients (the luma,
+// or every ink of a CMYK file) is then kept as a file of one scan, a few megabytes, from which
+// every later picture is decoded, and the coefficients themselves (up to 400 MB) are given back
+// at once.
+//
+// Each decode takes its memory from `budget` (the one all readers share unless given), waiting
+// for room; one that needs more than the whole budget gives no picture, and refusal() says why.
+// Not safe across threads: one reading of one page.
+class GLYPHWELL_EXPORT GreyJpegPage {
+public:
+    explicit GreyJpegPage(QByteArray bytes,
+                          DecodeMemoryBudget& budget = DecodeMemoryBudget::shared());
+
+    // The whole page at 1/`reduction` (1, 2, 4 or 8: the DCT scaling gives the sides rounded
+    // up), or none when some row of it would not come from the file's data.
+    QImage whole(int reduction);
+    // Only `storedRect` (in the file's full-size pixels, before any orientation tag turns the
+    // picture) at 1/`reduction`: the part of the rectangle inside the picture, rounded out to
+    // whole pixels of the reduced size. None when the page does not decode whole.
+    QImage region(const QRect& storedRect, int reduction);
+
+    // How often the file's entropy-coded data has been read so far.
+    int dataDecodes() const { return m_dataDecodes; }
+    // Why the page gave no picture when it is a real picture too large for the decode budget
+    // (said in English, for the log); empty otherwise.
+    QString refusal() const { return m_refusal; }
+
+private:
+    // Reads a file of several scans into its copy of one scan; false when it does not decode
+    // whole.
+    bool copyScans();
+    // Whether a picture can be decoded from the page, counting the read of its data it takes.
+    bool readyToDecode();
+    const QByteArray& decodedBytes() const;
+
+    QByteArray m_bytes;
+    DecodeMemoryBudget* m_budget = nullptr;
+    enum class State { Unknown, OneScan, Copied, Unreadable };
+    State m_state = State::Unknown;
+    // The copy of one scan of a file of several.
+    QByteArray m_oneScan;
+    int m_dataDecodes = 0;
+    QString m_refusal;
+};
+
+} // namespace orvanta

@@ -1,0 +1,71 @@
+#include "outside_plugins/glyphwell/jpeg_recognition.h"
+
+#include "outside_plugins/glyphwell/closer_reading.h"
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
+#include "outside_plugins/glyphwell/grey_jpeg_page.h"
+#include "outside_plugins/glyphwell/jpeg_page.h"
+#include "outside_plugins/glyphwell/line_reader.h"
+#include "outside_plugins/glyphwell/paper_flattening.h"
+#include "outside_plugins/glyphwell/read_plan.h"
+#include "outside_plugins/glyphwell/reading_choice.h"
+#include "outside_plugins/glyphwell/upright_picture.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+// The picture of a page decoded at 1/decoded brought to its first reading's size (1/wanted).
+QImage atFirstReadingSize(const QImage& grey, int decoded, const JpegReadPlan& plan)
+{
+    QImage picture =
+        reducedGrey(grey, std::max(1, std::min(plan.firstReduction, kMaxDctReduction) / decoded));
+    if (picture.isNull() || picture.size() == plan.firstSize) {
+        return picture;
+    }
+    return picture.scaled(plan.firstSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool anyName(const std::vector<PageLine>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), mayBeAName);
+}
+
+} // namespace
+
+RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& bytes, QSize stored,
+                             QImageIOHandler::Transformations transformation, int maxJpegSidePx,
+                             ReadingWork& work)
+{
+    const JpegReadPlan plan = planJpegReading(stored, maxJpegSidePx);
+    GreyJpegPage greyPage(bytes);
+    const QImage whole = greyPage.whole(plan.wholeReduction);
+    work.fileDecodes += greyPage.dataDecodes();
+    if (whole.isNull()) {
+        return {RecognizedText::Status::PictureUnreadable, {}, greyPage.refusal()};
+    }
+    work.decodedPixels += qint64(whole.width()) * whole.height();
+    const QTransform toUpright = uprightTransform(stored, transformation);
+    const JpegPage page{bytes,
+                        stored,
+                        transformation,
+                        toUpright,
+                        toUpright.mapRect(QRectF(QPointF(0, 0), QSizeF(stored))),
+                        greyPage};
+    const auto readUpright = [&](const QImage& decoded) {
+        const QImage grey = readyToRead(upright(decoded, transformation));
+        const Placement placement{
+            {0, 0},
+            {page.uprightRect.width() / grey.width(), page.uprightRect.height() / grey.height()}};
+        return readNameLines(api, grey, placement, RowOrder::LikeliestNames, kWholeLookShare, work);
+    };
+    std::vector<PageLine> lines = readUpright(atFirstReadingSize(whole, plan.wholeReduction, plan));
+    if (!anyName(lines) && plan.wholeReduction < plan.firstReduction) {
+        lines = merged(lines, readUpright(whole));
+    }
+    lines = readSmallPrintCloser(api, page, std::move(lines), work);
+    return {RecognizedText::Status::Read, joinLines(lines)};
+}
+
+} // namespace orvanta

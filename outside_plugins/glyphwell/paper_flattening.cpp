@@ -1,0 +1,145 @@
+#include "outside_plugins/glyphwell/paper_flattening.h"
+
+#include "outside_plugins/glyphwell/rule_removal.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace orvanta {
+
+namespace {
+
+// The paper's brightness is taken as the brightest pixel of each square of this many pixels:
+// larger than a stroke of the boldest print, smaller than the light's changes.
+int blockSizeFor(const QImage& grey)
+{
+    return std::max(8, std::max(grey.width(), grey.height()) / 48);
+}
+
+// The brightness of the paper: what most squares' brightest pixels reach.
+int paperLevel(const QImage& paper)
+{
+    std::vector<uchar> levels;
+    levels.reserve(static_cast<std::size_t>(paper.width()) * paper.height());
+    for (int row = 0; row < paper.height(); ++row) {
+        const uchar* in = paper.constScanLine(row);
+        levels.insert(levels.end(), in, in + paper.width());
+    }
+    const auto at = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() * 3 / 4);
+    std::nth_element(levels.begin(), at, levels.end());
+    return *at;
+}
+
+// Whites out what lies around the sheet: the pixels much darker than the paper (or than the
+// paper beside them, as the sheet's soft edge is) that join the picture's edge through pixels as
+// dark. Print lies on the paper and does not join it.
+void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
+{
+    const int width = grey.width();
+    const int height = grey.height();
+    std::vector<bool> seen(static_cast<std::size_t>(width) * height, false);
+    std::vector<int> waiting;
+    const auto visit = [&](int x, int y) {
+        const auto at = static_cast<std::size_t>(y) * width + x;
+        if (!seen[at] &&
+            (grey.constScanLine(y)[x] < darkerThan || flat.constScanLine(y)[x] < 217)) {
+            seen[at] = true;
+            waiting.push_back(static_cast<int>(at));
+        }
+    };
+    for (int x = 0; x < width; ++x) {
+        visit(x, 0);
+        visit(x, height - 1);
+    }
+    for (int y = 0; y < height; ++y) {
+        visit(0, y);
+        visit(width - 1, y);
+    }
+    while (!waiting.empty()) {
+        const int at = waiting.back();
+        waiting.pop_back();
+        const int x = at % width;
+        const int y = at / width;
+        flat.scanLine(y)[x] = 255;
+        if (x > 0) {
+            visit(x - 1, y);
+        }
+        if (x + 1 < width) {
+            visit(x + 1, y);
+        }
+        if (y > 0) {
+            visit(x, y - 1);
+        }
+        if (y + 1 < height) {
+            visit(x, y + 1);
+        }
+    }
+}
+
+} // namespace
+
+QImage flattenedPaper(const QImage& grey)
+{
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8) {
+        return grey;
+    }
+    const int width = grey.width();
+    const int height = grey.height();
+    const int block = blockSizeFor(grey);
+    const int columns = (width + block - 1) / block;
+    const int rows = (height + block - 1) / block;
+    QImage paper(columns, rows, QImage::Format_Grayscale8);
+    for (int row = 0; row < rows; ++row) {
+        uchar* out = paper.scanLine(row);
+        std::fill(out, out + columns, uchar(0));
+        for (int y = row * block; y < std::min(height, (row + 1) * block); ++y) {
+            const uchar* in = grey.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                uchar& brightest = out[x / block];
+                brightest = std::max(brightest, in[x]);
+            }
+        }
+    }
+    // A square that a bold letter fills whole takes its paper from its neighbours.
+    QImage spread(columns, rows, QImage::Format_Grayscale8);
+    for (int row = 0; row < rows; ++row) {
+        uchar* out = spread.scanLine(row);
+        for (int column = 0; column < columns; ++column) {
+            uchar brightest = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int y = std::clamp(row + dy, 0, rows - 1);
+                const uchar* in = paper.constScanLine(y);
+                for (int dx = -1; dx <= 1; ++dx) {
+                    brightest = std::max(brightest, in[std::clamp(column + dx, 0, columns - 1)]);
+                }
+            }
+            // The paper is lighter than the print on it by far; a square of print alone is
+            // told by its neighbours, of which the lightest is taken only when much lighter.
+            const uchar own = paper.constScanLine(row)[column];
+            out[column] = own * 10 < brightest * 7 ? brightest : own;
+        }
+    }
+    const QImage light =
+        spread.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage flat(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = grey.constScanLine(y);
+        const uchar* around = light.constScanLine(y);
+        uchar* out = flat.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            out[x] = static_cast<uchar>(
+                std::min(255, in[x] * 255 / std::max(1, static_cast<int>(around[x]))));
+        }
+    }
+    whitenAroundTheSheet(flat, grey, paperLevel(paper) * 6 / 10);
+    return flat;
+}
+
+QImage readyToRead(const QImage& grey)
+{
+    QImage ready = flattenedPaper(grey);
+    whitenRules(ready);
+    return ready;
+}
+
+} // namespace orvanta

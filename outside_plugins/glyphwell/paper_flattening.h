@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+
+namespace orvanta {
+
+// A photographed page as the engine reads it best: each pixel over the brightness of the paper
+// around it, so that paper is white however the light falls on it (vignetting, a shadow, a
+// lamp), print keeps its contrast to the paper it lies on, and what lies around the sheet (a
+// desk, a sleeve) is white too instead of one dark blot that takes the print on the sheet in.
+// 8-bit grey in, 8-bit grey out, the same size.
+QImage flattenedPaper(const QImage& grey);
+
+} // namespace orvanta
+
+namespace orvanta {
+
+// A part of a photographed page made ready for the engine: its paper flattened and its rules
+// whitened out.
+QImage readyToRead(const QImage& grey);
+
+} // namespace orvanta
