@@ -11,9 +11,9 @@ namespace {
 // lines of capitals kVisibleCapHeightPx high, though it may misread them.
 constexpr qreal kSmallestNameCapFraction = 1.0 / 150;
 constexpr qreal kVisibleCapHeightPx = 6;
-// The whole page is decoded at no more pixels than this: a 24-megapixel page at a quarter, where
-// capitals of 1/150 of its height are visible.
-constexpr qint64 kMaxWholePagePixels = 3'000'000;
+// The whole page is decoded at no more pixels than this: any page of up to 50 megapixels at a
+// quarter, where capitals of 1/150 of its height are visible.
+constexpr qint64 kMaxWholePagePixels = 3'200'000;
 
 } // namespace
 

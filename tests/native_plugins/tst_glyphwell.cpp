@@ -533,6 +533,10 @@ private Q_SLOTS:
                 << QStringList{names.at(0)} << camera << fraction << 0 << 1
                 << int(PrintFace::Serif);
         }
+        // The largest pages the mass import takes are looked at as closely as 24-megapixel ones.
+        QTest::newRow("8480 x 5664, capitals of 1/114")
+            << QStringList{names.at(0)} << QSize(8480, 5664) << 114 << 0 << 1
+            << int(PrintFace::Sans);
         QTest::newRow("1600 x 1200, 22 px lines")
             << QStringList{QStringLiteral("Patient : LEFÈVRE Hélène"),
                            QStringLiteral("Séance du 14 mai 2024")}
@@ -685,8 +689,8 @@ private Q_SLOTS:
         QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
         QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
         QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
-        // The whole page at no more than 3 megapixels, the rows read closer at no more than 25.
-        QVERIFY2(work.decodedPixels <= 28'000'000, qPrintable(counts));
+        // The whole page at no more than 3.2 megapixels, the rows read closer at no more than 25.
+        QVERIFY2(work.decodedPixels <= 28'200'000, qPrintable(counts));
         QVERIFY2(work.recognizedRows <= 32, qPrintable(counts));
         QVERIFY2(work.recognizedRowWidths <= 420, qPrintable(counts));
         if (!mustRead.isEmpty()) {
