@@ -47,6 +47,9 @@ struct CloserPlan {
 // from a picture reduced more than a closer reading decodes it at (the reduction loses accents).
 bool wanted(const PageLine& line)
 {
+    if (line.unread) {
+        return true;
+    }
     if (line.text.size() > kMaxCloserLineCharacters) {
         return false;
     }
@@ -68,7 +71,8 @@ std::vector<CloserReading> wantedReadings(const JpegPage& page, const std::vecto
         }
         const qreal capPx = std::max(line.capHeightPx, 1.0);
         const qreal scale = std::min(1.0, kCloserCapHeightPx / capPx);
-        if (readTooSmall(line) && capPx * scale < line.readCapHeightPx * kMinCloserGain) {
+        if ((readTooSmall(line) || line.unread) &&
+            capPx * scale < line.readCapHeightPx * kMinCloserGain) {
             continue;
         }
         // The engine may have seen only part of a line it could hardly read.
@@ -80,7 +84,9 @@ std::vector<CloserReading> wantedReadings(const JpegPage& page, const std::vecto
         const int decodedAt = reductionShowing(capPx, kSecondCloserCapHeightPx * 2);
         const QRect stored = storedRectFor(page, around, decodedAt);
         if (!stored.isEmpty()) {
-            readings.push_back({index, stored, decodedAt, scale, nameLikeness(line.text)});
+            // A row found too small to read at all goes after the lines read.
+            const int likeness = line.unread ? -1 : nameLikeness(line.text);
+            readings.push_back({index, stored, decodedAt, scale, likeness});
         }
     }
     std::stable_sort(

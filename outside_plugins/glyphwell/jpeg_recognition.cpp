@@ -53,18 +53,34 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
                         toUpright,
                         toUpright.mapRect(QRectF(QPointF(0, 0), QSizeF(stored))),
                         greyPage};
-    const auto readUpright = [&](const QImage& decoded) {
-        const QImage grey = readyToRead(upright(decoded, transformation));
-        const Placement placement{
+    const auto readyUpright = [&](const QImage& decoded) {
+        return readyToRead(upright(decoded, transformation));
+    };
+    const auto placementOf = [&page](const QImage& grey) {
+        return Placement{
             {0, 0},
             {page.uprightRect.width() / grey.width(), page.uprightRect.height() / grey.height()}};
-        return readNameLines(api, grey, placement, RowOrder::LikeliestNames, kWholeLookShare, work);
     };
-    std::vector<PageLine> lines = readUpright(atFirstReadingSize(whole, plan.wholeReduction, plan));
-    if (!anyName(lines) && plan.wholeReduction < plan.firstReduction) {
-        lines = merged(lines, readUpright(whole));
+    const auto readUpright = [&](const QImage& grey) {
+        return readNameLines(api, grey, placementOf(grey), RowOrder::LikeliestNames,
+                             kWholeLookShare, work);
+    };
+    std::vector<PageLine> lines =
+        readUpright(readyUpright(atFirstReadingSize(whole, plan.wholeReduction, plan)));
+    if (!anyName(lines)) {
+        // The finest look at the page, and the rows too small to read in it, read closer.
+        const QImage grey = readyUpright(whole);
+        if (plan.wholeReduction < plan.firstReduction) {
+            lines = merged(lines, readUpright(grey));
+        }
+        if (!anyName(lines) && !grey.isNull()) {
+            const std::vector<PageLine> unread = unreadNameRows(api, grey, placementOf(grey));
+            lines.insert(lines.end(), unread.begin(), unread.end());
+            sortByTop(lines);
+        }
     }
     lines = readSmallPrintCloser(api, page, std::move(lines), work);
+    std::erase_if(lines, [](const PageLine& line) { return line.unread; });
     return {RecognizedText::Status::Read, joinLines(lines)};
 }
 

@@ -22,6 +22,56 @@ bool givenToTheEngine(tesseract::TessBaseAPI* api, const QImage& picture, Readin
     return true;
 }
 
+// A row not recognised in this picture, placed on the page with no text, for a closer look.
+PageLine unreadLine(const LaidOutRow& row, const Placement& placement)
+{
+    PageLine line;
+    line.box = QRectF(placement.origin.x() + row.box.left() * placement.scale.width(),
+                      placement.origin.y() + row.box.top() * placement.scale.height(),
+                      row.box.width() * placement.scale.width(),
+                      row.box.height() * placement.scale.height());
+    line.readCapHeightPx = row.printHeightPx;
+    line.capHeightPx = row.printHeightPx * placement.scale.height();
+    line.unread = true;
+    return line;
+}
+
+// A page on which the engine's layout finds this few rows is looked at again without them.
+constexpr std::size_t kMaxRowsLookedPast = 4;
+
+void setImage(tesseract::TessBaseAPI* api, const QImage& picture)
+{
+    api->SetImage(picture.constBits(), picture.width(), picture.height(), 1,
+                  static_cast<int>(picture.bytesPerLine()));
+}
+
+// The rows the engine's layout finds in a picture, and those it finds once they are whitened.
+struct RowsAndRowsPastThem {
+    std::vector<LaidOutRow> found;
+    std::vector<LaidOutRow> past;
+};
+
+RowsAndRowsPastThem rowsAndRowsPastThem(tesseract::TessBaseAPI* api, const QImage& picture)
+{
+    setImage(api, picture);
+    RowsAndRowsPastThem rows{laidOutRows(api), {}};
+    const std::vector<LaidOutRow>& found = rows.found;
+    if (found.empty() || found.size() > kMaxRowsLookedPast) {
+        return rows;
+    }
+    QImage without = picture.copy();
+    for (const LaidOutRow& row : found) {
+        const int margin = std::max(2, row.printHeightPx / 2);
+        const QRect covered = row.box.adjusted(-margin, -margin, margin, margin) & without.rect();
+        for (int y = covered.top(); y <= covered.bottom(); ++y) {
+            std::fill_n(without.scanLine(y) + covered.left(), covered.width(), uchar(255));
+        }
+    }
+    setImage(api, without);
+    rows.past = laidOutRows(api);
+    return rows;
+}
+
 } // namespace
 
 std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
@@ -46,6 +96,27 @@ std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& p
     }
     sortByTop(lines);
     // Drops the engine's copy of the picture and its results until the next call.
+    api->Clear();
+    return lines;
+}
+
+std::vector<PageLine> unreadNameRows(tesseract::TessBaseAPI* api, const QImage& picture,
+                                     const Placement& placement)
+{
+    std::vector<PageLine> lines;
+    if (picture.isNull()) {
+        return lines;
+    }
+    const RowsAndRowsPastThem rows = rowsAndRowsPastThem(api, picture);
+    // The rows the layout passed over were not recognised, however large their print.
+    std::vector<LaidOutRow> unread =
+        nameRowsLeftUnread(rows.found, picture.size(), UnreadPrint::TooSmallOnly);
+    const std::vector<LaidOutRow> past =
+        nameRowsLeftUnread(rows.past, picture.size(), UnreadPrint::Any);
+    unread.insert(unread.end(), past.begin(), past.end());
+    for (const LaidOutRow& row : unread) {
+        lines.push_back(unreadLine(row, placement));
+    }
     api->Clear();
     return lines;
 }

@@ -21,6 +21,14 @@ std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& p
                                     const Placement& placement, RowOrder order,
                                     const RowShare& share, ReadingWork& work);
 
+// The rows of a look at a page that are as short as a name but too small to read in it, as lines
+// with no text for a closer look. The engine's layout passes over print far smaller than the
+// page's main print beside it (a name under a date in large figures): on a page of a few rows, the
+// rows past them are looked for with them whitened. Only the layout is asked for: nothing is
+// recognised.
+std::vector<PageLine> unreadNameRows(tesseract::TessBaseAPI* api, const QImage& picture,
+                                     const Placement& placement);
+
 // Reads all of a picture (a window capture, whose text is at the screen's size).
 std::vector<PageLine> readAllLines(tesseract::TessBaseAPI* api, const QImage& picture,
                                    ReadingWork& work);

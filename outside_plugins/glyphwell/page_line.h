@@ -16,6 +16,9 @@ struct PageLine {
     qreal readCapHeightPx = 0;
     // How sure the engine is of the line, 0 to 100.
     qreal confidence = 0;
+    // A row the engine did not recognise (too small, or passed over beside larger print), with no
+    // text yet: a closer look reads it.
+    bool unread = false;
 };
 
 // The engine reads capitals at least this high (in the picture it is given) reliably.

@@ -25,7 +25,7 @@ bool inPlaceOf(const PageLine& line, const PageLine& other)
 
 bool replaces(const PageLine& kept, const std::vector<PageLine>& other)
 {
-    if (other.empty()) {
+    if (std::all_of(other.begin(), other.end(), [](const PageLine& line) { return line.unread; })) {
         return false;
     }
     const bool keptIsAName = looksLikeANameLine(kept.text);

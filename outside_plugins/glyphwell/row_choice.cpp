@@ -14,6 +14,15 @@ constexpr qreal kShortRowWidths = 30;
 // Print lower than this is too small for the engine to find its letters (capitals of about 6
 // px): it is left to a closer look.
 constexpr int kMinReadablePrintHeightPx = 8;
+// Print lower than this in a look at a page is grain or a rule's remains, not a name.
+constexpr int kMinUnreadPrintHeightPx = 4;
+// At most this many rows too small to read are read closer.
+constexpr std::size_t kMaxRowsTooSmall = 3;
+
+bool aTexture(const LaidOutRow& row, QSize picture)
+{
+    return row.box.height() * 3 > picture.height();
+}
 
 } // namespace
 
@@ -21,10 +30,31 @@ std::vector<LaidOutRow> printRows(std::vector<LaidOutRow> rows, QSize picture, R
 {
     const bool wholePage = order == RowOrder::LikeliestNames;
     std::erase_if(rows, [&picture, wholePage](const LaidOutRow& row) {
-        return (wholePage && row.box.height() * 3 > picture.height()) ||
+        return (wholePage && aTexture(row, picture)) ||
                row.printHeightPx < kMinReadablePrintHeightPx || row.box.width() < row.printHeightPx;
     });
     return rows;
+}
+
+std::vector<LaidOutRow> nameRowsLeftUnread(const std::vector<LaidOutRow>& rows, QSize picture,
+                                           UnreadPrint print)
+{
+    std::vector<LaidOutRow> small;
+    for (const LaidOutRow& row : rows) {
+        if (!aTexture(row, picture) &&
+            (print == UnreadPrint::Any || row.printHeightPx < kMinReadablePrintHeightPx) &&
+            row.printHeightPx >= kMinUnreadPrintHeightPx && row.box.width() >= row.printHeightPx &&
+            row.widths() <= kNameRowWidths) {
+            small.push_back(row);
+        }
+    }
+    std::stable_sort(small.begin(), small.end(), [](const LaidOutRow& a, const LaidOutRow& b) {
+        return a.box.top() < b.box.top();
+    });
+    if (small.size() > kMaxRowsTooSmall) {
+        small.resize(kMaxRowsTooSmall);
+    }
+    return small;
 }
 
 std::vector<LaidOutRow> rowsWithinShare(std::vector<LaidOutRow> rows, QSize picture, RowOrder order,

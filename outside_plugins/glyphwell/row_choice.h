@@ -23,6 +23,18 @@ enum class RowOrder {
 // that size, and one narrower than it is high an edge or a rule, not a word.
 std::vector<LaidOutRow> printRows(std::vector<LaidOutRow> rows, QSize picture, RowOrder order);
 
+// Which rows a look at a page did not recognise: those whose print is too small for the engine
+// at that size, or any (the rows its layout passed over).
+enum class UnreadPrint {
+    TooSmallOnly,
+    Any,
+};
+
+// The rows of a look at a page that are as short as a name and that it did not recognise, from
+// the top down, at most three: they are read closer.
+std::vector<LaidOutRow> nameRowsLeftUnread(const std::vector<LaidOutRow>& rows, QSize picture,
+                                           UnreadPrint print);
+
 // The rows to recognise within `share`, in that order, from the top down. A row wider than what
 // is left of the share is passed over for the next ones.
 std::vector<LaidOutRow> rowsWithinShare(std::vector<LaidOutRow> rows, QSize picture, RowOrder order,

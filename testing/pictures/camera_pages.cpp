@@ -237,8 +237,9 @@ void paintCard(const Shot& shot)
 }
 
 // The name card the mass import's camera folders hold: bold sans letters a tenth, a fourteenth
-// or a twentieth of the frame high (by the seed), the date under them.
-void paintReportedCard(const Shot& shot)
+// or a twentieth of the frame high (by the seed), or capitals 1/capDivisor of it when given,
+// the date under them.
+void paintReportedCard(const Shot& shot, int capDivisor = 0)
 {
     const QRectF sheet(-shot.widthPx * 0.46, -shot.heightPx * 0.47, shot.widthPx * 0.92,
                        shot.heightPx * 0.94);
@@ -247,6 +248,11 @@ void paintReportedCard(const Shot& shot)
     QFont name(QStringLiteral("DejaVu Sans"));
     name.setBold(true);
     name.setPixelSize(static_cast<int>(shot.heightPx) / divisors[shot.page.seed % 3U]);
+    if (capDivisor > 0) {
+        const qreal capHeightPx = shot.heightPx / capDivisor;
+        name.setPixelSize(
+            std::max(1, qRound(name.pixelSize() * capHeightPx / QFontMetricsF(name).capHeight())));
+    }
     shot.painter.setFont(name);
     shot.painter.setPen(shot.ink());
     shot.painter.drawText(QRectF(sheet.left(), sheet.top(), sheet.width(), sheet.height() * 0.55),
@@ -462,6 +468,9 @@ void paintKind(const Shot& shot)
         paintCard(shot);
     } else if (kind == QLatin1String("reported-card")) {
         paintReportedCard(shot);
+    } else if (kind == QLatin1String("reported-small-card")) {
+        // The seed picks capitals of 1/87 or 1/140, under a date in larger print.
+        paintReportedCard(shot, shot.page.seed % 2U == 0 ? 87 : 140);
     } else if (kind == QLatin1String("alone")) {
         paintAlone(shot, shot.draws.spread(40, 150));
     } else if (kind == QLatin1String("reported-alone")) {
@@ -645,6 +654,13 @@ QList<CameraPage> cameraPageCorpus()
     add(QStringLiteral("reported-form"), PrintFace::Sans, QStringLiteral("LEFÈVRE Hélène"), 1, 0);
     add(QStringLiteral("reported-letterhead"), PrintFace::Sans, QStringLiteral("GARÇON Éloïse"), 1,
         0);
+    // Name cards of the mass import's small-print folders: the name smaller than the date.
+    const char* const smallCardNames[] = {"DUPONT Marie",  "LEFÈVRE Hélène", "MARTIN Claire",
+                                          "GARÇON Éloïse", "BÉRANGER Noël",  "DUPONT Marie"};
+    for (int number = 1; number <= 6; ++number) {
+        add(QStringLiteral("reported-small-card"), PrintFace::SansBold,
+            QString::fromUtf8(smallCardNames[number - 1]), number, std::uint32_t(number));
+    }
     for (qsizetype index = reportedFrom; index < corpus.size(); ++index) {
         corpus[index].sizePx = QSize(6000, 4000);
     }
@@ -655,7 +671,8 @@ QByteArray photographCameraPage(const CameraPage& page)
 {
     Draws draws(page.seed);
     Camera camera = cameraFor(draws);
-    const bool reportedCard = page.kind == QLatin1String("reported-card");
+    const bool reportedCard = page.kind == QLatin1String("reported-card") ||
+                              page.kind == QLatin1String("reported-small-card");
     if (reportedCard) {
         // As the camera folders of the mass import hold them.
         camera.tiltDegrees = 0.8 + 1.2 * draws.between(-1.0, 1.0);
