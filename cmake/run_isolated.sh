@@ -65,15 +65,26 @@ trap cleanup EXIT
 
 if [ $xvfb = 1 ]; then
     fdfile="$ORVANTA_TEST_SANDBOX/displayfd"
-    Xvfb -displayfd 1 -nolisten tcp -screen 0 1920x1080x24 >"$fdfile" 2>"$ORVANTA_TEST_SANDBOX/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
+    # On a loaded machine the server now and then dies at start-up (its keymap compiler fails):
+    # it is started again, up to three times. It is waited for as long as it runs, up to 30 s.
+    for attempt in 1 2 3; do
+        : >"$fdfile"
+        Xvfb -displayfd 1 -nolisten tcp -screen 0 1920x1080x24 >"$fdfile" 2>"$ORVANTA_TEST_SANDBOX/xvfb.log" &
+        xvfb_pid=$!
+        for _ in $(seq 1 600); do
+            [ -s "$fdfile" ] && break
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.05
+        done
         [ -s "$fdfile" ] && break
-        sleep 0.05
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+        echo "run_isolated: Xvfb did not start (attempt $attempt)" >&2
+        cat "$ORVANTA_TEST_SANDBOX/xvfb.log" >&2
     done
     if [ ! -s "$fdfile" ]; then
         echo "run_isolated: Xvfb did not start" >&2
-        cat "$ORVANTA_TEST_SANDBOX/xvfb.log" >&2
         exit 1
     fi
     export DISPLAY=":$(head -n1 "$fdfile")"
