@@ -294,6 +294,18 @@ QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumed
     co_return answer;
 }
 
+// A progressive CMYK file of a few hundred bytes whose header declares widthPx x heightPx.
+QByteArray tinyProgressiveCmykDeclaring(int widthPx, int heightPx)
+{
+    using namespace orvanta::testing;
+    JpegCoding cmykProgressive;
+    cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+    cmykProgressive.progressive = true;
+    return withDeclaredSize(
+        encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive), widthPx,
+        heightPx);
+}
+
 } // namespace
 
 class TestGlyphwell : public QObject {
@@ -705,12 +717,7 @@ private Q_SLOTS:
     void aTinyFileDeclaringAHugeProgressivePictureIsRefusedWithoutTheMemory()
     {
         using namespace orvanta::testing;
-        JpegCoding cmykProgressive;
-        cmykProgressive.colours = JpegCoding::Colours::Cmyk;
-        cmykProgressive.progressive = true;
-        const QByteArray tiny = withDeclaredSize(
-            encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive),
-            10000, 10000);
+        const QByteArray tiny = tinyProgressiveCmykDeclaring(10000, 10000);
         QVERIFY(tiny.size() < 4096);
         const QString path = m_dir.filePath(QStringLiteral("tiny.jpg"));
         QVERIFY(writeBytes(path, tiny));
@@ -826,12 +833,7 @@ private Q_SLOTS:
     void aTinyFileDeclaringALargeProgressivePictureCostsLittle()
     {
         using namespace orvanta::testing;
-        JpegCoding cmykProgressive;
-        cmykProgressive.colours = JpegCoding::Colours::Cmyk;
-        cmykProgressive.progressive = true;
-        const QByteArray tiny = withDeclaredSize(
-            encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive),
-            5000, 4000);
+        const QByteArray tiny = tinyProgressiveCmykDeclaring(5000, 4000);
         QVERIFY(tiny.size() < 2048);
         QImage decoded;
         const qint64 growthMb = peakGrowthMbOf([&] { decoded = GreyJpegPage(tiny).whole(8); });
@@ -909,15 +911,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, batch);
         using namespace orvanta::testing;
-        JpegCoding cmykProgressive;
-        cmykProgressive.colours = JpegCoding::Colours::Cmyk;
-        cmykProgressive.progressive = true;
         const QString path = m_dir.filePath(QStringLiteral("Séance 12/trop grande.jpg"));
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QVERIFY(writeBytes(
-            path, withDeclaredSize(encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)),
-                                              cmykProgressive),
-                                   10000, 10000)));
+        QVERIFY(writeBytes(path, tinyProgressiveCmykDeclaring(10000, 10000)));
         const auto log = std::make_shared<RecordingLogRepository>();
         sl().registerSingleton<ILogRepository>(log);
         const auto unregister = qScopeGuard([] { sl().unregister<ILogRepository>(); });
