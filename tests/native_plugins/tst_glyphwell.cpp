@@ -294,7 +294,7 @@ QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumed
     co_return answer;
 }
 
-// A progressive CMYK file of a few hundred bytes whose header declares widthPx x heightPx.
+// A progressive CMYK file of about a kilobyte whose header declares widthPx x heightPx.
 QByteArray tinyProgressiveCmykDeclaring(int widthPx, int heightPx)
 {
     using namespace orvanta::testing;
