@@ -1,11 +1,12 @@
 #include "outside_plugins/glyphwell/grey_jpeg_page.h"
 
 #include "outside_plugins/glyphwell/jpeg_decompressor.h"
+#include "outside_plugins/glyphwell/jpeg_memory_destination.h"
 
 #include <QtDebug>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace orvanta {
@@ -109,28 +110,57 @@ QImage decodeRegion(const QByteArray& bytes, const QRect& storedRect, int reduct
     return region;
 }
 
-// The buffer libjpeg's memory destination grows, freed however the writing ends.
-struct WrittenBytes {
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    ~WrittenBytes() { std::free(data); }
-};
+// Whether the first component (the luma) has the largest sampling factors both ways: then its
+// blocks cover the picture as those of a grey file of the picture's size, 1x1 sampled, do.
+bool lumaSampledFinest(const jpeg_decompress_struct& info)
+{
+    return info.comp_info[0].h_samp_factor == info.max_h_samp_factor &&
+           info.comp_info[0].v_samp_factor == info.max_v_samp_factor;
+}
+
+// Blanks every component's coefficients but the first: a picture decoded to grey from a YCbCr
+// file takes only the luma, and blank blocks cost the copy a few bits each to write and to read.
+void blankChroma(j_decompress_ptr info, jvirt_barray_ptr* coefficients)
+{
+    for (int index = 1; index < info->num_components; ++index) {
+        const jpeg_component_info& component = info->comp_info[index];
+        const auto rows =
+            static_cast<JDIMENSION>((component.height_in_blocks + component.v_samp_factor - 1) /
+                                    component.v_samp_factor * component.v_samp_factor);
+        const auto columns =
+            static_cast<std::size_t>((component.width_in_blocks + component.h_samp_factor - 1) /
+                                     component.h_samp_factor * component.h_samp_factor);
+        for (JDIMENSION row = 0; row < rows; ++row) {
+            JBLOCKARRAY blocks = info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info),
+                                                               coefficients[index], row, 1, TRUE);
+            std::memset(blocks[0], 0, columns * sizeof(JBLOCK));
+        }
+    }
+}
 
 // Writes the coefficients `coefficients` read by `decompressor` as a file of one scan, into
-// `written`: for a YCbCr or grey file its luma alone (a grey file), for others every component.
-// Errors jump out through the decompressor's report, which the writer shares.
+// `written`. A YCbCr or grey file whose luma is sampled finest gives its luma alone, a grey
+// file of the same size; a YCbCr file whose luma is sampled below some chroma keeps every
+// component, the chroma blank, so that the decode upsamples the luma as it would the file's;
+// others keep every component. Errors jump out through the decompressor's report, which the
+// writer shares.
 void writeOneScan(JpegDecompressor& decompressor, jvirt_barray_ptr* coefficients,
-                  jpeg_compress_struct& writer, WrittenBytes& written)
+                  jpeg_compress_struct& writer, JpegMemoryDestination& written,
+                  qsizetype expectedBytes)
 {
     jpeg_decompress_struct& info = decompressor.info();
     writer.err = &decompressor.report().manager;
     jpeg_create_compress(&writer);
-    jpeg_mem_dest(&writer, &written.data, &written.size);
+    written.attach(writer, expectedBytes);
     jpeg_copy_critical_parameters(&info, &writer);
     if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE) {
-        const int lumaTable = writer.comp_info[0].quant_tbl_no;
-        jpeg_set_colorspace(&writer, JCS_GRAYSCALE);
-        writer.comp_info[0].quant_tbl_no = lumaTable;
+        if (lumaSampledFinest(info)) {
+            const int lumaTable = writer.comp_info[0].quant_tbl_no;
+            jpeg_set_colorspace(&writer, JCS_GRAYSCALE);
+            writer.comp_info[0].quant_tbl_no = lumaTable;
+        } else {
+            blankChroma(&info, coefficients);
+        }
     }
     // The standard Huffman tables code any coefficient; measuring better ones would cost a
     // second pass over them.
@@ -151,7 +181,7 @@ bool GreyJpegPage::copyScans()
     JpegDecompressor decompressor(m_bytes, *m_budget);
     jpeg_compress_struct writer{};
     bool writerCreated = false;
-    WrittenBytes written;
+    JpegMemoryDestination written;
     bool whole = false;
     bool severalScans = false;
     const bool decoded = decompressor.run([&] {
@@ -169,7 +199,7 @@ bool GreyJpegPage::copyScans()
             return;
         }
         writerCreated = true;
-        writeOneScan(decompressor, coefficients, writer, written);
+        writeOneScan(decompressor, coefficients, writer, written, m_bytes.size());
         whole = true;
         decompressor.abort();
     });
@@ -189,8 +219,7 @@ bool GreyJpegPage::copyScans()
         m_state = State::Unreadable;
         return false;
     }
-    m_oneScan = QByteArray(reinterpret_cast<const char*>(written.data),
-                           static_cast<qsizetype>(written.size));
+    m_oneScan = written.takeWritten();
     m_state = State::Copied;
     return true;
 }

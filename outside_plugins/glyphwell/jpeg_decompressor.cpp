@@ -241,8 +241,13 @@ void JpegDecompressor::startGrey(int reduction)
 
 int JpegDecompressor::cropColumns(int left, int width)
 {
-    auto offset = static_cast<JDIMENSION>(left);
-    auto kept = static_cast<JDIMENSION>(width);
+    // One iMCU column more on each side: an upsampled component's samples at the edges of the
+    // range are smoothed with their neighbours beyond it, as in a decode of the whole width.
+    const int margin = m_info.max_h_samp_factor * m_info.min_DCT_scaled_size;
+    const int first = std::max(0, left - margin);
+    const int end = std::min(outputWidth(), left + width + margin);
+    auto offset = static_cast<JDIMENSION>(first);
+    auto kept = static_cast<JDIMENSION>(end - first);
     jpeg_crop_scanline(&m_info, &offset, &kept);
     return static_cast<int>(offset);
 }

@@ -68,8 +68,9 @@ public:
     int outputWidth() const { return static_cast<int>(m_info.output_width); }
     int outputHeight() const { return static_cast<int>(m_info.output_height); }
 
-    // Leaves out the columns outside [left, left + width) of the reduced picture; libjpeg widens
-    // the range to whole blocks, and the answer is where the rows it gives now start.
+    // Leaves out the columns well outside [left, left + width) of the reduced picture: those it
+    // keeps are the whole decode's, its edges' too; the answer is where the rows it gives now
+    // start.
     int cropColumns(int left, int width);
     void skipRows(int count);
     // Reads `count` rows into `grey` from its row `firstRow` on, each row's grey taken from its

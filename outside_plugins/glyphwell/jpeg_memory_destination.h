@@ -1,0 +1,46 @@
+#pragma once
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <QByteArray>
+
+namespace orvanta {
+
+// Where a JPEG writer puts its file: bytes this object owns, grown as the writer needs them,
+// and freed with it however the writing ends. (libjpeg's own memory destination frees the
+// buffer it grows from and hands the new one over only when the writing finishes, so after an
+// error its caller holds a freed buffer and the live one is lost.) A failed growth is the
+// writer's fatal error, never an exception through libjpeg.
+class JpegMemoryDestination {
+public:
+    JpegMemoryDestination();
+    JpegMemoryDestination(const JpegMemoryDestination&) = delete;
+    JpegMemoryDestination& operator=(const JpegMemoryDestination&) = delete;
+
+    // Makes this the destination of `writer`, which starts with `initialBytes` of room.
+    void attach(jpeg_compress_struct& writer, qsizetype initialBytes);
+
+    // The file written, once the writer has finished; empty before.
+    QByteArray takeWritten();
+
+private:
+    static JpegMemoryDestination& of(j_compress_ptr writer);
+    static void start(j_compress_ptr writer);
+    static boolean grow(j_compress_ptr writer);
+    static void finish(j_compress_ptr writer);
+    // Gives the writer room from `written` on, the bytes grown to `totalBytes`; false when they
+    // could not be.
+    bool makeRoom(qsizetype written, qsizetype totalBytes);
+
+    // First: libjpeg knows the destination by it.
+    jpeg_destination_mgr m_manager{};
+    QByteArray m_bytes;
+    qsizetype m_initialBytes = 0;
+    bool m_finished = false;
+};
+
+} // namespace orvanta
