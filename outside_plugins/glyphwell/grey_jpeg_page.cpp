@@ -1,5 +1,6 @@
 #include "outside_plugins/glyphwell/grey_jpeg_page.h"
 
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/jpeg_decompressor.h"
 #include "outside_plugins/glyphwell/jpeg_memory_destination.h"
 
@@ -18,18 +19,24 @@ bool isDctReduction(int reduction)
     return reduction == 1 || reduction == 2 || reduction == 4 || reduction == 8;
 }
 
-// A page refused for the memory its decode would take is said in the log: it is a real picture,
-// too large for a reading, rather than a broken file.
+// A page refused for the memory its decode would take, or for the time its scans would, is said
+// in the log: it is a real picture, too costly for a reading, rather than a broken file.
 QString refusalOf(JpegDecompressor& decompressor, const DecodeMemoryBudget& budget)
 {
-    if (!decompressor.neededTooMuchMemory()) {
+    constexpr std::int64_t kMb = 1024 * 1024;
+    QString reason;
+    if (decompressor.neededTooMuchMemory()) {
+        reason = QStringLiteral(
+                     "decoding it would take more memory than all decodes share: %1 MB of %2 MB")
+                     .arg((decompressor.neededBytes() + kMb - 1) / kMb)
+                     .arg(budget.totalBytes() / kMb);
+    } else if (decompressor.hadTooManyScans()) {
+        reason = QStringLiteral("it is coded in more than %1 scans, more than a page may have: "
+                                "decoding them would take too long")
+                     .arg(kMaxJpegScans);
+    } else {
         return {};
     }
-    constexpr std::int64_t kMb = 1024 * 1024;
-    const QString reason =
-        QStringLiteral("decoding it would take more memory than all decodes share: %1 MB of %2 MB")
-            .arg((decompressor.neededBytes() + kMb - 1) / kMb)
-            .arg(budget.totalBytes() / kMb);
     qWarning("glyphwell: a page is not read: %s", qPrintable(reason));
     return reason;
 }

@@ -37,8 +37,9 @@ public:
 
     // How often the file's entropy-coded data has been read so far.
     int dataDecodes() const { return m_dataDecodes; }
-    // Why the page gave no picture when it is a real picture too large for the decode budget
-    // (said in English, for the log); empty otherwise.
+    // Why the page gave no picture when it is a real picture too large for the decode budget,
+    // or coded in more scans than a page may have (said in English, for the log); empty
+    // otherwise.
     QString refusal() const { return m_refusal; }
 
 private:

@@ -55,11 +55,12 @@ void watchScans(j_common_ptr info)
         return;
     }
     const auto* decompressor = reinterpret_cast<j_decompress_ptr>(info);
+    auto* report = reinterpret_cast<DecodeReport*>(info->err);
     if (decompressor->input_scan_number > kMaxJpegScans) {
+        report->tooManyScans = true;
         info->err->msg_code = JERR_BAD_PROGRESSION;
         info->err->error_exit(info);
     }
-    auto* report = reinterpret_cast<DecodeReport*>(info->err);
     for (int index = 0; index < decompressor->comps_in_scan; ++index) {
         const jpeg_component_info* component = decompressor->cur_comp_info[index];
         if (component != nullptr && component->component_index < 32) {

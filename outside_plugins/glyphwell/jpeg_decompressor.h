@@ -24,6 +24,8 @@ struct DecodeReport {
     std::jmp_buf fatal{};
     // The decode would have needed more memory than the budget holds in all.
     bool neededTooMuchMemory = false;
+    // The file holds more scans than a page may have.
+    bool tooManyScans = false;
     // The zero bytes an arithmetic decoder took past the end of the file's data.
     int zeroBytesPastEnd = 0;
     // The components that some scan has carried, one bit each.
@@ -87,6 +89,7 @@ public:
     bool allRowsFromData() const;
 
     bool neededTooMuchMemory() const { return m_report.neededTooMuchMemory; }
+    bool hadTooManyScans() const { return m_report.tooManyScans; }
 
     void finish() { jpeg_finish_decompress(&m_info); }
     void abort() { jpeg_abort_decompress(&m_info); }

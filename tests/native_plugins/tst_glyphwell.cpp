@@ -638,58 +638,77 @@ private Q_SLOTS:
     // widths by a page full of print and letters of long rows, the rows by a grid of short
     // words in large print, the pictures by grids of short words in small print (each read
     // again closer), the decodes by a strip of a hundred megapixels and a progressive file of
-    // the most scans accepted.
+    // the most scans accepted; a file of more scans is refused, its reason said, without the
+    // time its decode would take.
     void aPageCostsABoundedWorkWhateverItHolds_data()
     {
         using namespace orvanta::testing;
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QString>("mustRead");
+        // Refused for the time its decode would take, the reason said.
+        QTest::addColumn<bool>("refused");
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP covered in 9 pt print")
-            << encodeJpeg(renderDensePage(30, camera)) << QString();
+            << encodeJpeg(renderDensePage(30, camera)) << QString() << false;
         QTest::newRow("24 MP letter, its name line above 80 lines of smaller print")
             << encodeJpeg(
                    renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 40, 80, 26, camera))
-            << QStringLiteral("Patient : LEFÈVRE Hélène");
+            << QStringLiteral("Patient : LEFÈVRE Hélène") << false;
         QTest::newRow("24 MP letter of 10 long rows of 9 pt print")
             << encodeJpeg(
                    renderLetter(QStringLiteral("Patient : LEFÈVRE Hélène"), 30, 9, 30, camera))
-            << QString();
+            << QString() << false;
         QTest::newRow("24 MP of short words scattered on a grid")
-            << encodeJpeg(renderScatteredWords(14, 15, 30, camera)) << QString();
+            << encodeJpeg(renderScatteredWords(14, 15, 30, camera)) << QString() << false;
         QTest::newRow("24 MP of short words in large print on a grid")
-            << encodeJpeg(renderScatteredWords(12, 16, 60, camera)) << QString();
+            << encodeJpeg(renderScatteredWords(12, 16, 60, camera)) << QString() << false;
         QTest::newRow("24 MP of 3 x 12 short words in small print")
-            << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString();
+            << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString() << false;
         QTest::newRow("24 MP of 4 x 10 short words in small print")
-            << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString();
+            << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString() << false;
         JpegCoding grey;
         grey.colours = JpegCoding::Colours::Grey;
         QTest::newRow("65500 x 1526 strip")
             << encodeJpeg(
                    renderNamePage(QStringLiteral("Séance du 14 mai 2024"), 12, QSize(65500, 1526)),
                    grey)
-            << QString();
+            << QString() << false;
+        const QImage smallPrint =
+            renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 2000 / 114.0, QSize(3000, 2000));
+        JpegCoding mostScans;
+        mostScans.progressiveScans = kMaxJpegScans;
+        QTest::newRow("progressive in the most scans a page may have, small print")
+            << encodeJpeg(smallPrint, mostScans) << QStringLiteral("LEFÈVRE Hélène") << false;
         JpegCoding manyScans;
-        manyScans.progressiveScans = kMaxJpegScans;
+        manyScans.progressiveScans = 500;
         QTest::newRow("progressive in 500 scans, small print")
-            << encodeJpeg(renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 2000 / 114.0,
-                                         QSize(3000, 2000)),
-                          manyScans)
-            << QStringLiteral("LEFÈVRE Hélène");
+            << encodeJpeg(smallPrint, manyScans) << QString() << true;
     }
 
     void aPageCostsABoundedWorkWhateverItHolds()
     {
         QFETCH(QByteArray, page);
         QFETCH(QString, mustRead);
+        QFETCH(bool, refused);
         QVERIFY(!page.isEmpty());
         const QString path = m_dir.filePath(QStringLiteral("costly.jpg"));
         QVERIFY(writeBytes(path, page));
         TextRecognizer recognizer;
         ReadingWork work;
+        if (refused) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("more than \\d+ scans")));
+        }
         const RecognizedText recognized = recognizer.recognizeFile(path, &work);
-        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        if (refused) {
+            QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+            QCOMPARE(recognized.unreadReason,
+                     QStringLiteral("it is coded in more than %1 scans, more than a page may "
+                                    "have: decoding them would take too long")
+                         .arg(kMaxJpegScans));
+        } else {
+            QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        }
         const QString counts =
             QStringLiteral("%1 decodes of %2 pixels, %3 engine readings of %4 pixels, %5 rows "
                            "of %6 widths recognised")
@@ -790,7 +809,7 @@ private Q_SLOTS:
         QTest::newRow("baseline") << 0 << 4;
         QTest::newRow("progressive") << 1 << 1;
         QTest::newRow("progressive CMYK") << 2 << 1;
-        QTest::newRow("progressive in 200 scans") << 3 << 1;
+        QTest::newRow("progressive in the most scans a page may have") << 3 << 1;
         QTest::newRow("one scan per component") << 4 << 1;
         QTest::newRow("arithmetic progressive, grey") << 5 << 1;
     }
@@ -803,7 +822,7 @@ private Q_SLOTS:
         JpegCoding chosen;
         chosen.progressive = coding == 1 || coding == 2;
         chosen.colours = coding == 2 ? JpegCoding::Colours::Cmyk : JpegCoding::Colours::YCbCr;
-        chosen.progressiveScans = coding == 3 ? 200 : 0;
+        chosen.progressiveScans = coding == 3 ? kMaxJpegScans : 0;
         chosen.scanPerComponent = coding == 4;
         if (coding == 5) {
             chosen = arithmetic(true);

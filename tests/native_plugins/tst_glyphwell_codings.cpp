@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,9 +28,10 @@ const QString kName = QStringLiteral("DUPONT Marie");
 
 // How a row's page must come out of the reader.
 enum class Outcome {
-    ReadWithName,  // read, its name among the lines
-    Read,          // read, whatever text it gives
-    ReadOrRefused, // read, or refused as unreadable (a damaged header)
+    ReadWithName,      // read, its name among the lines
+    Read,              // read, whatever text it gives
+    ReadOrRefused,     // read, or refused as unreadable (a damaged header)
+    RefusedWithReason, // refused, the reason said in the log
 };
 
 struct Coding {
@@ -190,6 +192,16 @@ private Q_SLOTS:
                 }
             }
         }
+        for (const bool arithmetic : {false, true}) {
+            for (const int scans : {kMaxJpegScans, kMaxJpegScans + 1}) {
+                JpegCoding manyScans;
+                manyScans.arithmetic = arithmetic;
+                manyScans.progressiveScans = scans;
+                QTest::addRow("%sprogressive in %d scans", arithmetic ? "arithmetic " : "", scans)
+                    << encodeJpeg(namePage, manyScans)
+                    << (scans > kMaxJpegScans ? Outcome::RefusedWithReason : Outcome::ReadWithName);
+            }
+        }
         // Sampling factors whose ratios are not whole, which no encoder writes: a damaged
         // header.
         JpegCoding arithmeticProgressive = sampled({}, true);
@@ -214,11 +226,21 @@ private Q_SLOTS:
         QVERIFY(!page.isEmpty());
         const QString path = m_dir.filePath(QStringLiteral("page.jpg"));
         QVERIFY(writeBytes(path, page));
+        if (outcome == Outcome::RefusedWithReason) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^glyphwell: a page is not read")));
+        }
         ReadingWork work;
         const RecognizedText recognized = m_recognizer.recognizeFile(path, &work);
         const QString said = QStringLiteral("status %1, reason \"%2\", text \"%3\"")
                                  .arg(int(recognized.status))
                                  .arg(recognized.unreadReason, recognized.text.left(200));
+        if (outcome == Outcome::RefusedWithReason) {
+            QVERIFY2(recognized.status == RecognizedText::Status::PictureUnreadable &&
+                         !recognized.unreadReason.isEmpty(),
+                     qPrintable(said));
+            return;
+        }
         if (outcome == Outcome::ReadOrRefused &&
             recognized.status == RecognizedText::Status::PictureUnreadable) {
             return;

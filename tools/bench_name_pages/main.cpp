@@ -9,9 +9,10 @@
 //   bench_name_pages memory [runs=5]
 //
 // and, for the pages that cost a reader the most (dense print, a letter, scattered words, a long
-// strip, 500 scans, a bright photo, tiny files declaring huge sizes) and name pages in several
-// faces, each read in a process of its own: processor time, peak memory, the reader's counts and
-// what it read, as medians over the runs (the pages are written into DIR first when missing):
+// strip, the most scans a page may have and more, a bright photo, tiny files declaring huge
+// sizes) and name pages in several faces, each read in a process of its own: processor time,
+// peak memory, the reader's counts and what it read, as medians over the runs (the pages are
+// written into DIR first when missing):
 //
 //   bench_name_pages hard DIR [runs=3] [PAGE...]
 //
@@ -21,6 +22,7 @@
 //
 //   bench_name_pages corpus DIR [--against PROGRAM] [--kinds K1,K2] [--jobs N] [--list]
 
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "testing/pictures/jpeg_coding.h"
 #include "testing/pictures/print_pages.h"
@@ -190,6 +192,14 @@ QList<HardPage> hardPages()
     fullChromaProgressive.fullChroma = true;
     JpegCoding twoHundredScans;
     twoHundredScans.progressiveScans = 200;
+    const auto scansPage = [=](int scans) {
+        return [=] {
+            JpegCoding coding;
+            coding.progressiveScans = scans;
+            return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
+                              coding);
+        };
+    };
     const auto largeNamePage = [](QSize size) {
         return renderNamePage(QStringLiteral("LEFÈVRE Hélène"), size.height() / 114.0, size);
     };
@@ -209,6 +219,8 @@ QList<HardPage> hardPages()
              return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
                                twoHundredScans);
          }},
+        {"name-most-scans", scansPage(kMaxJpegScans)},
+        {"name-100-scans", scansPage(100)},
         {"name-444-progressive-36mp",
          [=] {
              return encodeJpeg(largeNamePage(QSize(7360, 4912)), fullChromaProgressive);
@@ -224,6 +236,18 @@ QList<HardPage> hardPages()
         {"dense-9pt",
          [=] {
              return encodeJpeg(renderDensePage(30, camera));
+         }},
+        {"dense-9pt-most-scans",
+         [=] {
+             JpegCoding coding;
+             coding.progressiveScans = kMaxJpegScans;
+             return encodeJpeg(renderDensePage(30, camera), coding);
+         }},
+        {"dense-9pt-500-scans",
+         [=] {
+             JpegCoding coding;
+             coding.progressiveScans = 500;
+             return encodeJpeg(renderDensePage(30, camera), coding);
          }},
         {"dense-9pt-progressive",
          [=] {
