@@ -34,9 +34,17 @@ DecodeMemoryBudget::Share& DecodeMemoryBudget::Share::operator=(Share&& other) n
 void DecodeMemoryBudget::Share::giveBack()
 {
     if (m_budget != nullptr) {
-        m_budget->giveBack(m_bytes);
+        m_budget->changeHeld(-m_bytes);
         m_budget = nullptr;
         m_bytes = 0;
+    }
+}
+
+void DecodeMemoryBudget::Share::resize(std::int64_t bytes)
+{
+    if (m_budget != nullptr && bytes >= 0) {
+        m_budget->changeHeld(bytes - m_bytes);
+        m_bytes = bytes;
     }
 }
 
@@ -56,11 +64,15 @@ DecodeMemoryBudget::Share DecodeMemoryBudget::take(std::int64_t bytes)
         return {};
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_heldBytes + bytes > m_totalBytes) {
-        ++m_waits;
-        m_freed.wait(lock, [&] { return m_heldBytes + bytes <= m_totalBytes; });
+    if (m_waiting.empty() && m_heldBytes + bytes <= m_totalBytes) {
+        m_heldBytes += bytes;
+        return Share(this, bytes);
     }
-    m_heldBytes += bytes;
+    ++m_waits;
+    // Served, its bytes counted as held, by whoever gives back the room it needs.
+    Waiting waiting{bytes, false};
+    m_waiting.push_back(&waiting);
+    m_served.wait(lock, [&waiting] { return waiting.served; });
     return Share(this, bytes);
 }
 
@@ -76,13 +88,26 @@ int DecodeMemoryBudget::waitCount() const
     return m_waits;
 }
 
-void DecodeMemoryBudget::giveBack(std::int64_t bytes)
+void DecodeMemoryBudget::changeHeld(std::int64_t bytes)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_heldBytes -= bytes;
+        m_heldBytes += bytes;
+        if (bytes >= 0) {
+            return;
+        }
+        serveWaiting();
     }
-    m_freed.notify_all();
+    m_served.notify_all();
+}
+
+void DecodeMemoryBudget::serveWaiting()
+{
+    while (!m_waiting.empty() && m_heldBytes + m_waiting.front()->bytes <= m_totalBytes) {
+        m_heldBytes += m_waiting.front()->bytes;
+        m_waiting.front()->served = true;
+        m_waiting.pop_front();
+    }
 }
 
 } // namespace orvanta

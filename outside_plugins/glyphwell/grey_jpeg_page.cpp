@@ -41,11 +41,11 @@ QString refusalOf(JpegDecompressor& decompressor, const DecodeMemoryBudget& budg
     return reason;
 }
 
-// The whole picture of a file of one scan, or none when some row of it is not the file's.
-QImage decodeWhole(const QByteArray& bytes, int reduction, DecodeMemoryBudget& budget,
+// The whole picture of a file of one scan decoded by `decompressor`, or none when some row of it is
+// not the file's.
+QImage decodeWhole(JpegDecompressor& decompressor, int reduction, const DecodeMemoryBudget& budget,
                    QString* refusal)
 {
-    JpegDecompressor decompressor(bytes, budget);
     QImage grey;
     std::vector<JSAMPLE> inks;
     bool whole = false;
@@ -76,10 +76,9 @@ QImage decodeWhole(const QByteArray& bytes, int reduction, DecodeMemoryBudget& b
 }
 
 // The part of a file of one scan that `storedRect` covers, for a file found whole.
-QImage decodeRegion(const QByteArray& bytes, const QRect& storedRect, int reduction,
-                    DecodeMemoryBudget& budget, QString* refusal)
+QImage decodeRegion(JpegDecompressor& decompressor, const QRect& storedRect, int reduction,
+                    const DecodeMemoryBudget& budget, QString* refusal)
 {
-    JpegDecompressor decompressor(bytes, budget);
     QImage region;
     std::vector<JSAMPLE> inks;
     bool complete = false;
@@ -158,7 +157,9 @@ void writeOneScan(JpegDecompressor& decompressor, jvirt_barray_ptr* coefficients
     jpeg_decompress_struct& info = decompressor.info();
     writer.err = &decompressor.report().manager;
     jpeg_create_compress(&writer);
-    written.attach(writer, expectedBytes);
+    // The copy's bytes are counted with the coefficients, in the room taken for it beside them.
+    written.attach(writer, expectedBytes, decompressor.share(),
+                   decompressor.neededBytes() - expectedBytes);
     jpeg_copy_critical_parameters(&info, &writer);
     if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE) {
         if (lumaSampledFinest(info)) {
@@ -191,14 +192,19 @@ bool GreyJpegPage::copyScans()
     JpegMemoryDestination written;
     bool whole = false;
     bool severalScans = false;
+    std::int64_t decodeBytes = 0;
+    // The copy, while it is written, is about as large as the file's data at most (its room
+    // grows when it needs more).
+    const qsizetype expectedBytes = m_bytes.size();
     const bool decoded = decompressor.run([&] {
-        // The copy, while it is written, is about as large as the file's data at most.
-        decompressor.readHeader(false, m_bytes.size());
+        decompressor.readHeader(false, expectedBytes);
         severalScans = decompressor.hasMultipleScans();
         if (!severalScans) {
             decompressor.abort();
             return;
         }
+        // A decode of the copy needs no more than one of a file of one scan like this one.
+        decodeBytes = jpegDecodeBytes(decompressor.info(), false);
         ++m_dataDecodes;
         jvirt_barray_ptr* coefficients = decompressor.readCoefficients();
         if (!decompressor.allRowsFromData()) {
@@ -206,7 +212,7 @@ bool GreyJpegPage::copyScans()
             return;
         }
         writerCreated = true;
-        writeOneScan(decompressor, coefficients, writer, written, m_bytes.size());
+        writeOneScan(decompressor, coefficients, writer, written, expectedBytes);
         whole = true;
         decompressor.abort();
     });
@@ -227,6 +233,9 @@ bool GreyJpegPage::copyScans()
         return false;
     }
     m_oneScan = written.takeWritten();
+    // The coefficients are given back; the copy, and the room its decodes take, stay held.
+    m_held = std::move(decompressor.share());
+    m_held.resize(m_oneScan.size() + decodeBytes);
     m_state = State::Copied;
     return true;
 }
@@ -255,7 +264,8 @@ QImage GreyJpegPage::whole(int reduction)
     if (m_bytes.isEmpty() || !isDctReduction(reduction) || !readyToDecode()) {
         return {};
     }
-    return decodeWhole(decodedBytes(), reduction, *m_budget, &m_refusal);
+    JpegDecompressor decompressor(decodedBytes(), *m_budget, heldShare(), m_oneScan.size());
+    return decodeWhole(decompressor, reduction, *m_budget, &m_refusal);
 }
 
 QImage GreyJpegPage::region(const QRect& storedRect, int reduction)
@@ -264,7 +274,13 @@ QImage GreyJpegPage::region(const QRect& storedRect, int reduction)
         !readyToDecode()) {
         return {};
     }
-    return decodeRegion(decodedBytes(), storedRect, reduction, *m_budget, &m_refusal);
+    JpegDecompressor decompressor(decodedBytes(), *m_budget, heldShare(), m_oneScan.size());
+    return decodeRegion(decompressor, storedRect, reduction, *m_budget, &m_refusal);
+}
+
+DecodeMemoryBudget::Share* GreyJpegPage::heldShare()
+{
+    return m_state == State::Copied ? &m_held : nullptr;
 }
 
 } // namespace orvanta

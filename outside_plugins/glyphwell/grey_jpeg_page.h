@@ -21,6 +21,9 @@ namespace orvanta {
 //
 // Each decode takes its memory from `budget` (the one all readers share unless given), waiting
 // for room; one that needs more than the whole budget gives no picture, and refusal() says why.
+// The copy of one scan is counted there too, while it is written and for as long as the page
+// lives, with the room its decodes take: those decodes never wait, as the page holds memory
+// that waiting decodes may need.
 // Not safe across threads: one reading of one page.
 class GLYPHWELL_EXPORT GreyJpegPage {
 public:
@@ -49,13 +52,16 @@ private:
     // Whether a picture can be decoded from the page, counting the read of its data it takes.
     bool readyToDecode();
     const QByteArray& decodedBytes() const;
+    // The share the page holds for its copy and the decodes of it; none without a copy.
+    DecodeMemoryBudget::Share* heldShare();
 
     QByteArray m_bytes;
     DecodeMemoryBudget* m_budget = nullptr;
     enum class State { Unknown, OneScan, Copied, Unreadable };
     State m_state = State::Unknown;
-    // The copy of one scan of a file of several.
+    // The copy of one scan of a file of several, and its share of the budget.
     QByteArray m_oneScan;
+    DecodeMemoryBudget::Share m_held;
     int m_dataDecodes = 0;
     QString m_refusal;
 };

@@ -186,9 +186,12 @@ std::int64_t jpegDecodeBytes(const jpeg_decompress_struct& info, bool keepingCoe
     return bytes;
 }
 
-JpegDecompressor::JpegDecompressor(const QByteArray& bytes, DecodeMemoryBudget& budget)
+JpegDecompressor::JpegDecompressor(const QByteArray& bytes, DecodeMemoryBudget& budget,
+                                   DecodeMemoryBudget::Share* held, std::int64_t heldBeside)
     : m_bytes(bytes)
     , m_budget(budget)
+    , m_held(held)
+    , m_heldBeside(heldBeside)
 {
     m_info.err = jpeg_std_error(&m_report.manager);
     m_report.manager.error_exit = jumpOnFatalError;
@@ -220,14 +223,20 @@ void JpegDecompressor::readHeader(bool readingCoefficients, std::int64_t besideC
     const bool keepingCoefficients = readingCoefficients || jpeg_has_multiple_scans(&m_info);
     m_neededBytes = jpegDecodeBytes(m_info, keepingCoefficients) +
                     (keepingCoefficients ? besideCoefficients : 0);
-    m_share = m_budget.take(m_neededBytes);
-    if (!m_share.isHeld()) {
-        m_report.neededTooMuchMemory = true;
-        m_info.err->msg_code = JERR_OUT_OF_MEMORY;
-        m_info.err->error_exit(reinterpret_cast<j_common_ptr>(&m_info));
+    if (m_held != nullptr && m_held->isHeld()) {
+        if (m_held->bytes() < m_heldBeside + m_neededBytes) {
+            m_held->resize(m_heldBeside + m_neededBytes);
+        }
+    } else {
+        m_share = m_budget.take(m_neededBytes);
+        if (!m_share.isHeld()) {
+            m_report.neededTooMuchMemory = true;
+            m_info.err->msg_code = JERR_OUT_OF_MEMORY;
+            m_info.err->error_exit(reinterpret_cast<j_common_ptr>(&m_info));
+        }
     }
     // libjpeg refuses to take more than the share (JERR_NO_BACKING_STORE) rather than exceed it.
-    m_info.mem->max_memory_to_use = static_cast<long>(m_share.bytes());
+    m_info.mem->max_memory_to_use = static_cast<long>(m_neededBytes);
     m_fromInks = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
 }
 

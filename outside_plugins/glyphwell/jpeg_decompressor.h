@@ -32,12 +32,17 @@ struct DecodeReport {
     unsigned scannedComponents = 0;
 };
 
-// One decompression of a JPEG file held in memory, within a share of a decode memory budget.
-// libjpeg's fatal errors jump out of `run`, so the steps given to it keep nothing that needs
-// destroying: what they make lives here or with the caller.
+// One decompression of a JPEG file held in memory, within a share of a decode memory budget:
+// one it takes, or one its caller holds for all its decodes. libjpeg's fatal errors jump out of
+// `run`, so the steps given to it keep nothing that needs destroying: what they make lives here
+// or with the caller.
 class JpegDecompressor {
 public:
-    JpegDecompressor(const QByteArray& bytes, DecodeMemoryBudget& budget);
+    // Takes its share from `budget`, or, given a `held` share, decodes within it (of which the
+    // caller keeps `heldBeside` for itself), growing it without waiting when the decode needs
+    // more: a holder that waited could wait for ever on decodes that wait for what it holds.
+    JpegDecompressor(const QByteArray& bytes, DecodeMemoryBudget& budget,
+                     DecodeMemoryBudget::Share* held = nullptr, std::int64_t heldBeside = 0);
     ~JpegDecompressor();
     JpegDecompressor(const JpegDecompressor&) = delete;
     JpegDecompressor& operator=(const JpegDecompressor&) = delete;
@@ -60,6 +65,11 @@ public:
     bool hasMultipleScans() { return jpeg_has_multiple_scans(&m_info) != FALSE; }
     // The memory the decode was found to need (once the header is read).
     std::int64_t neededBytes() const { return m_neededBytes; }
+    // The share the decode holds; the caller may grow it, or keep it past the decode.
+    DecodeMemoryBudget::Share& share()
+    {
+        return m_held != nullptr && m_held->isHeld() ? *m_held : m_share;
+    }
 
     // Starts the decompression at 1/reduction, to grey or, from inks, to the inks themselves
     // (turned into grey row by row).
@@ -101,6 +111,8 @@ private:
     const QByteArray& m_bytes;
     DecodeMemoryBudget& m_budget;
     DecodeMemoryBudget::Share m_share;
+    DecodeMemoryBudget::Share* m_held = nullptr;
+    std::int64_t m_heldBeside = 0;
     std::int64_t m_neededBytes = 0;
     jpeg_decompress_struct m_info{};
     DecodeReport m_report;

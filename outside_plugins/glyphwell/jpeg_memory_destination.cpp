@@ -21,9 +21,12 @@ JpegMemoryDestination::JpegMemoryDestination()
     m_manager.term_destination = finish;
 }
 
-void JpegMemoryDestination::attach(jpeg_compress_struct& writer, qsizetype initialBytes)
+void JpegMemoryDestination::attach(jpeg_compress_struct& writer, qsizetype initialBytes,
+                                   DecodeMemoryBudget::Share& counted, std::int64_t countedBeside)
 {
     m_initialBytes = std::max(kLeastBytes, initialBytes);
+    m_counted = &counted;
+    m_countedBeside = countedBeside;
     m_finished = false;
     writer.dest = &m_manager;
 }
@@ -76,6 +79,9 @@ bool JpegMemoryDestination::makeRoom(qsizetype written, qsizetype totalBytes)
         m_bytes.resize(totalBytes);
     } catch (const std::bad_alloc&) {
         return false;
+    }
+    if (m_counted != nullptr && m_counted->bytes() < m_countedBeside + totalBytes) {
+        m_counted->resize(m_countedBeside + totalBytes);
     }
     m_manager.next_output_byte = reinterpret_cast<JOCTET*>(m_bytes.data()) + written;
     m_manager.free_in_buffer = static_cast<std::size_t>(totalBytes - written);

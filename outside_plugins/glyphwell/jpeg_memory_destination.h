@@ -6,7 +6,11 @@
 
 #include <jpeglib.h>
 
+#include "outside_plugins/glyphwell/decode_memory_budget.h"
+
 #include <QByteArray>
+
+#include <cstdint>
 
 namespace orvanta {
 
@@ -14,15 +18,19 @@ namespace orvanta {
 // and freed with it however the writing ends. (libjpeg's own memory destination frees the
 // buffer it grows from and hands the new one over only when the writing finishes, so after an
 // error its caller holds a freed buffer and the live one is lost.) A failed growth is the
-// writer's fatal error, never an exception through libjpeg.
+// writer's fatal error, never an exception through libjpeg. The bytes it holds are counted in a
+// share of the decode memory budget as they grow.
 class JpegMemoryDestination {
 public:
     JpegMemoryDestination();
     JpegMemoryDestination(const JpegMemoryDestination&) = delete;
     JpegMemoryDestination& operator=(const JpegMemoryDestination&) = delete;
 
-    // Makes this the destination of `writer`, which starts with `initialBytes` of room.
-    void attach(jpeg_compress_struct& writer, qsizetype initialBytes);
+    // Makes this the destination of `writer`, which starts with `initialBytes` of room, its
+    // bytes counted in `counted` beside the `countedBeside` held there for other things: the
+    // share grows, without waiting, when they need more.
+    void attach(jpeg_compress_struct& writer, qsizetype initialBytes,
+                DecodeMemoryBudget::Share& counted, std::int64_t countedBeside);
 
     // The file written, once the writer has finished; empty before.
     QByteArray takeWritten();
@@ -40,6 +48,8 @@ private:
     jpeg_destination_mgr m_manager{};
     QByteArray m_bytes;
     qsizetype m_initialBytes = 0;
+    DecodeMemoryBudget::Share* m_counted = nullptr;
+    std::int64_t m_countedBeside = 0;
     bool m_finished = false;
 };
 

@@ -37,6 +37,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -914,6 +915,67 @@ private Q_SLOTS:
         QCOMPARE(firstPicture, GreyJpegPage(first).whole(2));
         QCOMPARE(secondPicture, GreyJpegPage(second).whole(2));
         QVERIFY(!firstPicture.isNull());
+        QCOMPARE(budget.heldBytes(), 0);
+    }
+
+    // Decodes waiting for room are served in the order they came: a later one that would fit
+    // waits behind an earlier large one, which would otherwise wait while later ones pass it.
+    void aDecodeWaitingForRoomIsServedBeforeLaterOnes()
+    {
+        constexpr std::int64_t kMb = 1024 * 1024;
+        DecodeMemoryBudget budget(100 * kMb);
+        std::optional<DecodeMemoryBudget::Share> firstHalf(budget.take(50 * kMb));
+        std::optional<DecodeMemoryBudget::Share> secondHalf(budget.take(50 * kMb));
+        std::atomic<bool> largeServed{false};
+        std::atomic<bool> smallServed{false};
+        const std::unique_ptr<QThread> large(QThread::create([&] {
+            const DecodeMemoryBudget::Share share = budget.take(75 * kMb);
+            largeServed = share.isHeld();
+        }));
+        large->start();
+        QTRY_COMPARE_WITH_TIMEOUT(budget.waitCount(), 1, kThreadWaitMs);
+        // Room for a small decode, not for the large one.
+        secondHalf.reset();
+        const std::unique_ptr<QThread> small(QThread::create([&] {
+            const DecodeMemoryBudget::Share share = budget.take(10 * kMb);
+            smallServed = share.isHeld();
+        }));
+        small->start();
+        // Whatever the checks find, the takes are served and their threads end.
+        const auto release = qScopeGuard([&] {
+            firstHalf.reset();
+            large->wait();
+            small->wait();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(budget.waitCount() == 2 || smallServed, kThreadWaitMs);
+        QVERIFY(!smallServed);
+        QVERIFY(!largeServed);
+        firstHalf.reset();
+        QVERIFY(large->wait(QDeadlineTimer(kThreadWaitMs)));
+        QVERIFY(small->wait(QDeadlineTimer(kThreadWaitMs)));
+        QVERIFY(largeServed);
+        QVERIFY(smallServed);
+        QCOMPARE(budget.heldBytes(), 0);
+    }
+
+    // The copy of one scan a page of several keeps is counted in the budget for as long as the
+    // page lives, with the room its decodes take, which then take nothing more.
+    void aPageHoldsItsCopyOfOneScanInTheBudget()
+    {
+        using orvanta::testing::JpegCoding;
+        JpegCoding progressive;
+        progressive.progressive = true;
+        const QByteArray bytes = coded(renderLines({kName}, 64, QSize(1600, 1200)), progressive);
+        DecodeMemoryBudget budget(kJpegDecodeBudgetBytes);
+        {
+            GreyJpegPage page(bytes, budget);
+            QVERIFY(!page.whole(2).isNull());
+            const std::int64_t held = budget.heldBytes();
+            QVERIFY2(held > 0, qPrintable(QString::number(held)));
+            QVERIFY(!page.region(QRect(0, 0, 800, 200), 1).isNull());
+            QCOMPARE(budget.heldBytes(), held);
+            QCOMPARE(budget.waitCount(), 0);
+        }
         QCOMPARE(budget.heldBytes(), 0);
     }
 
