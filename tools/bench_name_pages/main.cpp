@@ -200,6 +200,14 @@ QList<HardPage> hardPages()
                               coding);
         };
     };
+    const auto sampledPage = [=](const QString& sampling) {
+        return [=] {
+            JpegCoding coding = progressive();
+            coding.sampling = sampling;
+            return encodeJpeg(namePage(QStringLiteral("LEFÈVRE Hélène"), 114, PrintFace::Sans),
+                              coding);
+        };
+    };
     const auto largeNamePage = [](QSize size) {
         return renderNamePage(QStringLiteral("LEFÈVRE Hélène"), size.height() / 114.0, size);
     };
@@ -220,6 +228,9 @@ QList<HardPage> hardPages()
                                twoHundredScans);
          }},
         {"name-most-scans", scansPage(kMaxJpegScans)},
+        {"name-luma-below-chroma-progressive-24mp", sampledPage(QStringLiteral("1x1,2x2,2x2"))},
+        {"name-luma-below-chroma-vertically-progressive-24mp",
+         sampledPage(QStringLiteral("2x1,2x2,2x2"))},
         {"name-100-scans", scansPage(100)},
         {"name-444-progressive-36mp",
          [=] {
