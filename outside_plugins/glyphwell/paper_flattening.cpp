@@ -76,6 +76,81 @@ void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
     }
 }
 
+// The threshold Otsu's method puts between dark and light in a histogram of tones, as the engine
+// takes it: the tone below which a pixel is print.
+int otsuThreshold(const std::vector<qint64>& counts)
+{
+    qint64 total = 0;
+    double sum = 0;
+    for (int level = 0; level < 256; ++level) {
+        total += counts[level];
+        sum += double(level) * counts[level];
+    }
+    qint64 dark = 0;
+    double darkSum = 0;
+    double best = -1;
+    int threshold = 0;
+    for (int level = 0; level < 255; ++level) {
+        dark += counts[level];
+        darkSum += double(level) * counts[level];
+        const qint64 light = total - dark;
+        if (dark == 0 || light == 0) {
+            continue;
+        }
+        const double darkMean = darkSum / dark;
+        const double lightMean = (sum - darkSum) / light;
+        const double between =
+            double(dark) * light * (darkMean - lightMean) * (darkMean - lightMean);
+        if (between > best) {
+            best = between;
+            threshold = level + 1;
+        }
+    }
+    return threshold;
+}
+
+// On a page that holds little print, the engine's threshold falls within the flattened paper's
+// grain, which it then takes for print: a page of speckled rows that it tries to read. Paper is
+// its most frequent tone; the grain spreads below it as far as the tone where fewer than
+// 1/kGrainTailShare as many pixels lie. When the engine would take grain for print, all from
+// there up is white, and the darker tones are stretched to keep their contrast to it. A page
+// with print enough keeps its tones (the lightest of them are small accents). The cut stays
+// between kLowestPaperCut (a letter's grey edge is print) and kHighestPaperCut.
+constexpr int kGrainTailShare = 40;
+constexpr int kLowestPaperCut = 190;
+constexpr int kHighestPaperCut = 250;
+
+void whitenGrain(QImage& flat)
+{
+    std::vector<qint64> counts(256, 0);
+    for (int y = 0; y < flat.height(); ++y) {
+        const uchar* in = flat.constScanLine(y);
+        for (int x = 0; x < flat.width(); ++x) {
+            ++counts[in[x]];
+        }
+    }
+    // What lies around the sheet is white already (255): the paper's tone is below it.
+    const auto mode = std::max_element(counts.begin() + 128, counts.end() - 1);
+    int cut = static_cast<int>(mode - counts.begin());
+    while (cut > kLowestPaperCut && counts[cut - 1] * kGrainTailShare >= *mode) {
+        --cut;
+    }
+    cut = std::clamp(cut, kLowestPaperCut, kHighestPaperCut);
+    if (otsuThreshold(counts) <= cut) {
+        return;
+    }
+    uchar levels[256];
+    for (int level = 0; level < 256; ++level) {
+        levels[level] = static_cast<uchar>(std::min(255, level * 255 / cut));
+    }
+    for (int y = 0; y < flat.height(); ++y) {
+        uchar* out = flat.scanLine(y);
+        for (int x = 0; x < flat.width(); ++x) {
+            out[x] = levels[out[x]];
+        }
+    }
+}
+
 } // namespace
 
 QImage flattenedPaper(const QImage& grey)
@@ -139,6 +214,15 @@ QImage readyToRead(const QImage& grey)
 {
     QImage ready = flattenedPaper(grey);
     whitenRules(ready);
+    return ready;
+}
+
+QImage readyToLookAt(const QImage& grey)
+{
+    QImage ready = readyToRead(grey);
+    if (!ready.isNull() && ready.format() == QImage::Format_Grayscale8) {
+        whitenGrain(ready);
+    }
     return ready;
 }
 

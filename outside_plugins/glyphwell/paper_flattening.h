@@ -19,4 +19,10 @@ namespace orvanta {
 // whitened out.
 QImage readyToRead(const QImage& grey);
 
+// A whole photographed page made ready for a look at it: as readyToRead, and the paper's grain
+// whitened too, or the engine finds rows of grain all over a page that holds little print. The
+// parts read closer keep their grain's tones: they hold print enough for the engine, and the
+// lightest tones of small accents.
+QImage readyToLookAt(const QImage& grey);
+
 } // namespace orvanta
