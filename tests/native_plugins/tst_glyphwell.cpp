@@ -599,7 +599,8 @@ private Q_SLOTS:
               "label_regular_01.jpg", "reported-card_bold_01.jpg", "reported-card_bold_02.jpg",
               "reported-letter-top-large_bold_01.jpg", "reported-alone_regular_01.jpg",
               "reported-form_regular_01.jpg", "reported-small-card_bold_01.jpg",
-              "reported-small-card_bold_03.jpg", "reported-alone_regular_03.jpg"}) {
+              "reported-small-card_bold_03.jpg", "reported-alone_regular_03.jpg",
+              "exif_serif_10.jpg", "exif_bold_09.jpg"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }
