@@ -849,8 +849,8 @@ QList<CameraPage> cameraPageCorpus()
     addKind(QStringLiteral("perspective"), 12, [](CameraPage& page, int number) {
         page.deskShare = 0.3 + 0.62 * (number - 0.5) / 12;
     });
-    addKind(QStringLiteral("photograph"), 12, [](CameraPage&, int) {});
-    addKind(QStringLiteral("grain"), 12, [](CameraPage&, int) {});
+    addKind(QStringLiteral("photograph"), 16, [](CameraPage&, int) {});
+    addKind(QStringLiteral("grain"), 16, [](CameraPage&, int) {});
     addKind(QStringLiteral("exif"), 12, [](CameraPage& page, int number) {
         page.orientation = number % 3 == 0 ? 3 : number % 3 == 1 ? 6 : 8;
     });
@@ -867,8 +867,10 @@ QList<CameraPage> cameraPageCorpus()
         add(kind, face, name, number, 0);
         corpus.last().capDivisor = capDivisor;
     };
-    addReported(QStringLiteral("reported-letterhead"), PrintFace::Sans,
-                QStringLiteral("LEFÈVRE Hélène"), 2, 50);
+    for (int number = 2; number <= 5; ++number) {
+        addReported(QStringLiteral("reported-letterhead"), faces[number % 4],
+                    QStringLiteral("LEFÈVRE Hélène"), number, 50);
+    }
     addReported(QStringLiteral("reported-alone"), PrintFace::SansBold, QStringLiteral("CÔTÉ Anaïs"),
                 1, 125);
     addReported(QStringLiteral("reported-alone"), PrintFace::Sans, QStringLiteral("GIRARD Théo"), 2,
@@ -911,6 +913,12 @@ QByteArray photographCameraPage(const CameraPage& page)
     } else if (page.kind == QLatin1String("perspective")) {
         const qreal deskShare = page.deskShare > 0 ? page.deskShare : draws.between(0.3, 0.92);
         camera.deskTone = qRound(camera.paperTone * deskShare);
+        // Half of them in even light and almost no grain, as a scanning app's camera gives.
+        if (draws.chance(0.5)) {
+            camera.grainLevels = 1;
+            camera.vignetting = 0;
+            camera.lightSlope = 0;
+        }
     } else if (page.kind == QLatin1String("grain")) {
         // Uniform grain of this standard deviation.
         camera.grainLevels = draws.between(4.0, 24.0) * std::sqrt(3.0);

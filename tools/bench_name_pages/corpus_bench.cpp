@@ -347,6 +347,18 @@ void writeResults(const QDir& folder, const QList<Reader>& readers, const QList<
     }
 }
 
+// The folder a build of this program belongs to: "r445" for r445/build/bin/bench_name_pages.
+QString readerLabel(const QString& program)
+{
+    QStringList folders =
+        QFileInfo(program).absolutePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    while (!folders.isEmpty() &&
+           (folders.last() == QLatin1String("bin") || folders.last() == QLatin1String("build"))) {
+        folders.removeLast();
+    }
+    return folders.isEmpty() ? program : folders.last();
+}
+
 bool parseOptions(const QStringList& arguments, Options& options)
 {
     for (qsizetype at = 0; at < arguments.size(); ++at) {
@@ -427,8 +439,7 @@ int runCorpusBench(const QStringList& arguments)
     }
     QList<Reader> readers{{QStringLiteral("today"), QCoreApplication::applicationFilePath(), {}}};
     for (const QString& program : options.against) {
-        readers.append(
-            {QFileInfo(program).absolutePath().section(QLatin1Char('/'), -3, -3), program, {}});
+        readers.append({readerLabel(program), program, {}});
     }
     for (Reader& reader : readers) {
         reader.readings.resize(pages.size());
