@@ -76,31 +76,39 @@ void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
     }
 }
 
-// The threshold Otsu's method puts between dark and light in a histogram of tones, as the engine
-// takes it: the tone below which a pixel is print.
-int otsuThreshold(const std::vector<qint64>& counts)
+// How many pixels of a histogram of tones lie below `below`, and the sum of their tones.
+struct ToneSum {
+    qint64 pixels = 0;
+    double tones = 0;
+};
+
+ToneSum toneSumBelow(const std::vector<qint64>& counts, int below)
 {
-    qint64 total = 0;
-    double sum = 0;
-    for (int level = 0; level < 256; ++level) {
-        total += counts[level];
-        sum += double(level) * counts[level];
+    ToneSum sum;
+    for (int level = 0; level < below; ++level) {
+        sum.pixels += counts[level];
+        sum.tones += double(level) * counts[level];
     }
-    qint64 dark = 0;
-    double darkSum = 0;
+    return sum;
+}
+
+// The threshold Otsu's method puts between dark and light among the tones below `below`, as the
+// engine takes it for a whole picture: the tone below which a pixel is print.
+int otsuThreshold(const std::vector<qint64>& counts, int below)
+{
+    const ToneSum all = toneSumBelow(counts, below);
+    ToneSum dark;
     double best = -1;
-    int threshold = 0;
-    for (int level = 0; level < 255; ++level) {
-        dark += counts[level];
-        darkSum += double(level) * counts[level];
-        const qint64 light = total - dark;
-        if (dark == 0 || light == 0) {
+    int threshold = below;
+    for (int level = 0; level + 1 < below; ++level) {
+        dark.pixels += counts[level];
+        dark.tones += double(level) * counts[level];
+        const qint64 light = all.pixels - dark.pixels;
+        if (dark.pixels == 0 || light == 0) {
             continue;
         }
-        const double darkMean = darkSum / dark;
-        const double lightMean = (sum - darkSum) / light;
-        const double between =
-            double(dark) * light * (darkMean - lightMean) * (darkMean - lightMean);
+        const double gap = dark.tones / dark.pixels - (all.tones - dark.tones) / light;
+        const double between = double(dark.pixels) * double(light) * gap * gap;
         if (between > best) {
             best = between;
             threshold = level + 1;
@@ -109,18 +117,24 @@ int otsuThreshold(const std::vector<qint64>& counts)
     return threshold;
 }
 
-// On a page that holds little print, the engine's threshold falls within the flattened paper's
-// grain, which it then takes for print: a page of speckled rows that it tries to read. Paper is
-// its most frequent tone; the grain spreads below it as far as the tone where fewer than
-// 1/kGrainTailShare as many pixels lie. When the engine would take grain for print, all from
-// there up is white, and the darker tones are stretched to keep their contrast to it. A page
-// with print enough keeps its tones (the lightest of them are small accents). The cut stays
-// between kLowestPaperCut (a letter's grey edge is print) and kHighestPaperCut.
-constexpr int kGrainTailShare = 40;
-constexpr int kLowestPaperCut = 190;
-constexpr int kHighestPaperCut = 250;
+double meanTone(const std::vector<qint64>& counts, int below)
+{
+    const ToneSum sum = toneSumBelow(counts, below);
+    return sum.pixels > 0 ? sum.tones / sum.pixels : 0;
+}
 
-void whitenGrain(QImage& flat)
+// On a page that holds little print, the engine's threshold falls among tones that are no print:
+// the flattened paper's grain, or the grey that a desk almost as light as the paper leaves beside
+// the sheet. It then takes them for print and finds a page of speckled rows, or no row at all.
+// When what the engine's threshold would take for print is on the whole lighter than
+// kPrintMeanBelow, the threshold is taken again among the tones below it until it parts print
+// from the rest, and all from there up is white. The cut stays at kLowestPaperCut at least: a
+// letter's grey core is print. A page with print enough keeps its tones.
+constexpr double kPrintMeanBelow = 160;
+constexpr int kLowestPaperCut = 200;
+constexpr int kMostThresholdTries = 8;
+
+void whitenWhatIsNoPrint(QImage& flat)
 {
     std::vector<qint64> counts(256, 0);
     for (int y = 0; y < flat.height(); ++y) {
@@ -129,24 +143,22 @@ void whitenGrain(QImage& flat)
             ++counts[in[x]];
         }
     }
-    // What lies around the sheet is white already (255): the paper's tone is below it.
-    const auto mode = std::max_element(counts.begin() + 128, counts.end() - 1);
-    int cut = static_cast<int>(mode - counts.begin());
-    while (cut > kLowestPaperCut && counts[cut - 1] * kGrainTailShare >= *mode) {
-        --cut;
-    }
-    cut = std::clamp(cut, kLowestPaperCut, kHighestPaperCut);
-    if (otsuThreshold(counts) <= cut) {
+    int cut = otsuThreshold(counts, 256);
+    if (meanTone(counts, cut) <= kPrintMeanBelow) {
         return;
     }
-    uchar levels[256];
-    for (int level = 0; level < 256; ++level) {
-        levels[level] = static_cast<uchar>(std::min(255, level * 255 / cut));
+    for (int tries = 0; tries < kMostThresholdTries && cut > kLowestPaperCut &&
+                        meanTone(counts, cut) > kPrintMeanBelow;
+         ++tries) {
+        cut = otsuThreshold(counts, cut);
     }
+    cut = std::max(cut, kLowestPaperCut);
     for (int y = 0; y < flat.height(); ++y) {
         uchar* out = flat.scanLine(y);
         for (int x = 0; x < flat.width(); ++x) {
-            out[x] = levels[out[x]];
+            if (out[x] >= cut) {
+                out[x] = 255;
+            }
         }
     }
 }
@@ -221,7 +233,7 @@ QImage readyToLookAt(const QImage& grey)
 {
     QImage ready = readyToRead(grey);
     if (!ready.isNull() && ready.format() == QImage::Format_Grayscale8) {
-        whitenGrain(ready);
+        whitenWhatIsNoPrint(ready);
     }
     return ready;
 }
