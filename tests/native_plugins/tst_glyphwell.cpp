@@ -612,7 +612,9 @@ private Q_SLOTS:
                                  "exif_serif_10.jpg",
                                  "exif_bold_09.jpg",
                                  "perspective_serif-bold_11.jpg",
-                                 "perspective_regular_12.jpg"}) {
+                                 "perspective_regular_12.jpg",
+                                 "png_bold_05.png",
+                                 "png_serif_06.png"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }
