@@ -54,7 +54,7 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
                         toUpright.mapRect(QRectF(QPointF(0, 0), QSizeF(stored))),
                         greyPage};
     const auto readyUpright = [&](const QImage& decoded) {
-        return readyToRead(upright(decoded, transformation));
+        return readyToLookAt(upright(decoded, transformation));
     };
     const auto placementOf = [&page](const QImage& grey) {
         return Placement{

@@ -1,10 +1,12 @@
 #include "outside_plugins/glyphwell/line_reader.h"
 
+#include "outside_plugins/glyphwell/print_skew.h"
 #include "outside_plugins/glyphwell/row_choice.h"
 
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanta {
 
@@ -35,6 +37,9 @@ PageLine unreadLine(const LaidOutRow& row, const Placement& placement)
     line.unread = true;
     return line;
 }
+
+// Print slanting less than this is read as it lies: the engine reads it as well as level print.
+constexpr qreal kLeastStraightenedSkewDegrees = 3.5;
 
 // A page on which the engine's layout finds this few rows is looked at again without them.
 constexpr std::size_t kMaxRowsLookedPast = 4;
@@ -72,11 +77,10 @@ RowsAndRowsPastThem rowsAndRowsPastThem(tesseract::TessBaseAPI* api, const QImag
     return rows;
 }
 
-} // namespace
-
-std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
-                                    const Placement& placement, RowOrder order,
-                                    const RowShare& share, ReadingWork& work)
+// Reads the rows of print of a picture as they lie in it.
+std::vector<PageLine> readLevelNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
+                                         const Placement& placement, RowOrder order,
+                                         const RowShare& share, ReadingWork& work)
 {
     std::vector<PageLine> lines;
     if (!givenToTheEngine(api, picture, work)) {
@@ -97,6 +101,32 @@ std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& p
     sortByTop(lines);
     // Drops the engine's copy of the picture and its results until the next call.
     api->Clear();
+    return lines;
+}
+
+} // namespace
+
+std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
+                                    const Placement& placement, RowOrder order,
+                                    const RowShare& share, ReadingWork& work)
+{
+    const qreal skewDegrees = printSkewDegrees(picture);
+    if (std::abs(skewDegrees) < kLeastStraightenedSkewDegrees) {
+        return readLevelNameLines(api, picture, placement, order, share, work);
+    }
+    // Read straightened, then placed where they lie on the page.
+    const StraightenedPicture straight = straightened(picture, skewDegrees);
+    std::vector<PageLine> lines =
+        readLevelNameLines(api, straight.picture, Placement{}, order, share, work);
+    const QSizeF scale = placement.scale;
+    for (PageLine& line : lines) {
+        const QRectF inPicture = straight.toOriginal.mapRect(line.box);
+        line.box = QRectF(placement.origin.x() + inPicture.left() * scale.width(),
+                          placement.origin.y() + inPicture.top() * scale.height(),
+                          inPicture.width() * scale.width(), inPicture.height() * scale.height());
+        line.capHeightPx = line.readCapHeightPx * scale.height();
+    }
+    sortByTop(lines);
     return lines;
 }
 

@@ -76,6 +76,93 @@ void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
     }
 }
 
+// How many pixels of a histogram of tones lie below `below`, and the sum of their tones.
+struct ToneSum {
+    qint64 pixels = 0;
+    double tones = 0;
+};
+
+ToneSum toneSumBelow(const std::vector<qint64>& counts, int below)
+{
+    ToneSum sum;
+    for (int level = 0; level < below; ++level) {
+        sum.pixels += counts[level];
+        sum.tones += double(level) * counts[level];
+    }
+    return sum;
+}
+
+// The threshold Otsu's method puts between dark and light among the tones below `below`, as the
+// engine takes it for a whole picture: the tone below which a pixel is print.
+int otsuThreshold(const std::vector<qint64>& counts, int below)
+{
+    const ToneSum all = toneSumBelow(counts, below);
+    ToneSum dark;
+    double best = -1;
+    int threshold = below;
+    for (int level = 0; level + 1 < below; ++level) {
+        dark.pixels += counts[level];
+        dark.tones += double(level) * counts[level];
+        const qint64 light = all.pixels - dark.pixels;
+        if (dark.pixels == 0 || light == 0) {
+            continue;
+        }
+        const double gap = dark.tones / dark.pixels - (all.tones - dark.tones) / light;
+        const double between = double(dark.pixels) * double(light) * gap * gap;
+        if (between > best) {
+            best = between;
+            threshold = level + 1;
+        }
+    }
+    return threshold;
+}
+
+double meanTone(const std::vector<qint64>& counts, int below)
+{
+    const ToneSum sum = toneSumBelow(counts, below);
+    return sum.pixels > 0 ? sum.tones / sum.pixels : 0;
+}
+
+// On a page that holds little print, the engine's threshold falls among tones that are no print:
+// the flattened paper's grain, or the grey that a desk almost as light as the paper leaves beside
+// the sheet. It then takes them for print and finds a page of speckled rows, or no row at all.
+// When what the engine's threshold would take for print is on the whole lighter than
+// kPrintMeanBelow, the threshold is taken again among the tones below it until it parts print
+// from the rest, and all from there up is white. The cut stays at kLowestPaperCut at least: a
+// letter's grey core is print. A page with print enough keeps its tones.
+constexpr double kPrintMeanBelow = 160;
+constexpr int kLowestPaperCut = 200;
+constexpr int kMostThresholdTries = 8;
+
+void whitenWhatIsNoPrint(QImage& flat)
+{
+    std::vector<qint64> counts(256, 0);
+    for (int y = 0; y < flat.height(); ++y) {
+        const uchar* in = flat.constScanLine(y);
+        for (int x = 0; x < flat.width(); ++x) {
+            ++counts[in[x]];
+        }
+    }
+    int cut = otsuThreshold(counts, 256);
+    if (meanTone(counts, cut) <= kPrintMeanBelow) {
+        return;
+    }
+    for (int tries = 0; tries < kMostThresholdTries && cut > kLowestPaperCut &&
+                        meanTone(counts, cut) > kPrintMeanBelow;
+         ++tries) {
+        cut = otsuThreshold(counts, cut);
+    }
+    cut = std::max(cut, kLowestPaperCut);
+    for (int y = 0; y < flat.height(); ++y) {
+        uchar* out = flat.scanLine(y);
+        for (int x = 0; x < flat.width(); ++x) {
+            if (out[x] >= cut) {
+                out[x] = 255;
+            }
+        }
+    }
+}
+
 } // namespace
 
 QImage flattenedPaper(const QImage& grey)
@@ -139,6 +226,15 @@ QImage readyToRead(const QImage& grey)
 {
     QImage ready = flattenedPaper(grey);
     whitenRules(ready);
+    return ready;
+}
+
+QImage readyToLookAt(const QImage& grey)
+{
+    QImage ready = readyToRead(grey);
+    if (!ready.isNull() && ready.format() == QImage::Format_Grayscale8) {
+        whitenWhatIsNoPrint(ready);
+    }
     return ready;
 }
 

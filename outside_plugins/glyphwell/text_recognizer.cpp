@@ -3,6 +3,7 @@
 #include "outside_plugins/glyphwell/jpeg_recognition.h"
 #include "outside_plugins/glyphwell/leptonica_messages.h"
 #include "outside_plugins/glyphwell/line_reader.h"
+#include "outside_plugins/glyphwell/photographed_picture.h"
 #include "outside_plugins/glyphwell/read_plan.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
@@ -123,6 +124,9 @@ RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& byte
     const QImage picture = greyPicture(reader, stored);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
+    }
+    if (isPhotographSized(picture.size())) {
+        return recognizePhotographedPicture(api, picture, work);
     }
     return {RecognizedText::Status::Read, joinLines(readAllLines(api, picture, work))};
 }

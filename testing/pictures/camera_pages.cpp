@@ -2,12 +2,15 @@
 
 #include "testing/pictures/jpeg_coding.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QStringList>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +96,8 @@ struct Camera {
     double blueTint = 0.94;
     int quality = 90;
     bool progressive = false;
+    // The light's strength: below 1 in a dim room.
+    double brightness = 1.0;
 };
 
 Camera cameraFor(Draws& draws)
@@ -461,6 +466,108 @@ void paintLabel(const Shot& shot)
     drawLine(shot, printFont(regularOf(shot.page.face), nameCap * 0.6), left, top, second);
 }
 
+// A patient's photograph as a practice prints it: a face and shoulders on a ground of one colour
+// (its brightness: the page is painted in the tones the camera's luma sees), a little darker
+// towards its foot.
+void paintPortrait(const Shot& shot, const QRectF& frame)
+{
+    QPainter& painter = shot.painter;
+    const auto tone = [](int level) {
+        return QColor(level, level, level);
+    };
+    const int ground = 70 + shot.draws.below(120);
+    QLinearGradient groundLight(frame.topLeft(), frame.bottomLeft());
+    groundLight.setColorAt(0, tone(ground));
+    groundLight.setColorAt(1, tone(ground * 4 / 5));
+    painter.fillRect(frame, groundLight);
+    const qreal width = frame.width();
+    const qreal height = frame.height();
+    const qreal middle = frame.center().x();
+    const int skin = 140 + shot.draws.below(80);
+    const int hair = 15 + shot.draws.below(120);
+    const int clothes = 20 + shot.draws.below(200);
+    painter.save();
+    painter.setClipRect(frame);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tone(clothes));
+    painter.drawEllipse(QRectF(frame.left() + width * 0.04, frame.top() + height * 0.7,
+                               width * 0.92, height * 0.6));
+    painter.setBrush(tone(skin * 9 / 10));
+    painter.drawRect(
+        QRectF(middle - width * 0.08, frame.top() + height * 0.55, width * 0.16, height * 0.2));
+    painter.setBrush(tone(hair));
+    painter.drawEllipse(
+        QRectF(middle - width * 0.24, frame.top() + height * 0.1, width * 0.48, height * 0.5));
+    painter.setBrush(tone(skin));
+    painter.drawEllipse(
+        QRectF(middle - width * 0.19, frame.top() + height * 0.2, width * 0.38, height * 0.45));
+    painter.setBrush(tone(hair / 2));
+    for (const qreal side : {-1.0, 1.0}) {
+        painter.drawEllipse(QRectF(middle + side * width * 0.08 - width * 0.035,
+                                   frame.top() + height * 0.37, width * 0.07, height * 0.035));
+    }
+    painter.setPen(QPen(tone(skin * 2 / 3), std::max(2.0, height / 80)));
+    painter.drawLine(QPointF(middle - width * 0.07, frame.top() + height * 0.54),
+                     QPointF(middle + width * 0.07, frame.top() + height * 0.54));
+    painter.restore();
+}
+
+// A name card with the patient's photograph beside the name or above it, the date under the
+// name.
+void paintNameWithPhotograph(const Shot& shot)
+{
+    const QRectF sheet = landscapeSheet(shot, shot.draws.between(0.86, 0.94));
+    fillSheet(shot, sheet);
+    const bool beside = shot.draws.chance(0.5);
+    const qreal photoHeight = sheet.height() * shot.draws.between(beside ? 0.4 : 0.3, 0.55);
+    const qreal photoWidth = photoHeight * 0.78;
+    const qreal margin = sheet.width() * 0.06;
+    QRectF photo;
+    QRectF text;
+    if (beside) {
+        photo = QRectF(sheet.left() + margin,
+                       sheet.center().y() - photoHeight / 2 +
+                           shot.draws.between(-0.1, 0.1) * sheet.height(),
+                       photoWidth, photoHeight);
+        text = QRectF(photo.right() + margin, photo.top(),
+                      sheet.right() - photo.right() - 2 * margin, photoHeight);
+    } else {
+        photo = QRectF(sheet.center().x() - photoWidth / 2, sheet.top() + margin * 0.6, photoWidth,
+                       photoHeight);
+        text = QRectF(sheet.left() + margin, photo.bottom() + margin * 0.5,
+                      sheet.width() - 2 * margin, sheet.bottom() - photo.bottom() - margin);
+    }
+    paintPortrait(shot, photo);
+    const QFont name = fittedFont(shot.page.face, shot.ofHeight(shot.draws.spread(16, 45)),
+                                  shot.page.name, text.width());
+    const qreal nameCap = QFontMetricsF(name).capHeight();
+    const qreal advance = QFontMetricsF(name).horizontalAdvance(shot.page.name);
+    const qreal left = beside ? text.left() : text.center().x() - advance / 2;
+    const qreal top = beside ? text.center().y() - nameCap * 1.2 : text.top() + nameCap;
+    const qreal next = drawLine(shot, name, left, top, shot.page.name, 2.4);
+    const QFont date = printFont(regularOf(shot.page.face), std::max(4.0, nameCap * 0.5));
+    drawLine(shot, date, left, next, QStringLiteral("Né(e) le ") + randomDate(shot.draws));
+}
+
+// A page of one name: a card, a name alone, or (with `letters`) a letter under a large name, by
+// the seed.
+void paintPlainNamePage(const Shot& shot, bool letters)
+{
+    const qreal capDivisor = shot.page.capDivisor;
+    switch (shot.draws.below(letters ? 3 : 2)) {
+    case 0:
+        paintCard(shot);
+        break;
+    case 1:
+        paintAlone(shot, capDivisor > 0 ? capDivisor : shot.draws.spread(30, 100));
+        break;
+    default:
+        paintLetterTopLarge(shot, capDivisor > 0 ? capDivisor : shot.draws.between(30, 39),
+                            30 + shot.draws.below(8));
+        break;
+    }
+}
+
 void paintKind(const Shot& shot)
 {
     const QString& kind = shot.page.kind;
@@ -474,7 +581,7 @@ void paintKind(const Shot& shot)
     } else if (kind == QLatin1String("alone")) {
         paintAlone(shot, shot.draws.spread(40, 150));
     } else if (kind == QLatin1String("reported-alone")) {
-        paintAlone(shot, 100);
+        paintAlone(shot, shot.page.capDivisor > 0 ? shot.page.capDivisor : 100);
     } else if (kind == QLatin1String("letter-top-large")) {
         paintLetterTopLarge(shot, shot.draws.between(33, 39), 38 + shot.draws.below(5));
     } else if (kind == QLatin1String("reported-letter-top-large")) {
@@ -488,11 +595,19 @@ void paintKind(const Shot& shot)
     } else if (kind == QLatin1String("letterhead")) {
         paintLetterhead(shot, shot.draws.between(37, 43));
     } else if (kind == QLatin1String("reported-letterhead")) {
-        paintLetterhead(shot, 40);
+        paintLetterhead(shot, shot.page.capDivisor > 0 ? shot.page.capDivisor : 40);
     } else if (kind == QLatin1String("form") || kind == QLatin1String("reported-form")) {
         paintForm(shot);
     } else if (kind == QLatin1String("label")) {
         paintLabel(shot);
+    } else if (kind == QLatin1String("photograph")) {
+        paintNameWithPhotograph(shot);
+    } else if (kind == QLatin1String("perspective") || kind == QLatin1String("grain")) {
+        paintPlainNamePage(shot, false);
+    } else if (kind == QLatin1String("exif") || kind == QLatin1String("png")) {
+        paintPlainNamePage(shot, true);
+    } else if (kind == QLatin1String("reported-exif")) {
+        paintAlone(shot, shot.page.capDivisor > 0 ? shot.page.capDivisor : 60);
     }
 }
 
@@ -531,6 +646,7 @@ QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t see
     const float scale = 1.0F / static_cast<float>(taps * taps);
     const auto green = static_cast<float>(camera.greenTint);
     const auto blue = static_cast<float>(camera.blueTint);
+    const auto brightness = static_cast<float>(camera.brightness);
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         const double dy = (y - height / 2.0) / (height / 2.0);
@@ -551,7 +667,7 @@ QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t see
             const std::size_t column = static_cast<std::size_t>(x);
             const float light = (1.0F - vignetting * (columnFalloff[column] + rowFalloff)) *
                                 (1.0F + columnSlope[column] + rowSlope);
-            const float tone = static_cast<float>(sum) * scale * light;
+            const float tone = static_cast<float>(sum) * scale * light * brightness;
             const std::uint32_t noise =
                 mixed(seed * 0x9E3779B9U ^ mixed(static_cast<std::uint32_t>(x) * 0x85EBCA6BU ^
                                                  static_cast<std::uint32_t>(y)));
@@ -568,6 +684,63 @@ QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t see
         }
     }
     return picture;
+}
+
+// The sheet seen at a slant, the camera nearer its foot: its top edge `narrowing` shorter than
+// its foot and a little lower, about the frame's centre.
+QTransform keystone(const QSize& frame, qreal narrowing)
+{
+    const qreal halfWidth = frame.width() / 2.0;
+    const qreal halfHeight = frame.height() / 2.0;
+    const QPolygonF square{QPointF(-halfWidth, -halfHeight), QPointF(halfWidth, -halfHeight),
+                           QPointF(halfWidth, halfHeight), QPointF(-halfWidth, halfHeight)};
+    const qreal top = -halfHeight * (1 - narrowing / 2);
+    const QPolygonF seen{QPointF(-halfWidth * (1 - narrowing), top),
+                         QPointF(halfWidth * (1 - narrowing), top), QPointF(halfWidth, halfHeight),
+                         QPointF(-halfWidth, halfHeight)};
+    QTransform transform;
+    QTransform::quadToQuad(square, seen, transform);
+    return transform;
+}
+
+// The picture a camera stores for the upright `picture` under the orientation tag 3, 6 or 8,
+// which turns it back upright.
+QImage storedTurned(const QImage& picture, int orientation)
+{
+    const int degrees = orientation == 3 ? 180 : orientation == 6 ? 270 : 90;
+    return picture.transformed(QTransform().rotate(degrees));
+}
+
+void appendBigEndian16(QByteArray& bytes, int value)
+{
+    bytes.append(static_cast<char>((value >> 8) & 0xFF));
+    bytes.append(static_cast<char>(value & 0xFF));
+}
+
+// The JPEG file with an EXIF segment holding the orientation tag alone, after its JFIF header.
+QByteArray withOrientationTag(QByteArray jpeg, int orientation)
+{
+    if (jpeg.size() < 4) {
+        return {};
+    }
+    // A little-endian TIFF header and one directory of one entry: Orientation (0x0112), SHORT.
+    static const char kTiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                 0,   1,   0,  0, 0, 0, 0, 0, 0, 0, 0,    0,    0};
+    QByteArray exif("Exif", 4);
+    exif.append(2, '\0');
+    QByteArray tiff(kTiff, sizeof kTiff);
+    tiff[18] = static_cast<char>(orientation);
+    exif.append(tiff);
+    QByteArray segment("\xFF\xE1", 2);
+    appendBigEndian16(segment, static_cast<int>(exif.size()) + 2);
+    segment.append(exif);
+    qsizetype at = 2;
+    if (static_cast<uchar>(jpeg.at(2)) == 0xFF && static_cast<uchar>(jpeg.at(3)) == 0xE0 &&
+        jpeg.size() > 6) {
+        at = 4 + ((static_cast<uchar>(jpeg.at(4)) << 8) | static_cast<uchar>(jpeg.at(5)));
+    }
+    jpeg.insert(at, segment);
+    return jpeg;
 }
 
 } // namespace
@@ -661,8 +834,58 @@ QList<CameraPage> cameraPageCorpus()
         add(QStringLiteral("reported-small-card"), PrintFace::SansBold,
             QString::fromUtf8(smallCardNames[number - 1]), number, std::uint32_t(number));
     }
+    // Pages photographed as the kinds above were not: each kind in every face, the names spread
+    // over them.
+    const qsizetype photographedFrom = corpus.size();
+    const auto addKind = [&](const QString& kind, int count,
+                             const std::function<void(CameraPage&, int)>& shape) {
+        for (int number = 1; number <= count; ++number) {
+            add(kind, faces[number % 4], kNames.at((number * 7 + kind.size()) % kNames.size()),
+                number, 0);
+            shape(corpus.last(), number);
+        }
+    };
+    // Desks from dark to almost the paper's tone, spread evenly.
+    addKind(QStringLiteral("perspective"), 12, [](CameraPage& page, int number) {
+        page.deskShare = 0.3 + 0.62 * (number - 0.5) / 12;
+    });
+    addKind(QStringLiteral("photograph"), 16, [](CameraPage&, int) {});
+    addKind(QStringLiteral("grain"), 16, [](CameraPage&, int) {});
+    addKind(QStringLiteral("exif"), 12, [](CameraPage& page, int number) {
+        page.orientation = number % 3 == 0 ? 3 : number % 3 == 1 ? 6 : 8;
+    });
+    addKind(QStringLiteral("png"), 10, [](CameraPage& page, int) {
+        page.fileName.replace(QLatin1String(".jpg"), QLatin1String(".png"));
+        page.seed = stableHash(page.fileName);
+        // A phone's 12 megapixels: a PNG file of 24 would be a hundred megabytes.
+        page.sizePx = QSize(4032, 3024);
+    });
+    // More copies of pages that were missed: a letterhead under a smaller name, names alone in
+    // small print, and a page stored turned, its orientation tag 8, and tilted.
+    const auto addReported = [&](const QString& kind, PrintFace face, const QString& name,
+                                 int number, qreal capDivisor) {
+        add(kind, face, name, number, 0);
+        corpus.last().capDivisor = capDivisor;
+    };
+    for (int number = 2; number <= 5; ++number) {
+        addReported(QStringLiteral("reported-letterhead"), faces[number % 4],
+                    QStringLiteral("LEFÈVRE Hélène"), number, 50);
+    }
+    addReported(QStringLiteral("reported-alone"), PrintFace::SansBold, QStringLiteral("CÔTÉ Anaïs"),
+                1, 125);
+    addReported(QStringLiteral("reported-alone"), PrintFace::Sans, QStringLiteral("GIRARD Théo"), 2,
+                100);
+    addReported(QStringLiteral("reported-alone"), PrintFace::Sans, QStringLiteral("DUPONT Jean"), 3,
+                150);
+    addReported(QStringLiteral("reported-exif"), PrintFace::Sans, QStringLiteral("BONNET Amélie"),
+                1, 60);
+    corpus.last().orientation = 8;
+    corpus.last().tiltDegrees = 3.0;
     for (qsizetype index = reportedFrom; index < corpus.size(); ++index) {
-        corpus[index].sizePx = QSize(6000, 4000);
+        if (index < photographedFrom ||
+            !corpus.at(index).fileName.endsWith(QLatin1String(".png"))) {
+            corpus[index].sizePx = QSize(6000, 4000);
+        }
     }
     return corpus;
 }
@@ -687,27 +910,64 @@ QByteArray photographCameraPage(const CameraPage& page)
         camera.progressive = false;
     } else if (page.kind == QLatin1String("label")) {
         camera.deskTone = 35 + draws.below(60);
+    } else if (page.kind == QLatin1String("perspective")) {
+        const qreal deskShare = page.deskShare > 0 ? page.deskShare : draws.between(0.3, 0.92);
+        camera.deskTone = qRound(camera.paperTone * deskShare);
+        // Half of them in even light and almost no grain, as a scanning app's camera gives.
+        if (draws.chance(0.5)) {
+            camera.grainLevels = 1;
+            camera.vignetting = 0;
+            camera.lightSlope = 0;
+        }
+    } else if (page.kind == QLatin1String("grain")) {
+        // Uniform grain of this standard deviation.
+        camera.grainLevels = draws.between(4.0, 24.0) * std::sqrt(3.0);
+        camera.brightness = draws.between(0.45, 0.75);
+    } else if (page.kind == QLatin1String("exif")) {
+        camera.tiltDegrees = (draws.chance(0.5) ? -1.0 : 1.0) * draws.between(2.0, 8.0);
     }
-    QImage tones(page.sizePx, QImage::Format_Grayscale8);
+    if (page.tiltDegrees) {
+        camera.tiltDegrees = *page.tiltDegrees;
+    }
+    // The scene as it stands upright; a camera held sideways stores it turned.
+    const bool sideways = page.orientation == 6 || page.orientation == 8;
+    const QSize frame = sideways ? page.sizePx.transposed() : page.sizePx;
+    QImage tones(frame, QImage::Format_Grayscale8);
     tones.fill(QColor(camera.deskTone, camera.deskTone, camera.deskTone));
     {
         QPainter painter(&tones);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.translate(page.sizePx.width() / 2.0, page.sizePx.height() / 2.0);
+        painter.translate(frame.width() / 2.0, frame.height() / 2.0);
         painter.rotate(camera.tiltDegrees);
+        if (page.kind == QLatin1String("perspective")) {
+            painter.setTransform(keystone(frame, draws.between(0.02, 0.16)), true);
+        }
         const Shot shot{painter,
                         page,
                         camera,
                         draws,
-                        static_cast<qreal>(page.sizePx.width()),
-                        static_cast<qreal>(page.sizePx.height())};
+                        static_cast<qreal>(frame.width()),
+                        static_cast<qreal>(frame.height())};
         paintKind(shot);
+    }
+    const QImage picture = photographed(tones, camera, page.seed);
+    if (page.fileName.endsWith(QLatin1String(".png"))) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+            return {};
+        }
+        return bytes;
     }
     JpegCoding coding;
     coding.quality = camera.quality;
     coding.progressive = camera.progressive;
-    return encodeJpeg(photographed(tones, camera, page.seed), coding);
+    if (page.orientation == 1) {
+        return encodeJpeg(picture, coding);
+    }
+    return withOrientationTag(encodeJpeg(storedTurned(picture, page.orientation), coding),
+                              page.orientation);
 }
 
 } // namespace orvanta::testing

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace orvanta::testing {
 
@@ -15,8 +16,12 @@ namespace orvanta::testing {
 // `name` the way its kind lays it out, and the name a reader should find on it.
 struct CameraPage {
     // What is printed, and how: "card", "alone", "letter-top-large", "letter-top-small",
-    // "letter-middle", "letter-bottom", "letterhead", "form", "label"; the pages copied from
-    // missed readings carry "reported-" before their layout.
+    // "letter-middle", "letter-bottom", "letterhead", "form", "label"; how it is photographed:
+    // "perspective" (a sheet seen at a slant, on a desk from dark to almost the paper's tone),
+    // "photograph" (a name beside or under a photograph of the patient), "grain" (dim light and
+    // heavy sensor grain), "exif" (stored turned, its orientation tag saying how to turn it
+    // back), "png" (saved as PNG); the pages copied from missed readings carry "reported-"
+    // before their layout.
     QString kind;
     PrintFace face = PrintFace::Sans;
     QString name;
@@ -25,7 +30,16 @@ struct CameraPage {
     // from it.
     std::uint32_t seed = 1;
     QSize sizePx{6000, 4000};
-    // Stable across runs, e.g. "letter-middle_serif-bold_03.jpg".
+    // The capitals of the page's name, 1/capDivisor of the frame's height; 0: drawn from the
+    // seed.
+    qreal capDivisor = 0;
+    // The EXIF orientation tag the file carries (1: none), and the sheet's tilt when it is not
+    // drawn from the seed.
+    int orientation = 1;
+    std::optional<qreal> tiltDegrees;
+    // The desk's tone over the paper's on a page seen at a slant; 0: drawn from the seed.
+    qreal deskShare = 0;
+    // Stable across runs, e.g. "letter-middle_serif-bold_03.jpg"; a ".png" page is saved as PNG.
     QString fileName;
 };
 
@@ -38,7 +52,8 @@ QList<CameraPage> cameraPageCorpus();
 
 // The page photographed: off-white paper, vignetting and uneven light, sensor grain, a slight
 // blur and tilt, coded as the camera would (quality, progressive or baseline, colour with
-// chroma halved both ways); empty when coding failed. The same page gives the same bytes.
+// chroma halved both ways, stored turned under an orientation tag) or as PNG; empty when coding
+// failed. The same page gives the same bytes.
 QByteArray photographCameraPage(const CameraPage& page);
 
 } // namespace orvanta::testing

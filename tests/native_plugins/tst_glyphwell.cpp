@@ -593,14 +593,29 @@ private Q_SLOTS:
     void namesOnPhotographedPagesAreReadExactly_data()
     {
         QTest::addColumn<QString>("fileName");
-        for (const char* name :
-             {"card_regular_03.jpg", "alone_regular_03.jpg", "letter-top-large_serif_02.jpg",
-              "letter-top-small_regular_01.jpg", "letter-middle_regular_01.jpg",
-              "letter-bottom_regular_01.jpg", "letterhead_bold_02.jpg", "form_regular_03.jpg",
-              "label_regular_01.jpg", "reported-card_bold_01.jpg", "reported-card_bold_02.jpg",
-              "reported-letter-top-large_bold_01.jpg", "reported-alone_regular_01.jpg",
-              "reported-form_regular_01.jpg", "reported-small-card_bold_01.jpg",
-              "reported-small-card_bold_03.jpg"}) {
+        for (const char* name : {"card_regular_03.jpg",
+                                 "alone_regular_03.jpg",
+                                 "letter-top-large_serif_02.jpg",
+                                 "letter-top-small_regular_01.jpg",
+                                 "letter-middle_regular_01.jpg",
+                                 "letter-bottom_regular_01.jpg",
+                                 "letterhead_bold_02.jpg",
+                                 "form_regular_03.jpg",
+                                 "label_regular_01.jpg",
+                                 "reported-card_bold_01.jpg",
+                                 "reported-card_bold_02.jpg",
+                                 "reported-letter-top-large_bold_01.jpg",
+                                 "reported-alone_regular_01.jpg",
+                                 "reported-form_regular_01.jpg",
+                                 "reported-small-card_bold_01.jpg",
+                                 "reported-small-card_bold_03.jpg",
+                                 "reported-alone_regular_03.jpg",
+                                 "exif_serif_10.jpg",
+                                 "exif_bold_09.jpg",
+                                 "perspective_serif-bold_11.jpg",
+                                 "perspective_regular_12.jpg",
+                                 "png_bold_05.png",
+                                 "png_serif_06.png"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }

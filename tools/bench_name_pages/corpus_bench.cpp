@@ -37,7 +37,8 @@ using testing::CameraPage;
 
 struct Options {
     QString folder;
-    QString against;
+    // Other builds of this program to read the same pages with, each labelled by its path.
+    QStringList against;
     QStringList kinds;
     int jobs = 4;
     bool listOnly = false;
@@ -296,19 +297,23 @@ void printDisagreements(QTextStream& out, const QList<Reader>& readers,
     if (readers.size() < 2) {
         return;
     }
-    out << "\npages read exactly by one reader only:\n";
+    out << "\npages read exactly by some readers only:\n";
     int count = 0;
     for (qsizetype index = 0; index < pages.size(); ++index) {
-        const Reading& ours = readers.at(0).readings.at(index);
-        const Reading& theirs = readers.at(1).readings.at(index);
-        if (ours.exact == theirs.exact) {
+        QStringList exactFor;
+        for (const Reader& reader : readers) {
+            if (reader.readings.at(index).exact) {
+                exactFor.append(reader.label);
+            }
+        }
+        if (exactFor.isEmpty() || exactFor.size() == readers.size()) {
             continue;
         }
         ++count;
         const CameraPage& page = pages.at(index);
         out << page.fileName << " (" << page.sizePx.width() << "x" << page.sizePx.height()
             << ", expected " << page.expectedName << "): exact for "
-            << (ours.exact ? readers.at(0).label : readers.at(1).label) << "\n";
+            << exactFor.join(QStringLiteral(", ")) << "\n";
         for (const Reader& reader : readers) {
             const Reading& reading = reader.readings.at(index);
             out << "    " << reader.label << ": "
@@ -342,13 +347,25 @@ void writeResults(const QDir& folder, const QList<Reader>& readers, const QList<
     }
 }
 
+// The folder a build of this program belongs to: "r445" for r445/build/bin/bench_name_pages.
+QString readerLabel(const QString& program)
+{
+    QStringList folders =
+        QFileInfo(program).absolutePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    while (!folders.isEmpty() &&
+           (folders.last() == QLatin1String("bin") || folders.last() == QLatin1String("build"))) {
+        folders.removeLast();
+    }
+    return folders.isEmpty() ? program : folders.last();
+}
+
 bool parseOptions(const QStringList& arguments, Options& options)
 {
     for (qsizetype at = 0; at < arguments.size(); ++at) {
         const QString& argument = arguments.at(at);
         const bool hasValue = at + 1 < arguments.size();
         if (argument == QLatin1String("--against") && hasValue) {
-            options.against = arguments.at(++at);
+            options.against.append(arguments.at(++at));
         } else if (argument == QLatin1String("--kinds") && hasValue) {
             options.kinds = arguments.at(++at).split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (argument == QLatin1String("--jobs") && hasValue) {
@@ -395,7 +412,7 @@ int runCorpusBench(const QStringList& arguments)
 {
     Options options;
     if (!parseOptions(arguments, options)) {
-        QTextStream(stderr) << "usage: bench_name_pages corpus DIR [--against PROGRAM] "
+        QTextStream(stderr) << "usage: bench_name_pages corpus DIR [--against PROGRAM]... "
                                "[--kinds K1,K2] [--jobs N] [--list]\n";
         return 2;
     }
@@ -421,8 +438,8 @@ int runCorpusBench(const QStringList& arguments)
         return 1;
     }
     QList<Reader> readers{{QStringLiteral("today"), QCoreApplication::applicationFilePath(), {}}};
-    if (!options.against.isEmpty()) {
-        readers.append({QStringLiteral("against"), options.against, {}});
+    for (const QString& program : options.against) {
+        readers.append({readerLabel(program), program, {}});
     }
     for (Reader& reader : readers) {
         reader.readings.resize(pages.size());
@@ -431,7 +448,7 @@ int runCorpusBench(const QStringList& arguments)
     std::mutex progress;
     std::atomic<int> done{0};
     runPooled(perReader * static_cast<int>(readers.size()), options.jobs, [&](int task) {
-        // Both readers' pages interleaved, so that both see the same load.
+        // Every reader's pages interleaved, so that all see the same load.
         Reader& reader = readers[task % readers.size()];
         const int index = task / static_cast<int>(readers.size());
         Reading& reading = reader.readings[index];

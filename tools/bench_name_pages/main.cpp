@@ -18,9 +18,10 @@
 //
 // and, on a corpus of name pages as a practice's camera photographs them (cards, names alone,
 // letters, letterheads, forms, labels, in four faces), how many names each reader reads exactly,
-// at what processor time and peak memory, against another build's reader when given:
+// at what processor time and peak memory, against other builds' readers when given (each
+// labelled by the folder above its build folder):
 //
-//   bench_name_pages corpus DIR [--against PROGRAM] [--kinds K1,K2] [--jobs N] [--list]
+//   bench_name_pages corpus DIR [--against PROGRAM]... [--kinds K1,K2] [--jobs N] [--list]
 
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
@@ -433,7 +434,7 @@ int main(int argc, char** argv)
     }
     QTextStream(stderr)
         << "usage: bench_name_pages sizes SIDE[,SIDE...] PAGE... | memory [runs] | "
-           "hard DIR [runs] [PAGE...] | corpus DIR [--against PROGRAM] [--kinds K1,K2] "
+           "hard DIR [runs] [PAGE...] | corpus DIR [--against PROGRAM]... [--kinds K1,K2] "
            "[--jobs N] [--list]\n";
     return 2;
 }
