@@ -203,7 +203,8 @@ std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const Jp
                     read.front().text = both;
                 }
             }
-            if (replaces(bestSoFar, read)) {
+            // A reading that found nothing where the line lies leaves it as it was.
+            if (!read.empty() && replaces(bestSoFar, read)) {
                 best = read;
                 bestSoFar = read.front();
                 bestSoFar.text = joinLines(read);
