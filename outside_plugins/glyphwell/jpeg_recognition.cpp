@@ -74,7 +74,7 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
             lines = merged(lines, readUpright(grey));
         }
         if (!anyName(lines) && !grey.isNull()) {
-            const std::vector<PageLine> unread = unreadNameRows(api, grey, placementOf(grey));
+            const std::vector<PageLine> unread = unreadNameRows(api, grey, placementOf(grey), work);
             lines.insert(lines.end(), unread.begin(), unread.end());
             sortByTop(lines);
         }

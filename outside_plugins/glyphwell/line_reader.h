@@ -25,12 +25,14 @@ std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& p
 // with no text for a closer look. The engine's layout passes over print far smaller than the
 // page's main print beside it (a name under a date in large figures): on a page of a few rows, the
 // rows past them are looked for with them whitened. Only the layout is asked for: nothing is
-// recognised.
+// recognised, and each picture laid out is counted in `work`.
 std::vector<PageLine> unreadNameRows(tesseract::TessBaseAPI* api, const QImage& picture,
-                                     const Placement& placement);
+                                     const Placement& placement, ReadingWork& work);
 
-// Reads all of a picture (a window capture, whose text is at the screen's size).
+// Reads a picture that is not a photographed page (a window capture, whose text is at the
+// screen's size, or another picture file) in one look: all of it when its rows fit in `share`,
+// else the rows that read likeliest as names within it.
 std::vector<PageLine> readAllLines(tesseract::TessBaseAPI* api, const QImage& picture,
-                                   ReadingWork& work);
+                                   const RowShare& share, ReadingWork& work);
 
 } // namespace orvanta

@@ -98,6 +98,15 @@ QByteArray jpegBytes(const QImage& image, bool progressive)
     return bytes;
 }
 
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -664,12 +673,12 @@ private Q_SLOTS:
 
     // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
     // (the whole page once, and the rows of every part read closer once), at most eight pictures
-    // given to the engine, of at most 7 megapixels in all, and at most 32 rows of text
-    // recognised, 420 heights of their print wide in all. Each bound is met by a row below: the
-    // widths by a page full of print and letters of long rows, the rows by a grid of short
-    // words in large print, the pictures by grids of short words in small print (each read
-    // again closer), the decodes by a strip of a hundred megapixels and a progressive file of
-    // the most scans accepted.
+    // given to the engine (those it is only asked to lay out included), of at most 7 megapixels
+    // in all, and at most 32 rows of text recognised, 420 heights of their print wide in all,
+    // whatever its file type. Each bound is met by a row below: the widths by a page full of
+    // print and letters of long rows, the rows by a grid of short words in large print, the
+    // pictures by grids of short words in small print (each read again closer), the decodes by
+    // a strip of a hundred megapixels and a progressive file of the most scans accepted.
     void aPageCostsABoundedWorkWhateverItHolds_data()
     {
         using namespace orvanta::testing;
@@ -694,6 +703,13 @@ private Q_SLOTS:
             << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString();
         QTest::newRow("24 MP of 4 x 10 short words in small print")
             << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString();
+        // A picture that is not a JPEG photograph is read in one look, whole only when its rows
+        // fit in the share of a page.
+        QTest::newRow("24 MP PNG covered in 9 pt print")
+            << pngBytes(renderDensePage(30, camera)) << QString();
+        QTest::newRow("24 MP PNG letter, its name line above 80 lines of smaller print")
+            << pngBytes(renderLetter(QStringLiteral("Patient : MARTIN Claire"), 40, 80, 26, camera))
+            << QStringLiteral("Patient : MARTIN Claire");
         // Each word read again closer is read with the rows of finer print around it.
         QTest::newRow("24 MP of 3 x 12 short words amid finer print")
             << encodeJpeg(renderWordsAmidFinePrint(3, 12, 30, 18, camera)) << QString();
@@ -718,7 +734,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, page);
         QFETCH(QString, mustRead);
         QVERIFY(!page.isEmpty());
-        const QString path = m_dir.filePath(QStringLiteral("costly.jpg"));
+        const QString path =
+            m_dir.filePath(page.startsWith("\x89PNG") ? QStringLiteral("costly.png")
+                                                      : QStringLiteral("costly.jpg"));
         QVERIFY(writeBytes(path, page));
         TextRecognizer recognizer;
         ReadingWork work;
