@@ -398,8 +398,7 @@ private Q_SLOTS:
             call(QStringLiteral("ocrBatch"), batchArguments(paths)).toList();
         QCOMPARE(answers.size(), paths.size());
         const qsizetype threadsAfter = processThreadCount();
-        const int workersAtMost = std::max(1, QThread::idealThreadCount() / 2);
-        QVERIFY2(threadsAfter <= threadsBefore + workersAtMost,
+        QVERIFY2(threadsAfter <= threadsBefore + GlyphwellPlugin::workerCount(),
                  qPrintable(QStringLiteral("%1 threads before the batch, %2 after")
                                 .arg(threadsBefore)
                                 .arg(threadsAfter)));
