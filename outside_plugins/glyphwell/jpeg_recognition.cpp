@@ -32,6 +32,15 @@ bool anyName(const std::vector<PageLine>& lines)
     return std::any_of(lines.begin(), lines.end(), mayBeAName);
 }
 
+// A line that reads as a name line but was read too small to be sure of it: the closer readings
+// read it first, before any row a look left unread.
+bool aNameReadTooSmall(const std::vector<PageLine>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const PageLine& line) {
+        return readTooSmall(line) && looksLikeANameLine(line.text);
+    });
+}
+
 } // namespace
 
 RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& bytes, QSize stored,
@@ -73,7 +82,7 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
         if (plan.wholeReduction < plan.firstReduction) {
             lines = merged(lines, readUpright(grey));
         }
-        if (!anyName(lines) && !grey.isNull()) {
+        if (!anyName(lines) && !aNameReadTooSmall(lines) && !grey.isNull()) {
             const std::vector<PageLine> unread = unreadNameRows(api, grey, placementOf(grey), work);
             lines.insert(lines.end(), unread.begin(), unread.end());
             sortByTop(lines);
