@@ -70,9 +70,13 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
             {0, 0},
             {page.uprightRect.width() / grey.width(), page.uprightRect.height() / grey.height()}};
     };
+    // The rows the last look found, and the size of the picture it found them in.
+    std::vector<LaidOutRow> lastLookRows;
+    QSize lastLookSize;
     const auto readUpright = [&](const QImage& grey) {
+        lastLookSize = grey.size();
         return readNameLines(api, grey, placementOf(grey), RowOrder::LikeliestNames,
-                             kWholeLookShare, work);
+                             kWholeLookShare, work, &lastLookRows);
     };
     std::vector<PageLine> lines =
         readUpright(readyUpright(atFirstReadingSize(whole, plan.wholeReduction, plan)));
@@ -83,7 +87,10 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
             lines = merged(lines, readUpright(grey));
         }
         if (!anyName(lines) && !aNameReadTooSmall(lines) && !grey.isNull()) {
-            const std::vector<PageLine> unread = unreadNameRows(api, grey, placementOf(grey), work);
+            // The last look was at this picture when its size is the same.
+            const std::vector<PageLine> unread =
+                unreadNameRows(api, grey, placementOf(grey),
+                               lastLookSize == grey.size() ? &lastLookRows : nullptr, work);
             lines.insert(lines.end(), unread.begin(), unread.end());
             sortByTop(lines);
         }

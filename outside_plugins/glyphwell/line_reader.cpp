@@ -47,12 +47,14 @@ struct RowsAndRowsPastThem {
 };
 
 RowsAndRowsPastThem rowsAndRowsPastThem(tesseract::TessBaseAPI* api, const QImage& picture,
-                                        ReadingWork& work)
+                                        const std::vector<LaidOutRow>* laidOut, ReadingWork& work)
 {
-    if (!givenToTheEngine(api, picture, work)) {
-        return {};
+    RowsAndRowsPastThem rows;
+    if (laidOut != nullptr) {
+        rows.found = *laidOut;
+    } else if (givenToTheEngine(api, picture, work)) {
+        rows.found = laidOutRows(api);
     }
-    RowsAndRowsPastThem rows{laidOutRows(api), {}};
     const std::vector<LaidOutRow>& found = rows.found;
     if (found.empty() || found.size() > kMaxRowsLookedPast) {
         return rows;
@@ -96,26 +98,32 @@ std::vector<PageLine> recognizedRows(tesseract::TessBaseAPI* api, const QImage& 
 
 std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
                                     const Placement& placement, RowOrder order,
-                                    const RowShare& share, ReadingWork& work)
+                                    const RowShare& share, ReadingWork& work,
+                                    std::vector<LaidOutRow>* laidOut)
 {
     if (!givenToTheEngine(api, picture, work)) {
         return {};
     }
+    std::vector<LaidOutRow> rows = laidOutRows(api);
+    if (laidOut != nullptr) {
+        *laidOut = rows;
+    }
     std::vector<PageLine> lines =
-        recognizedRows(api, picture, placement, laidOutRows(api), order, share, work);
+        recognizedRows(api, picture, placement, std::move(rows), order, share, work);
     // Drops the engine's copy of the picture and its results until the next call.
     api->Clear();
     return lines;
 }
 
 std::vector<PageLine> unreadNameRows(tesseract::TessBaseAPI* api, const QImage& picture,
-                                     const Placement& placement, ReadingWork& work)
+                                     const Placement& placement,
+                                     const std::vector<LaidOutRow>* laidOut, ReadingWork& work)
 {
     std::vector<PageLine> lines;
     if (picture.isNull()) {
         return lines;
     }
-    const RowsAndRowsPastThem rows = rowsAndRowsPastThem(api, picture, work);
+    const RowsAndRowsPastThem rows = rowsAndRowsPastThem(api, picture, laidOut, work);
     // The rows the layout passed over were not recognised, however large their print.
     std::vector<LaidOutRow> unread =
         nameRowsLeftUnread(rows.found, picture.size(), UnreadPrint::TooSmallOnly);
