@@ -33,6 +33,8 @@ struct CloserReading {
     int reduction = 1;
     qreal scale = 1;
     int likeness = 0;
+    // How many of its two sizes it is read at: fewer when the page's pictures run out.
+    int sizes = 2;
 };
 
 // The closer readings chosen, and the rows of the stored page that one decode at `finest` gives
@@ -99,18 +101,23 @@ std::vector<CloserReading> wantedReadings(const JpegPage& page, const std::vecto
 // kSecondCloserCapHeightPx.
 std::vector<qreal> scalesOf(const CloserReading& reading)
 {
-    return {reading.scale,
-            std::min(1.0, reading.scale * kSecondCloserCapHeightPx / kCloserCapHeightPx)};
+    std::vector<qreal> scales{
+        reading.scale,
+        std::min(1.0, reading.scale * kSecondCloserCapHeightPx / kCloserCapHeightPx)};
+    scales.resize(static_cast<std::size_t>(std::clamp(reading.sizes, 0, 2)));
+    return scales;
 }
 
-CloserPlan planWithinBudget(const std::vector<CloserReading>& wanted)
+// The closer readings within the budget, of at most `pictures` pictures given to the engine.
+CloserPlan planWithinBudget(const std::vector<CloserReading>& wanted, int pictures)
 {
     CloserPlan plan;
     qint64 readPixels = 0;
-    for (const CloserReading& reading : wanted) {
-        if (plan.readings.size() == static_cast<std::size_t>(kMaxCloserReadings)) {
+    for (CloserReading reading : wanted) {
+        if (plan.readings.size() == static_cast<std::size_t>(kMaxCloserReadings) || pictures <= 0) {
             break;
         }
+        reading.sizes = std::min(reading.sizes, pictures);
         qreal squares = 0;
         for (const qreal scale : scalesOf(reading)) {
             squares += scale * scale;
@@ -124,6 +131,7 @@ CloserPlan planWithinBudget(const std::vector<CloserReading>& wanted)
             continue;
         }
         plan.readings.push_back(reading);
+        pictures -= reading.sizes;
         readPixels += pixels;
         plan.band = widerBand;
         plan.finest = widerFinest;
@@ -171,7 +179,8 @@ std::vector<PageLine> readStoredPart(tesseract::TessBaseAPI* api, const JpegPage
 std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const JpegPage& page,
                                            std::vector<PageLine> lines, ReadingWork& work)
 {
-    const CloserPlan plan = planWithinBudget(wantedReadings(page, lines));
+    const CloserPlan plan =
+        planWithinBudget(wantedReadings(page, lines), kMaxEnginePictures - work.engineReadings);
     if (plan.readings.empty()) {
         return lines;
     }
@@ -203,7 +212,8 @@ std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const Jp
                     read.front().text = both;
                 }
             }
-            if (replaces(bestSoFar, read)) {
+            // A reading that found nothing where the line lies leaves it as it was.
+            if (!read.empty() && replaces(bestSoFar, read)) {
                 best = read;
                 bestSoFar = read.front();
                 bestSoFar.text = joinLines(read);

@@ -1,6 +1,7 @@
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
 
 #include "engine/plugin_registry.h"
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/recognition_library.h"
 
 #include <QCoreApplication>
@@ -8,15 +9,22 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace orvanta {
 
 namespace {
 
-// Each worker keeps a recognition engine with both language models (a few tens of MB) and reads
-// one picture at a time; a few of them keep a batch moving without crowding the machine.
-constexpr int kMaxWorkers = 4;
+// Each worker keeps a recognition engine with both language models (about 25 MB resident) and
+// reads one picture at a time, the pictures it gives the engine and the engine's working memory
+// besides: this much in all, at most.
+constexpr std::int64_t kWorkerBytes = std::int64_t(64) * 1024 * 1024;
+// The workers' engines and the decodes of all of them (which share a budget of their own) take
+// at most this share of the machine's memory.
+constexpr std::int64_t kMemoryShareDivisor = 4;
 
 const QString kInvalidArguments = QStringLiteral("INVALID_ARGUMENTS");
 
@@ -133,6 +141,21 @@ bool readPaths(const QVariant& argument, QStringList* paths)
 
 } // namespace
 
+int GlyphwellPlugin::workerCount()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageBytes <= 0) {
+        return cores;
+    }
+    const std::int64_t forWorkers =
+        std::int64_t(pages) * pageBytes / kMemoryShareDivisor - kJpegDecodeBudgetBytes;
+    const auto byMemory = static_cast<int>(
+        std::min<std::int64_t>(cores, std::max<std::int64_t>(1, forWorkers / kWorkerBytes)));
+    return std::clamp(byMemory, 1, cores);
+}
+
 GlyphwellPlugin::GlyphwellPlugin()
     : GlyphwellPlugin(RecognitionLibrary::pathBesidePlugin())
 {}
@@ -141,7 +164,7 @@ GlyphwellPlugin::GlyphwellPlugin(QString recognitionLibraryPath)
     : m_library(std::make_unique<RecognitionLibrary>(std::move(recognitionLibraryPath)))
     , m_pool(std::make_unique<QThreadPool>())
 {
-    m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kMaxWorkers));
+    m_pool->setMaxThreadCount(workerCount());
 }
 
 GlyphwellPlugin::~GlyphwellPlugin()

@@ -41,6 +41,10 @@ public:
 
     static void registerWithRegistrar(PluginRegistrar* registrar);
 
+    // How many pictures the plug-in reads at once: one on every core, as many as the memory its
+    // engines and its decodes may take allows.
+    static int workerCount();
+
     void handleMethodCall(const MethodCall& call, const MethodResult& result) override;
 
 private:

@@ -32,6 +32,15 @@ bool anyName(const std::vector<PageLine>& lines)
     return std::any_of(lines.begin(), lines.end(), mayBeAName);
 }
 
+// A line that reads as a name line but was read too small to be sure of it: the closer readings
+// read it first, before any row a look left unread.
+bool aNameReadTooSmall(const std::vector<PageLine>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const PageLine& line) {
+        return readTooSmall(line) && looksLikeANameLine(line.text);
+    });
+}
+
 } // namespace
 
 RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& bytes, QSize stored,
@@ -61,9 +70,13 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
             {0, 0},
             {page.uprightRect.width() / grey.width(), page.uprightRect.height() / grey.height()}};
     };
+    // The rows the last look found, and the size of the picture it found them in.
+    std::vector<LaidOutRow> lastLookRows;
+    QSize lastLookSize;
     const auto readUpright = [&](const QImage& grey) {
+        lastLookSize = grey.size();
         return readNameLines(api, grey, placementOf(grey), RowOrder::LikeliestNames,
-                             kWholeLookShare, work);
+                             kWholeLookShare, work, &lastLookRows);
     };
     std::vector<PageLine> lines =
         readUpright(readyUpright(atFirstReadingSize(whole, plan.wholeReduction, plan)));
@@ -73,8 +86,11 @@ RecognizedText recognizeJpeg(tesseract::TessBaseAPI* api, const QByteArray& byte
         if (plan.wholeReduction < plan.firstReduction) {
             lines = merged(lines, readUpright(grey));
         }
-        if (!anyName(lines) && !grey.isNull()) {
-            const std::vector<PageLine> unread = unreadNameRows(api, grey, placementOf(grey));
+        if (!anyName(lines) && !aNameReadTooSmall(lines) && !grey.isNull()) {
+            // The last look was at this picture when its size is the same.
+            const std::vector<PageLine> unread =
+                unreadNameRows(api, grey, placementOf(grey),
+                               lastLookSize == grey.size() ? &lastLookRows : nullptr, work);
             lines.insert(lines.end(), unread.begin(), unread.end());
             sortByTop(lines);
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvanta {
 
@@ -44,22 +45,21 @@ constexpr qreal kLeastStraightenedSkewDegrees = 3.5;
 // A page on which the engine's layout finds this few rows is looked at again without them.
 constexpr std::size_t kMaxRowsLookedPast = 4;
 
-void setImage(tesseract::TessBaseAPI* api, const QImage& picture)
-{
-    api->SetImage(picture.constBits(), picture.width(), picture.height(), 1,
-                  static_cast<int>(picture.bytesPerLine()));
-}
-
 // The rows the engine's layout finds in a picture, and those it finds once they are whitened.
 struct RowsAndRowsPastThem {
     std::vector<LaidOutRow> found;
     std::vector<LaidOutRow> past;
 };
 
-RowsAndRowsPastThem rowsAndRowsPastThem(tesseract::TessBaseAPI* api, const QImage& picture)
+RowsAndRowsPastThem rowsAndRowsPastThem(tesseract::TessBaseAPI* api, const QImage& picture,
+                                        const std::vector<LaidOutRow>* laidOut, ReadingWork& work)
 {
-    setImage(api, picture);
-    RowsAndRowsPastThem rows{laidOutRows(api), {}};
+    RowsAndRowsPastThem rows;
+    if (laidOut != nullptr) {
+        rows.found = *laidOut;
+    } else if (givenToTheEngine(api, picture, work)) {
+        rows.found = laidOutRows(api);
+    }
     const std::vector<LaidOutRow>& found = rows.found;
     if (found.empty() || found.size() > kMaxRowsLookedPast) {
         return rows;
@@ -72,23 +72,20 @@ RowsAndRowsPastThem rowsAndRowsPastThem(tesseract::TessBaseAPI* api, const QImag
             std::fill_n(without.scanLine(y) + covered.left(), covered.width(), uchar(255));
         }
     }
-    setImage(api, without);
+    givenToTheEngine(api, without, work);
     rows.past = laidOutRows(api);
     return rows;
 }
 
-// Reads the rows of print of a picture as they lie in it.
-std::vector<PageLine> readLevelNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
-                                         const Placement& placement, RowOrder order,
-                                         const RowShare& share, ReadingWork& work)
+// Recognises the rows of `laidOut` (found in the picture the engine holds) that `order` puts
+// first within `share`, each on its own, so that the cells of a form it crosses are lines of
+// their own again.
+std::vector<PageLine> recognizedRows(tesseract::TessBaseAPI* api, const QImage& picture,
+                                     const Placement& placement, std::vector<LaidOutRow> laidOut,
+                                     RowOrder order, const RowShare& share, ReadingWork& work)
 {
     std::vector<PageLine> lines;
-    if (!givenToTheEngine(api, picture, work)) {
-        return lines;
-    }
-    const std::vector<LaidOutRow> rows = printRows(laidOutRows(api), picture.size(), order);
-    // Each row chosen is laid out on its own, so that the cells of a form it crosses are lines
-    // of their own again.
+    const std::vector<LaidOutRow> rows = printRows(std::move(laidOut), picture.size(), order);
     for (const LaidOutRow& row : rowsWithinShare(rows, picture.size(), order, share)) {
         const int margin = std::max(2, row.printHeightPx / 2);
         const QRect around = row.box.adjusted(-margin, -margin, margin, margin) & picture.rect();
@@ -99,6 +96,24 @@ std::vector<PageLine> readLevelNameLines(tesseract::TessBaseAPI* api, const QIma
         work.recognizedRowWidths += row.widths();
     }
     sortByTop(lines);
+    return lines;
+}
+
+// Reads the rows of print of a picture as they lie in it.
+std::vector<PageLine> readLevelNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
+                                         const Placement& placement, RowOrder order,
+                                         const RowShare& share, ReadingWork& work,
+                                         std::vector<LaidOutRow>* laidOut)
+{
+    if (!givenToTheEngine(api, picture, work)) {
+        return {};
+    }
+    std::vector<LaidOutRow> rows = laidOutRows(api);
+    if (laidOut != nullptr) {
+        *laidOut = rows;
+    }
+    std::vector<PageLine> lines =
+        recognizedRows(api, picture, placement, std::move(rows), order, share, work);
     // Drops the engine's copy of the picture and its results until the next call.
     api->Clear();
     return lines;
@@ -108,16 +123,23 @@ std::vector<PageLine> readLevelNameLines(tesseract::TessBaseAPI* api, const QIma
 
 std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
                                     const Placement& placement, RowOrder order,
-                                    const RowShare& share, ReadingWork& work)
+                                    const RowShare& share, ReadingWork& work,
+                                    std::vector<LaidOutRow>* laidOut)
 {
     const qreal skewDegrees = printSkewDegrees(picture);
     if (std::abs(skewDegrees) < kLeastStraightenedSkewDegrees) {
-        return readLevelNameLines(api, picture, placement, order, share, work);
+        return readLevelNameLines(api, picture, placement, order, share, work, laidOut);
     }
     // Read straightened, then placed where they lie on the page.
     const StraightenedPicture straight = straightened(picture, skewDegrees);
     std::vector<PageLine> lines =
-        readLevelNameLines(api, straight.picture, Placement{}, order, share, work);
+        readLevelNameLines(api, straight.picture, Placement{}, order, share, work, laidOut);
+    if (laidOut != nullptr) {
+        // The rows as they lie in the picture given, each the box around its turned one.
+        for (LaidOutRow& row : *laidOut) {
+            row.box = straight.toOriginal.mapRect(QRectF(row.box)).toAlignedRect() & picture.rect();
+        }
+    }
     const QSizeF scale = placement.scale;
     for (PageLine& line : lines) {
         const QRectF inPicture = straight.toOriginal.mapRect(line.box);
@@ -131,13 +153,14 @@ std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& p
 }
 
 std::vector<PageLine> unreadNameRows(tesseract::TessBaseAPI* api, const QImage& picture,
-                                     const Placement& placement)
+                                     const Placement& placement,
+                                     const std::vector<LaidOutRow>* laidOut, ReadingWork& work)
 {
     std::vector<PageLine> lines;
     if (picture.isNull()) {
         return lines;
     }
-    const RowsAndRowsPastThem rows = rowsAndRowsPastThem(api, picture);
+    const RowsAndRowsPastThem rows = rowsAndRowsPastThem(api, picture, laidOut, work);
     // The rows the layout passed over were not recognised, however large their print.
     std::vector<LaidOutRow> unread =
         nameRowsLeftUnread(rows.found, picture.size(), UnreadPrint::TooSmallOnly);
@@ -152,16 +175,28 @@ std::vector<PageLine> unreadNameRows(tesseract::TessBaseAPI* api, const QImage& 
 }
 
 std::vector<PageLine> readAllLines(tesseract::TessBaseAPI* api, const QImage& picture,
-                                   ReadingWork& work)
+                                   const RowShare& share, ReadingWork& work)
 {
     std::vector<PageLine> lines;
     if (!givenToTheEngine(api, picture, work)) {
         return lines;
     }
-    lines = recognizedLines(api, Placement{});
-    for (const PageLine& line : lines) {
-        ++work.recognizedRows;
-        work.recognizedRowWidths += line.box.width() / std::max(1.0, line.box.height());
+    std::vector<LaidOutRow> rows = laidOutRows(api);
+    qreal widths = 0;
+    for (const LaidOutRow& row : rows) {
+        widths += row.widths();
+    }
+    if (rows.size() > static_cast<std::size_t>(share.rows) || widths > share.widths) {
+        lines = recognizedRows(api, picture, Placement{}, std::move(rows), RowOrder::LikeliestNames,
+                               share, work);
+    } else {
+        // The whole picture again, so that the engine lays it out in full as it reads it.
+        api->SetRectangle(0, 0, picture.width(), picture.height());
+        lines = recognizedLines(api, Placement{});
+        for (const PageLine& line : lines) {
+            ++work.recognizedRows;
+            work.recognizedRowWidths += line.box.width() / std::max(1.0, line.box.height());
+        }
     }
     api->Clear();
     return lines;

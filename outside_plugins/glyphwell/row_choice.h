@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outside_plugins/glyphwell/engine_lines.h"
+#include "outside_plugins/glyphwell/glyphwell_export.h"
 #include "outside_plugins/glyphwell/reading_budget.h"
 
 #include <QSize>
@@ -32,8 +33,8 @@ enum class UnreadPrint {
 
 // The rows of a look at a page that are as short as a name and that it did not recognise, from
 // the top down, at most three: they are read closer.
-std::vector<LaidOutRow> nameRowsLeftUnread(const std::vector<LaidOutRow>& rows, QSize picture,
-                                           UnreadPrint print);
+GLYPHWELL_EXPORT std::vector<LaidOutRow> nameRowsLeftUnread(const std::vector<LaidOutRow>& rows,
+                                                            QSize picture, UnreadPrint print);
 
 // The rows to recognise within `share`, in that order, from the top down. A row wider than what
 // is left of the share is passed over for the next ones.

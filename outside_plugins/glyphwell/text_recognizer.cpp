@@ -5,6 +5,7 @@
 #include "outside_plugins/glyphwell/line_reader.h"
 #include "outside_plugins/glyphwell/photographed_picture.h"
 #include "outside_plugins/glyphwell/read_plan.h"
+#include "outside_plugins/glyphwell/reading_budget.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 
@@ -71,16 +72,22 @@ void turnEngineSectionsOffOnceOnThisThread()
 
 // Any picture but a JPEG one as 8-bit grey, upright, transparent parts on white, its longer side
 // brought under kMaxReadSidePx. None when it does not decode.
-QImage greyPicture(QImageReader& reader, QSize stored)
+QImage greyPicture(QImageReader& reader, QSize stored, ReadingWork& work)
 {
     const int maxSidePx = TextRecognizer::kMaxReadSidePx;
     if (stored.isValid() && recognizedSize(stored, maxSidePx) != stored) {
         reader.setScaledSize(recognizedSize(stored, maxSidePx));
     }
+    const bool scaledAsDecoded = reader.supportsOption(QImageIOHandler::ScaledSize);
     QImage picture = reader.read();
     if (picture.isNull()) {
         return {};
     }
+    // A format that cannot decode at a reduced size gives all its stored pixels first.
+    ++work.fileDecodes;
+    work.decodedPixels += scaledAsDecoded || !stored.isValid()
+                              ? qint64(picture.width()) * picture.height()
+                              : qint64(stored.width()) * stored.height();
     if (recognizedSize(picture.size(), maxSidePx) != picture.size()) {
         picture = picture.scaled(recognizedSize(picture.size(), maxSidePx), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
@@ -121,14 +128,15 @@ RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& byte
         }
         return recognizeJpeg(api, bytes, stored, reader.transformation(), maxJpegSidePx, work);
     }
-    const QImage picture = greyPicture(reader, stored);
+    const QImage picture = greyPicture(reader, stored, work);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
     if (isPhotographSized(picture.size())) {
         return recognizePhotographedPicture(api, picture, work);
     }
-    return {RecognizedText::Status::Read, joinLines(readAllLines(api, picture, work))};
+    return {RecognizedText::Status::Read,
+            joinLines(readAllLines(api, picture, kWholePictureShare, work))};
 }
 
 } // namespace

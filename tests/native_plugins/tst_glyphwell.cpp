@@ -6,6 +6,7 @@
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/grey_jpeg_page.h"
 #include "outside_plugins/glyphwell/reading_choice.h"
+#include "outside_plugins/glyphwell/row_choice.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
 #include "platform/image/exif_reader.h"
@@ -95,6 +96,15 @@ QByteArray jpegBytes(const QImage& image, bool progressive)
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
+    return bytes;
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -307,6 +317,36 @@ QByteArray tinyProgressiveCmykDeclaring(int widthPx, int heightPx)
         heightPx);
 }
 
+// Short words (one or two each) on a grid of `columns` x `rows` cells, their capitals
+// `capHeightPx` high, each on a clearing just its size amid running text whose capitals are
+// `fineCapHeightPx` high: a form's fields amid its small print.
+QImage renderWordsAmidFinePrint(int columns, int rows, qreal capHeightPx, qreal fineCapHeightPx,
+                                QSize size)
+{
+    using namespace orvanta::testing;
+    QImage page = renderDensePage(fineCapHeightPx, size);
+    QPainter painter(&page);
+    painter.setFont(printFont(PrintFace::Sans, capHeightPx));
+    const QFontMetricsF metrics(painter.font());
+    const qreal cellWidth = qreal(size.width()) / columns;
+    const qreal cellHeight = qreal(size.height()) / rows;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int cell = row * columns + column;
+            const QString word = runningLine(cell + 500, 1 + cell % 2);
+            const QRectF cellBox(column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+            const QRectF wordBox = metrics.boundingRect(cellBox, Qt::AlignCenter, word);
+            painter.fillRect(wordBox.adjusted(-capHeightPx * 0.3, -capHeightPx * 0.2,
+                                              capHeightPx * 0.3, capHeightPx * 0.2),
+                             QColor(238, 236, 230));
+            painter.setPen(QColor(30, 30, 34));
+            painter.drawText(cellBox, Qt::AlignCenter, word);
+        }
+    }
+    painter.end();
+    return page;
+}
+
 } // namespace
 
 class TestGlyphwell : public QObject {
@@ -359,8 +399,7 @@ private Q_SLOTS:
             call(QStringLiteral("ocrBatch"), batchArguments(paths)).toList();
         QCOMPARE(answers.size(), paths.size());
         const qsizetype threadsAfter = processThreadCount();
-        const int workersAtMost = std::max(1, QThread::idealThreadCount() / 2);
-        QVERIFY2(threadsAfter <= threadsBefore + workersAtMost,
+        QVERIFY2(threadsAfter <= threadsBefore + GlyphwellPlugin::workerCount(),
                  qPrintable(QStringLiteral("%1 threads before the batch, %2 after")
                                 .arg(threadsBefore)
                                 .arg(threadsAfter)));
@@ -649,13 +688,13 @@ private Q_SLOTS:
 
     // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
     // (the whole page once, and the rows of every part read closer once), at most eight pictures
-    // given to the engine, of at most 7 megapixels in all, and at most 32 rows of text
-    // recognised, 420 heights of their print wide in all. Each bound is met by a row below: the
-    // widths by a page full of print and letters of long rows, the rows by a grid of short
-    // words in large print, the pictures by grids of short words in small print (each read
-    // again closer), the decodes by a strip of a hundred megapixels and a progressive file of
-    // the most scans accepted; a file of more scans is refused, its reason said, without the
-    // time its decode would take.
+    // given to the engine (those it is only asked to lay out included), of at most 7 megapixels
+    // in all, and at most 32 rows of text recognised, 420 heights of their print wide in all,
+    // whatever its file type. Each bound is met by a row below: the widths by a page full of
+    // print and letters of long rows, the rows by a grid of short words in large print, the
+    // pictures by grids of short words in small print (each read again closer), the decodes by
+    // a strip of a hundred megapixels and a progressive file of the most scans accepted; a file
+    // of more scans is refused, its reason said, without the time its decode would take.
     void aPageCostsABoundedWorkWhateverItHolds_data()
     {
         using namespace orvanta::testing;
@@ -682,6 +721,16 @@ private Q_SLOTS:
             << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString() << false;
         QTest::newRow("24 MP of 4 x 10 short words in small print")
             << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString() << false;
+        // A picture that is not a JPEG photograph is read in one look, whole only when its rows
+        // fit in the share of a page.
+        QTest::newRow("24 MP PNG covered in 9 pt print")
+            << pngBytes(renderDensePage(30, camera)) << QString() << false;
+        QTest::newRow("24 MP PNG letter, its name line above 80 lines of smaller print")
+            << pngBytes(renderLetter(QStringLiteral("Patient : MARTIN Claire"), 40, 80, 26, camera))
+            << QStringLiteral("Patient : MARTIN Claire") << false;
+        // Each word read again closer is read with the rows of finer print around it.
+        QTest::newRow("24 MP of 3 x 12 short words amid finer print")
+            << encodeJpeg(renderWordsAmidFinePrint(3, 12, 30, 18, camera)) << QString() << false;
         JpegCoding grey;
         grey.colours = JpegCoding::Colours::Grey;
         QTest::newRow("65500 x 1526 strip")
@@ -707,7 +756,9 @@ private Q_SLOTS:
         QFETCH(QString, mustRead);
         QFETCH(bool, refused);
         QVERIFY(!page.isEmpty());
-        const QString path = m_dir.filePath(QStringLiteral("costly.jpg"));
+        const QString path =
+            m_dir.filePath(page.startsWith("\x89PNG") ? QStringLiteral("costly.png")
+                                                      : QStringLiteral("costly.jpg"));
         QVERIFY(writeBytes(path, page));
         TextRecognizer recognizer;
         ReadingWork work;
@@ -1153,24 +1204,34 @@ private Q_SLOTS:
         QCOMPARE(answer, expected);
     }
 
-    // The image library under the engine complains on a form's boxes and rules ("Error in
-    // boxClipToRectangle", "Error in pixScanForForeground"); none of it reaches the console.
+    // The image library under the engine complains on a form's boxes and rules and on the ruled
+    // table of a letterhead ("Error in boxClipToRectangle", "Error in pixScanForForeground");
+    // none of it reaches the console.
+    void aReadingWritesNothingOnTheConsole_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        for (const char* name : {"form_regular_01.jpg", "letterhead_regular_02.jpg"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+
     void aReadingWritesNothingOnTheConsole()
     {
         using namespace orvanta::testing;
+        QFETCH(QString, fileName);
         const QList<CameraPage> corpus = cameraPageCorpus();
-        const auto form = std::find_if(corpus.cbegin(), corpus.cend(), [](const CameraPage& page) {
-            return page.kind == QLatin1String("form");
+        const auto page = std::find_if(corpus.cbegin(), corpus.cend(), [&](const CameraPage& in) {
+            return in.fileName == fileName;
         });
-        QVERIFY(form != corpus.cend());
-        const QString path = m_dir.filePath(QStringLiteral("form.jpg"));
-        QVERIFY(writeBytes(path, photographCameraPage(*form)));
+        QVERIFY(page != corpus.cend());
+        const QString path = m_dir.filePath(fileName);
+        QVERIFY(writeBytes(path, photographCameraPage(*page)));
         TextRecognizer recognizer;
         RecognizedText recognized;
         const QByteArray written =
             standardErrorOf([&] { recognized = recognizer.recognizeFile(path); });
         QCOMPARE(recognized.status, RecognizedText::Status::Read);
-        QVERIFY2(!written.contains("Error in"), written.constData());
+        QVERIFY2(written.isEmpty(), written.constData());
     }
 
     // Of two readings of one line, the one that keeps what the other lost stays: a name line
@@ -1185,6 +1246,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("replaced");
         const QString name = QStringLiteral("LEFÈVRE Hélène");
         QTest::newRow("nothing found there") << name << 60.0 << QStringList{} << 95.0 << false;
+        QTest::newRow("nothing found where a row was left unread")
+            << QString() << 0.0 << QStringList{} << 0.0 << false;
         QTest::newRow("no name line where one was read")
             << name << 60.0 << QStringList{QStringLiteral("—.")} << 95.0 << false;
         QTest::newRow("a name line where none was read")
@@ -1220,6 +1283,32 @@ private Q_SLOTS:
             others.push_back(line(text, otherConfidence));
         }
         QCOMPARE(replaces(line(kept, keptConfidence), others), replaced);
+    }
+
+    // A look at a page hands at most three of the name rows it left unread to the closer
+    // readings, the highest on the page: a page of small print has many.
+    void theRowsALookLeftUnreadAreTheThreeHighest_data()
+    {
+        QTest::addColumn<int>("print");
+        QTest::addColumn<int>("printHeightPx");
+        QTest::newRow("rows too small to read") << int(UnreadPrint::TooSmallOnly) << 6;
+        QTest::newRow("rows the layout passed over") << int(UnreadPrint::Any) << 12;
+    }
+
+    void theRowsALookLeftUnreadAreTheThreeHighest()
+    {
+        QFETCH(int, print);
+        QFETCH(int, printHeightPx);
+        std::vector<LaidOutRow> rows;
+        for (const int topPx : {500, 100, 700, 300, 200, 600}) {
+            rows.push_back({QRect(50, topPx, printHeightPx * 10, printHeightPx), printHeightPx});
+        }
+        QList<int> tops;
+        for (const LaidOutRow& row :
+             nameRowsLeftUnread(rows, QSize(1000, 1000), UnreadPrint(print))) {
+            tops.append(row.box.top());
+        }
+        QCOMPARE(tops, (QList<int>{100, 200, 300}));
     }
 
     void aPictureWithoutTextAnswersNull()
