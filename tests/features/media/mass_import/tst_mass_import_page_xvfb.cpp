@@ -212,12 +212,7 @@ private Q_SLOTS:
         AppScope::instance().clear();
         m_env = std::make_unique<LegacyImportEnvironment>(m_dir.filePath("prefs.ini"));
         m_env->server().setSuffixUploadNames(false);
-        m_grouping = std::make_shared<ScriptedGroupingService>();
-        auto files = std::make_shared<MassImportMediaRepositoryImpl>();
-        sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
-            std::make_shared<LoadAndGroupLocalMediaUseCase>(files, m_grouping));
-        sl().registerSingleton<RegroupAnalyzedMediaUseCase>(
-            std::make_shared<RegroupAnalyzedMediaUseCase>(m_grouping));
+        m_grouping = registerScriptedMassImport();
         installMassImportPage();
         AppThemeData::apply(qApp);
         const testing::HomeWindow made = testing::makeHomeWindow(QSize(1200, 800));

@@ -216,17 +216,27 @@ void MassImportRootPage::goBack()
 
 void MassImportRootPage::showPaths(std::optional<QStringList> paths)
 {
+    // The keyboard in the view that goes (or nowhere) moves to the view that comes, so that
+    // keys and Tab still reach this page; on the bar it stays.
+    QWidget* body = m_bodyLayout->parentWidget();
+    const QWidget* focused = window()->focusWidget();
+    const bool keyboardInBody = !focused || body->isAncestorOf(focused);
     m_pickedPaths = std::move(paths);
     if (m_importPage) {
         delete m_importPage.data();
     }
     if (m_pickedPaths) {
         m_homeView->hide();
-        m_importPage = new MassImportPage(*m_pickedPaths, m_scope, m_bodyLayout->parentWidget());
+        m_importPage = new MassImportPage(*m_pickedPaths, m_scope, body);
         m_bodyLayout->addWidget(m_importPage);
         m_importPage->show();
     } else {
         m_homeView->show();
+    }
+    if (keyboardInBody && isVisible()) {
+        QWidget* view = m_pickedPaths ? static_cast<QWidget*>(m_importPage.data())
+                                      : static_cast<QWidget*>(m_chooseFolderButton);
+        view->setFocus(Qt::OtherFocusReason);
     }
 }
 
