@@ -27,17 +27,24 @@ CardDialog::CardDialog(QWidget* context, const QString& title)
         "QWidget#DialogCard { background: white; border-radius: 28px; }"
         "QLabel#DialogTitle { color: #1B1B1F; font-size: 22px; }"
         "QLabel#DialogText { color: #44474F; font-size: 14px; }"
-        "QPushButton[dialogStyle=\"text\"] { background: transparent; border: none;"
-        " border-radius: 20px; color: #1565A0; font-size: 14px; font-weight: 600;"
-        " padding: 10px 14px; }"
+        // Every button keeps a ring's room; the one with the keyboard is ringed (at opening too,
+        // the default one), in place of the style's own faint frame. A radius above half the
+        // height (37 px) would square the corners.
+        "QPushButton { border: 2px solid transparent; outline: none; }"
+        "QPushButton[dialogStyle=\"text\"] { background: transparent;"
+        " border-radius: 18px; color: #1565A0; font-size: 14px; font-weight: 600;"
+        " padding: 8px 12px; }"
         "QPushButton[dialogStyle=\"text\"]:hover { background: rgba(21, 101, 160, 20); }"
-        "QPushButton[dialogStyle=\"filled\"] { background: #1565A0; border: none;"
-        " border-radius: 20px; color: white; font-size: 14px; font-weight: 600;"
-        " padding: 10px 18px; }"
-        "QPushButton[dialogStyle=\"danger\"] { background: transparent; border: none;"
-        " border-radius: 20px; color: #D32F2F; font-size: 14px; font-weight: 600;"
-        " padding: 10px 14px; }"
-        "QPushButton:disabled { color: #9E9E9E; }"));
+        "QPushButton[dialogStyle=\"filled\"] { background: #1565A0;"
+        " border-radius: 18px; color: white; font-size: 14px; font-weight: 600;"
+        " padding: 8px 16px; }"
+        "QPushButton[dialogStyle=\"danger\"] { background: transparent;"
+        " border-radius: 18px; color: #D32F2F; font-size: 14px; font-weight: 600;"
+        " padding: 8px 12px; }"
+        "QPushButton:disabled { color: #9E9E9E; }"
+        "QPushButton[dialogStyle=\"text\"]:focus { border-color: #1565A0; }"
+        "QPushButton[dialogStyle=\"danger\"]:focus { border-color: #D32F2F; }"
+        "QPushButton[dialogStyle=\"filled\"]:focus { border-color: #1B1B1F; }"));
 
     auto* layout = new QVBoxLayout(cardWidget);
     layout->setContentsMargins(kCardPaddingPx, kCardPaddingPx, kCardPaddingPx, 18);

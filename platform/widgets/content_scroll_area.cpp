@@ -6,7 +6,11 @@ namespace orvanta {
 
 ContentScrollArea::ContentScrollArea(QWidget* parent)
     : QScrollArea(parent)
-{}
+{
+    // A holder that shows no focus: a click on its rows leaves the keyboard where it was, and
+    // Tab goes to the controls in it.
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void ContentScrollArea::setWantedHeight(int heightPx)
 {

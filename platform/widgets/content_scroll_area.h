@@ -6,7 +6,7 @@ namespace orvanta {
 
 // A scroll area that asks for the height its content wants (given by its holder, which knows the
 // width the content gets) and lets a holder with less room make it shorter, down to a floor:
-// the content then scrolls.
+// the content then scrolls. It never takes the keyboard itself.
 class ContentScrollArea : public QScrollArea {
     Q_OBJECT
 public:

@@ -33,7 +33,9 @@ ScrimDialog::ScrimDialog(QWidget* host)
 {
     // A layer inside the host rather than a window of its own.
     setWindowFlags(Qt::Widget);
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard only when nothing in it can (see takeFocus), never from a click on
+    // its card or its text: the control that has it, its default button at first, keeps it.
+    setFocusPolicy(Qt::NoFocus);
     m_card->setObjectName(QStringLiteral("DialogCard"));
     m_card->setAttribute(Qt::WA_StyledBackground, true);
     if (m_host) {
@@ -304,6 +306,18 @@ void ScrimDialog::mousePressEvent(QMouseEvent* event)
 
 void ScrimDialog::keyPressEvent(QKeyEvent* event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_defaultButton && m_defaultButton->isVisible() && !m_defaultButton->isDefault()) {
+        // Another control had the keyboard for a while (a push button then owns Enter itself):
+        // the declared default is the default again, so that Enter presses it from there.
+        const auto owns = [](const QPushButton* button) {
+            return button->isDefault() && button->isVisible();
+        };
+        const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+        if (std::none_of(buttons.cbegin(), buttons.cend(), owns)) {
+            m_defaultButton->setDefault(true);
+        }
+    }
     if (event->key() == Qt::Key_Escape) {
         // Its own way back first: the page it opened over its first, else its cancel button.
         if (event->modifiers() == Qt::NoModifier && goBackIn(this)) {

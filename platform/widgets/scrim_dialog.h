@@ -16,12 +16,12 @@ namespace orvanta {
 // non-dismissible. Escape, the mouse's back button and Alt+Left press its cancel button when it
 // has one (whether or not a click outside closes it), or go back in a navigator it holds. It
 // takes the keyboard while it is shown (the page below gets no keys): its first field, else its
-// default button, else (that button disabled) its first control, else itself. While it is
-// shown, Enter presses the button that has the keyboard, and the default button from anywhere
-// else in it. When it closes, the keyboard goes back to the widget that had it, or, when that
-// widget is gone, hidden or disabled, to the host (the page on top of the window's navigator
-// when the host is the window). Open it with openAndAwait() (or open() and await its finished
-// signal). Subclasses fill card().
+// default button, else (that button disabled) its first control, else itself; a click on its
+// card, its text or a holder in it leaves the keyboard where it is. While it is shown, Enter
+// presses the button that has the keyboard, and the default button from anywhere else in it. When
+// it closes, the keyboard goes back to the widget that had it, or, when that widget is gone, hidden
+// or disabled, to the host (the page on top of the window's navigator when the host is the window).
+// Open it with openAndAwait() (or open() and await its finished signal). Subclasses fill card().
 class ScrimDialog : public QDialog {
     Q_OBJECT
 public:

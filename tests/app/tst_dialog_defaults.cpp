@@ -24,8 +24,11 @@
 #include "src/features/patient/presentation/dialogs/edit_patient_dialog.h"
 #include "src/features/patient/presentation/dialogs/patient_name_dialog.h"
 #include "src/features/settings/presentation/widgets/clear_cached_network_images_card.h"
+#include "testing/screenshots.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -75,6 +78,34 @@ void openScrim(QDialog* dialog)
     }(dialog));
 }
 
+void openDeletePatient(QWidget* window)
+{
+    openScrim(new DeletePatientDialog(window, kPatient, QStringLiteral("dr.martin"), nothing,
+                                      noPictures));
+}
+
+void openCreatePatient(QWidget* window)
+{
+    openScrim(new CreatePatientDialog(
+        window, samePatient, []() { return QList<PatientEntity>(); }, QStringLiteral("Anne"),
+        QStringLiteral("Dupont")));
+}
+
+void openEditPatient(QWidget* window)
+{
+    openScrim(new EditPatientDialog(
+        window, QStringLiteral("Anne"), QStringLiteral("Dupont"), samePatient,
+        []() { return QList<PatientEntity>(); }, kPatient.id));
+}
+
+void openErrorDetails(QWidget* window)
+{
+    auto* error = new MediaImageErrorWidget(
+        std::make_exception_ptr(std::runtime_error("Délai dépassé")), window);
+    error->show();
+    error->showDetails();
+}
+
 // The shown dialog that holds the keyboard.
 QDialog* shownDialog(QWidget* window)
 {
@@ -98,6 +129,54 @@ QPushButton* defaultButtonOf(QDialog* dialog)
     return nullptr;
 }
 
+// The controls of the dialog that Tab stops at.
+QList<QWidget*> tabStopsOf(QDialog* dialog)
+{
+    QList<QWidget*> stops;
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+            !widget->focusProxy()) {
+            stops.append(widget);
+        }
+    }
+    return stops;
+}
+
+// Whether a control drawn as focused differs from its look without the keyboard round its
+// edges, on each of its four sides: a ring, not the style's faint frame round the label.
+bool ringedIn(const QImage& focused, const QImage& unfocused)
+{
+    if (focused.size() != unfocused.size() || focused.isNull()) {
+        return false;
+    }
+    constexpr int kDepthPx = 4;
+    const int w = focused.width();
+    const int h = focused.height();
+    const auto differs = [&](int x, int y) {
+        return focused.pixel(x, y) != unfocused.pixel(x, y);
+    };
+    bool left = false;
+    bool right = false;
+    bool top = false;
+    bool bottom = false;
+    for (int d = 0; d < kDepthPx && d < w / 2 && d < h / 2; ++d) {
+        left = left || differs(d, h / 2);
+        right = right || differs(w - 1 - d, h / 2);
+        top = top || differs(w / 2, d);
+        bottom = bottom || differs(w / 2, h - 1 - d);
+    }
+    return left && right && top && bottom;
+}
+
+QHash<QWidget*, QImage> looksOf(const QList<QWidget*>& widgets)
+{
+    QHash<QWidget*, QImage> looks;
+    for (QWidget* widget : widgets) {
+        looks.insert(widget, widget->grab().toImage());
+    }
+    return looks;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
@@ -108,6 +187,22 @@ class TestDialogDefaults : public QObject {
     QTemporaryDir m_folder;
     QWidget* m_window = nullptr;
     AppScope m_scope;
+
+    // Opens the dialog and answers it once it holds the keyboard with its default button
+    // usable; null when that does not come.
+    QDialog* openReady(const Opener& open)
+    {
+        open(m_window);
+        QDialog* dialog = nullptr;
+        const bool ready = QTest::qWaitFor(
+            [&]() {
+                dialog = shownDialog(m_window);
+                QPushButton* button = dialog ? defaultButtonOf(dialog) : nullptr;
+                return button && button->isEnabled();
+            },
+            kWaitMs);
+        return ready ? dialog : nullptr;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -191,20 +286,12 @@ private Q_SLOTS:
             openScrim(new ConnectivityGatewayDialogWidget(window, std::nullopt,
                                                           std::make_shared<ConnectivityService>()));
         }) << QStringLiteral("Fermer") << QString();
-        QTest::newRow("Nouveau patient") << Opener([](QWidget* window) {
-            openScrim(new CreatePatientDialog(
-                window, samePatient, []() { return QList<PatientEntity>(); },
-                QStringLiteral("Anne"), QStringLiteral("Dupont")));
-        }) << QStringLiteral("Valider") << QStringLiteral("PatientLastNameField");
-        QTest::newRow("Editer le patient") << Opener([](QWidget* window) {
-            openScrim(new EditPatientDialog(
-                window, QStringLiteral("Anne"), QStringLiteral("Dupont"), samePatient,
-                []() { return QList<PatientEntity>(); }, kPatient.id));
-        }) << QStringLiteral("Valider") << QStringLiteral("PatientLastNameField");
-        QTest::newRow("Suppression (patient)") << Opener([](QWidget* window) {
-            openScrim(new DeletePatientDialog(window, kPatient, QStringLiteral("dr.martin"),
-                                              nothing, noPictures));
-        }) << QStringLiteral("Annuler") << QString();
+        QTest::newRow("Nouveau patient") << Opener(openCreatePatient) << QStringLiteral("Valider")
+                                         << QStringLiteral("PatientLastNameField");
+        QTest::newRow("Editer le patient") << Opener(openEditPatient) << QStringLiteral("Valider")
+                                           << QStringLiteral("PatientLastNameField");
+        QTest::newRow("Suppression (patient)")
+            << Opener(openDeletePatient) << QStringLiteral("Annuler") << QString();
         QTest::newRow("Nom en grand") << Opener([](QWidget* window) {
             openScrim(new PatientNameDialog(window, kPatient.fullName()));
         }) << QStringLiteral("Fermer") << QString();
@@ -226,12 +313,8 @@ private Q_SLOTS:
             calendar->show();
             fireAndForget(calendar->pickMonthYear());
         }) << QStringLiteral("OK") << QString();
-        QTest::newRow("Détail de l'erreur") << Opener([](QWidget* window) {
-            auto* error = new MediaImageErrorWidget(
-                std::make_exception_ptr(std::runtime_error("Délai dépassé")), window);
-            error->show();
-            error->showDetails();
-        }) << QStringLiteral("Fermer") << QString();
+        QTest::newRow("Détail de l'erreur")
+            << Opener(openErrorDetails) << QStringLiteral("Fermer") << QString();
         QTest::newRow("Supprimer le cache des images ?") << Opener([](QWidget* window) {
             auto* card = new ClearCachedNetworkImagesCard(window);
             card->show();
@@ -260,13 +343,10 @@ private Q_SLOTS:
         QFETCH(Opener, open);
         QFETCH(QString, defaultText);
         QFETCH(QString, field);
-        open(m_window);
-        QDialog* dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog(m_window)) != nullptr, kWaitMs);
+        QDialog* dialog = openReady(open);
+        QVERIFY(dialog);
         QPushButton* button = defaultButtonOf(dialog);
-        QVERIFY(button);
         QCOMPARE(button->text(), defaultText);
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWaitMs);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         if (field.isEmpty()) {
@@ -280,6 +360,69 @@ private Q_SLOTS:
         QSignalSpy pressed(button, &QPushButton::clicked);
         QTest::keyClick(focused, Qt::Key_Return);
         QTRY_COMPARE(pressed.size(), 1);
+    }
+
+    // The keyboard shows where it is: the control that has it at opening is ringed (drawn
+    // otherwise round its edges than once it has lost it), and so is each control Tab reaches
+    // next, round the dialog.
+    void theKeyboardShowsWhereItIs_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("Suppression (patient)") << Opener(openDeletePatient);
+        QTest::newRow("Nouveau patient") << Opener(openCreatePatient);
+        QTest::newRow("Editer le patient") << Opener(openEditPatient);
+        QTest::newRow("Détail de l'erreur") << Opener(openErrorDetails);
+    }
+
+    void theKeyboardShowsWhereItIs()
+    {
+        QFETCH(Opener, open);
+        QDialog* dialog = openReady(open);
+        QVERIFY(dialog);
+        const QList<QWidget*> stops = tabStopsOf(dialog);
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(stops.contains(first));
+        const QString tag = QString::fromUtf8(QTest::currentDataTag());
+        QVERIFY(testing::saveScreenshot(m_window, tag + QStringLiteral(", opening.png")));
+
+        // At opening, before any key.
+        const QImage firstFocused = first->grab().toImage();
+        first->clearFocus();
+        QHash<QWidget*, QImage> unfocused = looksOf(stops);
+        first->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QVERIFY2(ringedIn(firstFocused, unfocused.value(first)),
+                 qPrintable(first->objectName() + QStringLiteral(" shows no focus at opening")));
+
+        // Tab, round every control and back to the first (a dialog with one control keeps it).
+        QList<QWidget*> reached{first};
+        for (int tab = 0; tab < stops.size(); ++tab) {
+            QWidget* from = QApplication::focusWidget();
+            for (QWidget* stop : stops) {
+                if (stop != from) {
+                    unfocused.insert(stop, stop->grab().toImage());
+                }
+            }
+            const QImage fromFocused = from->grab().toImage();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* to = QApplication::focusWidget();
+            QVERIFY(to && stops.contains(to));
+            QVERIFY(stops.size() == 1 || to != from);
+            if (tab == 0) {
+                QVERIFY(testing::saveScreenshot(m_window, tag + QStringLiteral(", tab.png")));
+            }
+            QVERIFY2(ringedIn(to->grab().toImage(), unfocused.value(to)),
+                     qPrintable(to->objectName() + QStringLiteral(" shows no focus after Tab")));
+            if (to != from) {
+                QVERIFY2(ringedIn(fromFocused, from->grab().toImage()),
+                         qPrintable(from->objectName() + QStringLiteral(" keeps its ring")));
+            }
+            reached.append(to);
+        }
+        QCOMPARE(reached.last(), first);
+        for (QWidget* stop : stops) {
+            QVERIFY(reached.contains(stop));
+        }
     }
 };
 

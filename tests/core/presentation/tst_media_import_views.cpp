@@ -275,18 +275,31 @@ private Q_SLOTS:
     }
 
     // The dialog opens with "Fermer" ready: Enter or Space right away press it (the list then
-    // scrolls to the last imported picture), also with rows of failed files before it.
+    // scrolls to the last imported picture), also with rows of failed files before it, and again
+    // right after a row's "Chemin complet du fichier" was opened with a click and closed. Opened
+    // from the keyboard, the path gives the keyboard back to its row's button, from where Enter
+    // still presses "Fermer".
     void theKeyboardPressesFermerAtOnce_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("enter") << int(Qt::Key_Return);
-        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
-        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::addColumn<QString>("pathOpenedBy");
+        QTest::newRow("enter") << int(Qt::Key_Return) << QString();
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << QString();
+        QTest::newRow("space") << int(Qt::Key_Space) << QString();
+        QTest::newRow("enter after the path") << int(Qt::Key_Return) << QStringLiteral("click");
+        QTest::newRow("keypad enter after the path")
+            << int(Qt::Key_Enter) << QStringLiteral("click");
+        QTest::newRow("space after the path") << int(Qt::Key_Space) << QStringLiteral("click");
+        QTest::newRow("enter after the path opened by keyboard")
+            << int(Qt::Key_Return) << QStringLiteral("keyboard");
+        QTest::newRow("keypad enter after the path opened by keyboard")
+            << int(Qt::Key_Enter) << QStringLiteral("keyboard");
     }
 
     void theKeyboardPressesFermerAtOnce()
     {
         QFETCH(int, key);
+        QFETCH(QString, pathOpenedBy);
         QApplication::setActiveWindow(m_window);
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         const QDateTime last(QDate(2024, 3, 5), QTime(17, 45), Qt::UTC);
@@ -297,6 +310,27 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(dialog->closeButton()->isDefault());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->closeButton()));
+        if (!pathOpenedBy.isEmpty()) {
+            auto* pathButton =
+                dialog->findChild<QToolButton*>(QStringLiteral("ShowFullPathButton"));
+            QVERIFY(pathButton);
+            if (pathOpenedBy == QLatin1String("click")) {
+                QTest::mouseClick(pathButton, Qt::LeftButton);
+            } else {
+                for (int tab = 0; tab < 4 && QApplication::focusWidget() != pathButton; ++tab) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pathButton));
+                QTest::keyClick(pathButton, Qt::Key_Space);
+            }
+            QPointer<MediaImportPathDialog> path;
+            QTRY_VERIFY((path = m_window->findChild<MediaImportPathDialog*>()) &&
+                        path->isVisible());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(path->closeButton()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QTRY_VERIFY(!path);
+            QVERIFY(dialog->isVisible());
+        }
         QPointer<MediaImportResultDialog> guard(dialog);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!guard);

@@ -18,6 +18,7 @@
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
 #include "testing/widgets/test_pictures.h"
+#include "tests/features/media/file_dialog_choice.h"
 #include "tests/features/patient/patient_test_support.h"
 
 #include <QApplication>
@@ -621,6 +622,41 @@ private Q_SLOTS:
         }
     }
 
+    // Files selected in the dialog's list, as a user clicks them, are imported under their own
+    // names, also a name that holds a double quote, alone or among others: the name field then
+    // holds what the dialog wrote for the selection, which the list knows best.
+    void importFlowFromFilesSelectedInTheFileDialog_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a quote in the one name") << QStringList{QStringLiteral("a\"b.jpg")};
+        QTest::newRow("a name in quotes among two")
+            << QStringList{QStringLiteral("Photo \"avant\".jpg"), QStringLiteral("suite.jpg")};
+    }
+
+    void importFlowFromFilesSelectedInTheFileDialog()
+    {
+        QFETCH(QStringList, names);
+        storeAndLoad({});
+        QTemporaryDir dir;
+        for (int i = 0; i < names.size(); ++i) {
+            writeJpeg(dir, names[i], i + 1);
+        }
+        showWindow();
+        QCoro::Task<> flow =
+            MediaImportProgressDialog::showImportFlow(m_window, m_patient, m_fixture->scope());
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = m_window->findChild<QFileDialog*>()) && chooser->isVisible());
+        QVERIFY(selectInFileDialog(chooser, dir.path(), names));
+        QVERIFY(pressFileDialogAccept(chooser));
+        orvanta::waitFor(std::move(flow));
+        QStringList sent = uploadedNames();
+        sent.sort();
+        QStringList expected = names;
+        expected.sort();
+        QCOMPARE(sent, expected);
+        QVERIFY(!m_window->findChild<MediaImportResultDialog*>());
+    }
+
     // Names typed in quotes in the dialog's name field, as a user types them: each existing
     // file is imported, and a name that is no file is a row of the result with its reason.
     void importFlowFromNamesTypedInTheFileDialog_data()
@@ -701,15 +737,7 @@ private Q_SLOTS:
         refusalCloser.stop();
         QCOMPARE(refusals, QStringList());
         // Every existing file is sent under its whole name.
-        QStringList sent;
-        for (const PracticeReceivedRequest& upload :
-             m_fixture->server().requestsFor(FakePracticeServer::routeUploadMedia())) {
-            for (const PracticeMultipartPart& part : upload.parts) {
-                if (part.fileName) {
-                    sent << *part.fileName;
-                }
-            }
-        }
+        QStringList sent = uploadedNames();
         QStringList existing = typed;
         existing.removeAll(absent);
         QCOMPARE(sent, existing);
@@ -840,6 +868,21 @@ private:
             texts << label->text();
         }
         return texts;
+    }
+
+    // The file names the server received, in the order of the uploads.
+    QStringList uploadedNames() const
+    {
+        QStringList names;
+        for (const PracticeReceivedRequest& upload :
+             m_fixture->server().requestsFor(FakePracticeServer::routeUploadMedia())) {
+            for (const PracticeMultipartPart& part : upload.parts) {
+                if (part.fileName) {
+                    names << *part.fileName;
+                }
+            }
+        }
+        return names;
     }
 
     void showWindow()

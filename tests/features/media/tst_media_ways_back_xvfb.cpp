@@ -325,12 +325,7 @@ private Q_SLOTS:
         NetworkImageCacheOptions options;
         options.directory = m_dir.filePath(QStringLiteral("images"));
         NetworkImageCache::setInstance(std::make_shared<NetworkImageCache>(options));
-        m_grouping = std::make_shared<ScriptedGroupingService>();
-        auto files = std::make_shared<MassImportMediaRepositoryImpl>();
-        sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
-            std::make_shared<LoadAndGroupLocalMediaUseCase>(files, m_grouping));
-        sl().registerSingleton<RegroupAnalyzedMediaUseCase>(
-            std::make_shared<RegroupAnalyzedMediaUseCase>(m_grouping));
+        m_grouping = registerScriptedMassImport();
         installMassImportPage();
         AppThemeData::apply(qApp);
 

@@ -1,17 +1,22 @@
 // The ways back and the keys a new user tries on the patient page, its dialogs and the slideshow
 // it opens, against the fake practice server in a real window under a private X server: the
 // back arrow, Escape and the mouse's back button, the arrow keys right after opening, the end
-// of the selection mode, and the name in large type after a rename.
+// of the selection mode, the name in large type after a rename, and typing on the home page
+// right after the start and back from the mass import.
 #include "tests/features/patient/patient_test_support.h"
 
 #include "platform/image/network_image_cache.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/toast_widget.h"
 #include "platform/widgets/wrapping_label.h"
+#include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/required_actions_notifier.h"
 #include "src/core/services/version_service.h"
 #include "src/features/home/presentation/pages/home_page.h"
+#include "src/features/home/presentation/widgets/home_app_bar.h"
+#include "src/features/media/mass_import/presentation/pages/mass_import_root_page.h"
+#include "src/features/media/mass_import/presentation/state/mass_import_data_controller.h"
 #include "src/features/media/presentation/media_list/providers/media_selection_provider.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
 #include "src/features/media/presentation/slideshow/pages/slideshow_page.h"
@@ -38,10 +43,13 @@
 #include "testing/screenshots.h"
 #include "testing/widgets/back_inputs.h"
 #include "tests/features/home/home_window.h"
+#include "tests/features/media/mass_import/mass_import_service_fixture.h"
 #include "tests/features/patient/patient_screens_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,13 +101,61 @@ private:
         return page ? qobject_cast<SlideshowSectionData*>(page->body()->current()) : nullptr;
     }
 
-    PatientDetailPage* openPatientPage()
+    // Shows the home page in a window, as it shows after sign-in.
+    bool showHome()
     {
         const HomeWindow shown = showHomeWindow(QRect(0, 0, 1280, 720));
         m_window = shown.window;
         m_navigator = shown.navigator;
         m_home = shown.home;
-        if (!m_home || !QTest::qWaitForWindowExposed(m_window)) {
+        return m_home && QTest::qWaitForWindowExposed(m_window);
+    }
+
+    QLineEdit* searchField() const
+    {
+        return m_home->patientList()->layoutView()->appBar()->searchBar()->field();
+    }
+
+    // Opens the mass import from the home bar and reads a folder of two pictures; answers the
+    // root page once the pictures show in their group.
+    MassImportRootPage* openMassImportFolder()
+    {
+        QDir folder(m_folder.path());
+        if (!folder.mkpath(QStringLiteral("camera")) || !folder.cd(QStringLiteral("camera"))) {
+            return nullptr;
+        }
+        const QDateTime taken(QDate(2026, 3, 2), QTime(9, 0));
+        writeCameraPicture(folder, taken);
+        writeCameraPicture(folder, taken.addSecs(60));
+        MassImportRootPage::setFolderChooser(
+            [path = folder.path()](QWidget*) -> QCoro::Task<std::optional<QString>> {
+                co_return path;
+            });
+        QTest::mouseClick(m_home->appBar()->massImportButton(), Qt::LeftButton);
+        MassImportRootPage* root = nullptr;
+        (void)QTest::qWaitFor(
+            [&]() {
+                root = qobject_cast<MassImportRootPage*>(m_navigator->currentPage());
+                return root && !root->graphicsEffect();
+            },
+            kWaitMs);
+        if (!root) {
+            return nullptr;
+        }
+        QTest::mouseClick(root->chooseFolderButton(), Qt::LeftButton);
+        const bool ready = QTest::qWaitFor(
+            [&]() {
+                return root->importPage() &&
+                       root->importPage()->dataController()->state().ready() &&
+                       !root->importPage()->cards().isEmpty();
+            },
+            kWaitMs);
+        return ready ? root : nullptr;
+    }
+
+    PatientDetailPage* openPatientPage()
+    {
+        if (!showHome()) {
             return nullptr;
         }
         PatientWidget* card = nullptr;
@@ -188,10 +244,15 @@ private Q_SLOTS:
                           QStringLiteral("image/jpeg"), day.addSecs(60));
         m_fixture->scope().read(patientListFilterStateProvider())->setState(QString());
         m_fixture->scope().read(slideshowIsFullscreenStateProvider())->setState(false);
+        // The mass import behind the home bar, its pictures grouped by time alone.
+        installMassImportPage();
+        registerScriptedMassImport();
     }
 
     void cleanup()
     {
+        MassImportRootPage::setFolderChooser({});
+        HomeAppBar::setMassImportPageFactory({});
         delete m_window;
         m_window = nullptr;
         resetRequiredActionsProviderForTesting();
@@ -324,36 +385,84 @@ private Q_SLOTS:
                                   kWaitMs);
     }
 
-    // Back on the home page from a patient's page, typing searches at once: the search field
-    // has the keyboard again, whichever way back was taken.
+    // Back on the home page from a patient's page or from the mass import once it has read a
+    // folder, typing searches at once: the search field has the keyboard again, whichever way
+    // back was taken.
     void typingAfterGoingBackReachesTheSearchField_data()
     {
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("input");
-        QTest::newRow("escape") << QStringLiteral("escape");
-        QTest::newRow("back arrow") << QStringLiteral("back arrow");
-        QTest::newRow("mouse back button") << QStringLiteral("mouse back button");
+        QTest::newRow("escape") << QStringLiteral("patient") << QStringLiteral("escape");
+        QTest::newRow("back arrow") << QStringLiteral("patient") << QStringLiteral("back arrow");
+        QTest::newRow("mouse back button")
+            << QStringLiteral("patient") << QStringLiteral("mouse back button");
+        QTest::newRow("mass import, escape")
+            << QStringLiteral("mass import") << QStringLiteral("escape");
+        QTest::newRow("mass import, back arrow")
+            << QStringLiteral("mass import") << QStringLiteral("back arrow");
     }
 
     void typingAfterGoingBackReachesTheSearchField()
     {
+        QFETCH(QString, from);
         QFETCH(QString, input);
-        PatientDetailPage* page = openPatientPage();
-        QVERIFY(page);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        if (input == QLatin1String("back arrow")) {
-            QTest::mouseClick(page->appBar()->backButton(), Qt::LeftButton);
+        if (from == QLatin1String("patient")) {
+            PatientDetailPage* page = openPatientPage();
+            QVERIFY(page);
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            if (input == QLatin1String("back arrow")) {
+                QTest::mouseClick(page->appBar()->backButton(), Qt::LeftButton);
+            } else {
+                sendBackInput(input, m_window, page);
+            }
         } else {
-            sendBackInput(input, m_window, page);
+            QVERIFY(showHome());
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            QPointer<MassImportRootPage> root = openMassImportFolder();
+            QVERIFY(root);
+            // Back to the picking view, which takes the keyboard, then back home.
+            const auto back = [&]() {
+                if (input == QLatin1String("back arrow")) {
+                    QTest::mouseClick(root->backButton(), Qt::LeftButton);
+                } else {
+                    sendBackInput(input, m_window, root);
+                }
+            };
+            back();
+            QTRY_VERIFY(!root->importPage());
+            QWidget* picking = m_window->focusWidget();
+            QVERIFY(picking && picking->isVisible() && root->isAncestorOf(picking));
+            back();
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->currentPage(), static_cast<QWidget*>(m_home),
                                   kWaitMs);
-        QLineEdit* search = m_home->patientList()->layoutView()->appBar()->searchBar()->field();
+        QLineEdit* search = searchField();
         QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget*>(search));
         QTest::keyClicks(m_window->focusWidget(), QStringLiteral("Dup"));
         QCOMPARE(search->text(), QStringLiteral("Dup"));
         QCOMPARE(m_fixture->scope().read(patientListFilterStateProvider())->state(),
                  QStringLiteral("Dup"));
+    }
+
+    // Right after the start, while the patient list still loads, typing is for the search
+    // field once the list shows it, with no click first.
+    void typingRightAfterTheStartReachesTheSearchField()
+    {
+        PracticeRouteScript slow;
+        slow.delayMs = 500;
+        slow.times = 1;
+        server().scriptRoute(FakePracticeServer::routeGetPatients(), slow);
+        QVERIFY(showHome());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_home->patientList()->layoutView()->grid()->visibleCards().isEmpty(), kWaitMs);
+        QLineEdit* search = searchField();
+        QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget*>(search));
+        QTest::keyClicks(m_window->focusWidget(), QStringLiteral("Dup"));
+        QCOMPARE(search->text(), QStringLiteral("Dup"));
     }
 
     // Tab shows where the keyboard is on the home page and on the patient page: the control it
@@ -372,12 +481,8 @@ private Q_SLOTS:
         if (patientPage) {
             page = openPatientPage();
         } else {
-            const HomeWindow shown = showHomeWindow(QRect(0, 0, 1280, 720));
-            m_window = shown.window;
-            m_navigator = shown.navigator;
-            m_home = shown.home;
+            QVERIFY(showHome());
             page = m_home;
-            QVERIFY(QTest::qWaitForWindowExposed(m_window));
             QTRY_VERIFY_WITH_TIMEOUT(
                 !m_home->patientList()->layoutView()->grid()->visibleCards().isEmpty(), kWaitMs);
         }

@@ -19,6 +19,22 @@ bool sameFileNames(const QStringList& left, const QStringList& right)
                       });
 }
 
+// The text the dialog writes in its name field for a selection in its list: the one name as it
+// stands, or every name between quotes, one blank apart.
+QString fieldTextFor(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths) {
+        names << QFileInfo(path).fileName();
+    }
+    if (names.size() > 1) {
+        for (QString& name : names) {
+            name = QLatin1Char('"') + name + QLatin1Char('"');
+        }
+    }
+    return names.join(QLatin1Char(' '));
+}
+
 bool holdsFolder(const QStringList& paths)
 {
     return std::any_of(paths.cbegin(), paths.cend(),
@@ -67,15 +83,17 @@ QStringList PictureFileDialog::namesInField(const QString& text)
     return names;
 }
 
-QStringList PictureFileDialog::typedPaths() const
+QString PictureFileDialog::fieldText() const
 {
     const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!field) {
-        return {};
-    }
+    return field ? field->text() : QString();
+}
+
+QStringList PictureFileDialog::typedPaths() const
+{
     const QDir folder(directory().absolutePath());
     QStringList paths;
-    for (const QString& name : namesInField(field->text())) {
+    for (const QString& name : namesInField(fieldText())) {
         paths << QDir::cleanPath(folder.absoluteFilePath(withHome(folder, name)));
     }
     return paths;
@@ -83,8 +101,15 @@ QStringList PictureFileDialog::typedPaths() const
 
 void PictureFileDialog::accept()
 {
-    const QStringList typed = typedPaths();
     const QStringList listed = selectedFiles();
+    // The field holds what the dialog wrote there for the list's selection: the list knows
+    // those files whole, quotes in their names included, which the field's quotes would split.
+    if (!listed.isEmpty() && !holdsFolder(listed) && fieldText() == fieldTextFor(listed)) {
+        m_chosenPaths = listed;
+        QDialog::accept();
+        return;
+    }
+    const QStringList typed = typedPaths();
     // An empty field, or a folder typed or selected in the list: the dialog goes on as usual
     // (it opens the folder).
     if (typed.isEmpty() || holdsFolder(typed) || holdsFolder(listed)) {

@@ -12,7 +12,9 @@ namespace orvanta {
 // selection in its list). The names typed there are the choice as they stand, each joined to
 // the folder shown: one that is not an existing file is kept, so that the import names it
 // with its reason, rather than the dialog refusing it in a message of its own or a selection
-// left in the list standing in for what was typed.
+// left in the list standing in for what was typed. When the field holds what the dialog wrote
+// there for the list's selection, the selection is the choice: a name with a double quote in
+// it comes through whole.
 class PictureFileDialog : public QFileDialog {
 public:
     explicit PictureFileDialog(QWidget* parent);
@@ -29,6 +31,7 @@ protected:
     void accept() override;
 
 private:
+    QString fieldText() const;
     QStringList typedPaths() const;
 
     std::optional<QStringList> m_chosenPaths;

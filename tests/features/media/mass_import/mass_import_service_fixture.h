@@ -1,7 +1,10 @@
 #pragma once
 
+#include "src/core/di/service_locator.h"
 #include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
 #include "src/features/media/mass_import/domain/services/media_grouping_service_impl.h"
+#include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
+#include "src/features/media/mass_import/domain/usecases/regroup_analyzed_media_use_case.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -92,6 +95,19 @@ public:
 private:
     MassImportMediaRepositoryImpl m_files;
 };
+
+// Makes the mass import read real files and group them by time, its split flags and name hints
+// taken from the answered table instead of an analysis.
+inline std::shared_ptr<ScriptedGroupingService> registerScriptedMassImport()
+{
+    auto grouping = std::make_shared<ScriptedGroupingService>();
+    sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
+        std::make_shared<LoadAndGroupLocalMediaUseCase>(
+            std::make_shared<MassImportMediaRepositoryImpl>(), grouping));
+    sl().registerSingleton<RegroupAnalyzedMediaUseCase>(
+        std::make_shared<RegroupAnalyzedMediaUseCase>(grouping));
+    return grouping;
+}
 
 // A small camera JPEG named by its time: "IMG_<ms>.jpg".
 inline QString writeCameraPicture(const QDir& folder, const QDateTime& at)

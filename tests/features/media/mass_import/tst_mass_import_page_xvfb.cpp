@@ -8,6 +8,7 @@
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/features/home/presentation/widgets/home_app_bar.h"
+#include "src/features/media/application/picture_file_dialog.h"
 #include "src/features/media/mass_import/domain/usecases/load_and_group_local_media_use_case.h"
 #include "src/features/media/mass_import/domain/usecases/regroup_analyzed_media_use_case.h"
 #include "src/features/media/mass_import/presentation/pages/mass_import_page.h"
@@ -23,6 +24,7 @@
 #include "src/features/patient/presentation/state/patient_list_notifier.h"
 #include "testing/pictures/oversized_jpeg.h"
 #include "tests/features/legacy_import/legacy_import_test_support.h"
+#include "tests/features/media/file_dialog_choice.h"
 #include "tests/features/media/mass_import/home_window_fixture.h"
 #include "tests/features/media/mass_import/mass_import_service_fixture.h"
 
@@ -212,12 +214,7 @@ private Q_SLOTS:
         AppScope::instance().clear();
         m_env = std::make_unique<LegacyImportEnvironment>(m_dir.filePath("prefs.ini"));
         m_env->server().setSuffixUploadNames(false);
-        m_grouping = std::make_shared<ScriptedGroupingService>();
-        auto files = std::make_shared<MassImportMediaRepositoryImpl>();
-        sl().registerSingleton<LoadAndGroupLocalMediaUseCase>(
-            std::make_shared<LoadAndGroupLocalMediaUseCase>(files, m_grouping));
-        sl().registerSingleton<RegroupAnalyzedMediaUseCase>(
-            std::make_shared<RegroupAnalyzedMediaUseCase>(m_grouping));
+        m_grouping = registerScriptedMassImport();
         installMassImportPage();
         AppThemeData::apply(qApp);
         const testing::HomeWindow made = testing::makeHomeWindow(QSize(1200, 800));
@@ -341,6 +338,43 @@ private Q_SLOTS:
             white > 20 && blue > 100,
             qPrintable(
                 QStringLiteral("%1 white and %2 blue pixels in the middle").arg(white).arg(blue)));
+    }
+
+    // "Choisir des fichiers" opens the picture import's own file dialog: the files selected in
+    // its list are picked whole, also a name that holds a double quote, alone or among others.
+    void chosenFilesArePickedWhole_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a quote in the one name") << QStringList{QStringLiteral("a\"b.jpg")};
+        QTest::newRow("a name in quotes among two")
+            << QStringList{QStringLiteral("Photo \"avant\".jpg"), QStringLiteral("suite.jpg")};
+    }
+
+    void chosenFilesArePickedWhole()
+    {
+        QFETCH(QStringList, names);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList expected;
+        for (const QString& name : names) {
+            expected << folder.filePath(name);
+            QVERIFY(uprightPortrait().save(expected.last(), "JPEG"));
+        }
+        QTest::mouseClick(m_appBar->massImportButton(), Qt::LeftButton);
+        QPointer<MassImportRootPage> root;
+        QTRY_VERIFY((root = findVisible<MassImportRootPage>()) &&
+                    m_navigator->currentPage() == root && !root->graphicsEffect());
+        QTest::mouseClick(root->chooseFilesButton(), Qt::LeftButton);
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = m_window->findChild<QFileDialog*>()) && chooser->isVisible());
+        QVERIFY(dynamic_cast<PictureFileDialog*>(chooser));
+        QVERIFY(selectInFileDialog(chooser, folder.path(), names));
+        QVERIFY(pressFileDialogAccept(chooser));
+        QTRY_VERIFY(root->pickedPaths());
+        QStringList picked = *root->pickedPaths();
+        picked.sort();
+        expected.sort();
+        QCOMPARE(picked, expected);
     }
 
     void columnsFollowTheWindowWidth_data()

@@ -39,6 +39,8 @@ HomePage::HomePage(QWidget* parent)
     layout->addWidget(m_bottomBar);
 
     showFocusRingIn(this);
+    // The field shows once the list has loaded, after the page took the keyboard.
+    m_patientList->layoutView()->appBar()->searchBar()->field()->installEventFilter(this);
 }
 
 void HomePage::focusInEvent(QFocusEvent* event)
@@ -49,6 +51,17 @@ void HomePage::focusInEvent(QFocusEvent* event)
     if (field->isVisible() && field->isEnabled()) {
         field->setFocus(event->reason());
     }
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    QLineEdit* field = m_patientList->layoutView()->appBar()->searchBar()->field();
+    if (watched == field && event->type() == QEvent::Show && window()->focusWidget() == this &&
+        field->isEnabled()) {
+        // The page held the keyboard while the list was loading: the field takes it now.
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace orvanta

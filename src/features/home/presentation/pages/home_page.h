@@ -10,8 +10,9 @@ class PatientListSectionState;
 
 // The main screen after sign-in: the app bar, the body that holds the patient list (16 px from
 // the left, top and right edges) and the bottom bar. The keyboard given to the page (coming back
-// from a patient's page) goes to the patient search field while the list shows it; the control
-// that Tab reaches is ringed.
+// from a patient's page) goes to the patient search field while the list shows it, and to the
+// field once the list shows it when the page held it meanwhile (right after the start); the
+// control that Tab reaches is ringed.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     HomeAppBar* m_appBar = nullptr;

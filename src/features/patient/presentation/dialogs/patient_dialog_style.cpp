@@ -29,13 +29,25 @@ QString PatientDialogStyle::cardStyleSheet()
                " font-size: 15px; color: %1; background: white; }"
                "QLineEdit:focus { border: 2px solid %2; }"
                "QLineEdit:disabled { color: rgba(27, 27, 31, 97); }"
-               "QPushButton { background: transparent; border: none; border-radius: 20px;"
-               " color: %2; font-size: 14px; font-weight: 600; padding: 10px 12px;"
+               // The buttons keep a ring's room; the one with the keyboard is ringed, at
+               // opening too, in place of the style's own faint frame. A radius above half the
+               // height (37 px) would square the corners.
+               "QPushButton { background: transparent; border: 2px solid transparent;"
+               " border-radius: 18px; outline: none;"
+               " color: %2; font-size: 14px; font-weight: 600; padding: 8px 10px;"
                " min-width: 64px; }"
                "QPushButton:hover { background: rgba(21, 101, 160, 20); }"
                "QPushButton:pressed { background: rgba(21, 101, 160, 31); }"
+               "QPushButton:focus { border-color: %2; }"
                "QPushButton:disabled { color: rgba(27, 27, 31, 97); background: transparent; }"
-               "QPushButton[busy=\"true\"] { color: transparent; }")
+               "QPushButton[busy=\"true\"] { color: transparent; }"
+               "QToolButton#PatientSwapNamesButton { background: transparent;"
+               " border: 2px solid transparent; border-radius: 18px; outline: none;"
+               " padding: 4px; }"
+               "QToolButton#PatientSwapNamesButton:hover { background: rgba(21, 101, 160, 20); }"
+               "QToolButton#PatientSwapNamesButton:pressed {"
+               " background: rgba(21, 101, 160, 31); }"
+               "QToolButton#PatientSwapNamesButton:focus { border-color: %2; }")
         .arg(AppThemeData::onSurface().name(), AppThemeData::primary().name(),
              AppThemeData::error().name());
 }

@@ -40,7 +40,8 @@ private:
 };
 
 // The look the patient dialogs share: a white rounded card in the middle of the scrim, a large
-// title, flat text buttons, the red error line.
+// title, flat text buttons (ringed, as the swap button is, while they have the keyboard), the red
+// error line.
 class PatientDialogStyle {
 public:
     static constexpr int kCardWidthPx = 420;

@@ -8,6 +8,7 @@
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/common_dialog_controller.h"
 #include "src/features/home/presentation/utils/home_navigation.h"
+#include "src/features/media/application/picture_file_dialog.h"
 #include "src/features/media/mass_import/data/repositories/mass_import_media_repository_impl.h"
 #include "src/features/media/mass_import/presentation/pages/mass_import_page.h"
 
@@ -45,14 +46,17 @@ QCoro::Task<QStringList> chooseFilesWithDialog(QWidget* context)
     if (!window) {
         co_return QStringList();
     }
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Choisir des fichiers"));
+    // The picture import's own chooser, so that names are read the same way here (no filter:
+    // the load counts what it cannot import).
+    QPointer<PictureFileDialog> dialog = new PictureFileDialog(window);
+    dialog->setWindowTitle(QStringLiteral("Choisir des fichiers"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     QCoro::Task<int> running = ScrimDialog::openAndAwait(dialog.data());
     const int result = co_await std::move(running);
     if (result != QDialog::Accepted || !dialog) {
         co_return QStringList();
     }
-    co_return dialog->selectedFiles();
+    co_return dialog->chosenPaths();
 }
 
 QPushButton* pickButton(const QString& icon, const QString& text, QWidget* parent)
@@ -216,17 +220,27 @@ void MassImportRootPage::goBack()
 
 void MassImportRootPage::showPaths(std::optional<QStringList> paths)
 {
+    // The keyboard in the view that goes (or nowhere) moves to the view that comes, so that
+    // keys and Tab still reach this page; on the bar it stays.
+    QWidget* body = m_bodyLayout->parentWidget();
+    const QWidget* focused = window()->focusWidget();
+    const bool keyboardInBody = !focused || body->isAncestorOf(focused);
     m_pickedPaths = std::move(paths);
     if (m_importPage) {
         delete m_importPage.data();
     }
     if (m_pickedPaths) {
         m_homeView->hide();
-        m_importPage = new MassImportPage(*m_pickedPaths, m_scope, m_bodyLayout->parentWidget());
+        m_importPage = new MassImportPage(*m_pickedPaths, m_scope, body);
         m_bodyLayout->addWidget(m_importPage);
         m_importPage->show();
     } else {
         m_homeView->show();
+    }
+    if (keyboardInBody && isVisible()) {
+        QWidget* view = m_pickedPaths ? static_cast<QWidget*>(m_importPage.data())
+                                      : static_cast<QWidget*>(m_chooseFolderButton);
+        view->setFocus(Qt::OtherFocusReason);
     }
 }
 
