@@ -15,6 +15,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <tesseract/baseapi.h>
 
@@ -179,20 +180,33 @@ std::unique_ptr<tesseract::TessBaseAPI> TextRecognizer::borrowEngine()
 {
     QByteArray dataPath;
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        // Engines start one at a time: while one starts, a reading takes the first engine
+        // given back or starts the next one, so a batch on many workers begins with the
+        // engines it has rather than each worker waiting its turn to start its own.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_engineFreed.wait(lock, [this] { return !m_idleEngines.empty() || !m_starting; });
         if (!m_idleEngines.empty()) {
             std::unique_ptr<tesseract::TessBaseAPI> engine = std::move(m_idleEngines.back());
             m_idleEngines.pop_back();
             return engine;
         }
+        m_starting = true;
         dataPath = QFile::encodeName(m_dataPath);
     }
     sendLeptonicaMessagesToTheDebugLog();
     // A start that fails (language data missing or unreadable for now) is not remembered: the
     // next reading tries again.
-    const std::lock_guard<std::mutex> starting(engineLifeMutex());
+    const auto startEnded = qScopeGuard([this] {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_starting = false;
+        m_engineFreed.notify_all();
+    });
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    const bool started = engine->Init(dataPath.constData(), kLanguages) == 0;
+    bool started = false;
+    {
+        const std::lock_guard<std::mutex> starting(engineLifeMutex());
+        started = engine->Init(dataPath.constData(), kLanguages) == 0;
+    }
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_startedEngineCount;
     if (!started) {
@@ -208,6 +222,7 @@ void TextRecognizer::giveBack(std::unique_ptr<tesseract::TessBaseAPI> engine)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_idleEngines.push_back(std::move(engine));
+    m_engineFreed.notify_one();
 }
 
 RecognizedText TextRecognizer::recognizeFile(const QString& path, ReadingWork* work)

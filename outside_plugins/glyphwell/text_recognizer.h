@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,9 +53,9 @@ struct ReadingWork {
 
 // Text recognition on Tesseract with the French and English models of the system's language
 // data; nothing is downloaded. Each call borrows an idle engine, or starts one when every engine
-// is busy, and gives it back when it is done: calls on different threads run side by side, and
-// the engines (about 400 ms of a core each to start) stay ready for the next import until the
-// recognizer ends, whichever threads made them.
+// is busy and none is starting, and gives it back when it is done: calls on different threads run
+// side by side, and the engines (about 400 ms of a core each to start) stay ready for the next
+// import until the recognizer ends, whichever threads made them.
 class GLYPHWELL_EXPORT TextRecognizer {
 public:
     static constexpr const char* kLanguages = "fra+eng";
@@ -98,6 +99,9 @@ private:
     void giveBack(std::unique_ptr<tesseract::TessBaseAPI> engine);
 
     mutable std::mutex m_mutex;
+    // Wakes readings waiting for an engine: one given back, or a start that ended.
+    std::condition_variable m_engineFreed;
+    bool m_starting = false;
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> m_idleEngines;
     int m_startedEngineCount = 0;
     QString m_dataPath = QString::fromLatin1(kDataPath);
