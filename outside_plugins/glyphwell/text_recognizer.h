@@ -30,8 +30,8 @@ struct RecognizedText {
     // The recognised lines in reading order, separated by line feeds, without empty lines and
     // without a line feed after the last one.
     QString text;
-    // Why a real picture was not read when it is too large for the memory its decode may take
-    // (for the application's log); empty otherwise.
+    // Why a real picture was not read when its decode would take more memory or more scans than
+    // a page may (for the application's log); empty otherwise.
     QString unreadReason;
 
     bool operator==(const RecognizedText&) const = default;
