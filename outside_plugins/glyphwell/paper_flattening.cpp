@@ -1,5 +1,6 @@
 #include "outside_plugins/glyphwell/paper_flattening.h"
 
+#include "outside_plugins/glyphwell/pixel_neighbours.h"
 #include "outside_plugins/glyphwell/rule_removal.h"
 
 #include <algorithm>
@@ -134,6 +135,49 @@ constexpr double kPrintMeanBelow = 160;
 constexpr int kLowestPaperCut = 200;
 constexpr int kMostThresholdTries = 8;
 
+// Print has a core of ink much darker than the paper, which the strokes' grey edges join; grain
+// that the paper's cut left behind is as grey as those edges but has no such core. What is left
+// below the paper's white and joins no pixel darker than kPrintCoreBelow is whitened.
+constexpr int kPrintCoreBelow = 128;
+
+void whitenSpecksWithoutCore(QImage& flat)
+{
+    const int width = flat.width();
+    const int height = flat.height();
+    std::vector<bool> kept(static_cast<std::size_t>(width) * height, false);
+    std::vector<int> waiting;
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = flat.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (in[x] < kPrintCoreBelow) {
+                kept[static_cast<std::size_t>(y) * width + x] = true;
+                waiting.push_back(y * width + x);
+            }
+        }
+    }
+    while (!waiting.empty()) {
+        const int at = waiting.back();
+        waiting.pop_back();
+        const int x = at % width;
+        const int y = at / width;
+        forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
+            const auto next = static_cast<std::size_t>(ny) * width + nx;
+            if (!kept[next] && flat.constScanLine(ny)[nx] < 255) {
+                kept[next] = true;
+                waiting.push_back(static_cast<int>(next));
+            }
+        });
+    }
+    for (int y = 0; y < height; ++y) {
+        uchar* out = flat.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (!kept[static_cast<std::size_t>(y) * width + x]) {
+                out[x] = 255;
+            }
+        }
+    }
+}
+
 void whitenWhatIsNoPrint(QImage& flat)
 {
     std::vector<qint64> counts(256, 0);
@@ -161,6 +205,7 @@ void whitenWhatIsNoPrint(QImage& flat)
             }
         }
     }
+    whitenSpecksWithoutCore(flat);
 }
 
 } // namespace
