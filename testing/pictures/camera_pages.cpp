@@ -656,8 +656,11 @@ void paintNameWithPhotograph(const Shot& shot, bool colour)
     } else {
         paintPortrait(shot, photo);
     }
-    const QFont name = fittedFont(shot.page.face, shot.ofHeight(shot.draws.spread(16, 45)),
-                                  shot.page.name, text.width());
+    const qreal drawnDivisor = shot.draws.spread(16, 45);
+    const QFont name =
+        fittedFont(shot.page.face,
+                   shot.ofHeight(shot.page.capDivisor > 0 ? shot.page.capDivisor : drawnDivisor),
+                   shot.page.name, text.width());
     const qreal nameCap = QFontMetricsF(name).capHeight();
     const qreal advance = QFontMetricsF(name).horizontalAdvance(shot.page.name);
     const qreal left = beside ? text.left() : text.center().x() - advance / 2;
@@ -1038,6 +1041,12 @@ QList<CameraPage> cameraPageCorpus()
     }
     // A name beside or under a colour print of the patient, photographed in colour.
     addKind(QStringLiteral("photograph-colour"), 16, [](CameraPage&, int) {});
+    // And in the smaller print of a card's name, 1/55 to 1/110 of the frame.
+    for (int number = 17; number <= 28; ++number) {
+        add(QStringLiteral("photograph-colour"), faces[number % 4],
+            kNames.at((number * 7 + 5) % kNames.size()), number, 0);
+        corpus.last().capDivisor = 55 + 55 * (number - 17) / 11.0;
+    }
     // Letterheads under a name of 1/50 at the left margin, close to a logo or a bar at its left,
     // half of them LEFÈVRE Hélène, whose first capital stands nearest the logo.
     addKind(QStringLiteral("letterhead-logo"), 12, [](CameraPage& page, int number) {

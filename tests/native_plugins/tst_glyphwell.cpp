@@ -655,7 +655,8 @@ private Q_SLOTS:
                                  "perspective_regular_12.jpg",
                                  "png_bold_05.png",
                                  "png_serif_06.png",
-                                 "letterhead-logo_serif_06.jpg"}) {
+                                 "letterhead-logo_serif_06.jpg",
+                                 "photograph-colour_serif-bold_27.jpg"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }
