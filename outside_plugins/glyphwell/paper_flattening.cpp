@@ -1,6 +1,9 @@
 #include "outside_plugins/glyphwell/paper_flattening.h"
 
+#include "outside_plugins/glyphwell/pixel_neighbours.h"
 #include "outside_plugins/glyphwell/rule_removal.h"
+
+#include <QRect>
 
 #include <algorithm>
 #include <vector>
@@ -134,6 +137,49 @@ constexpr double kPrintMeanBelow = 160;
 constexpr int kLowestPaperCut = 200;
 constexpr int kMostThresholdTries = 8;
 
+// Print has a core of ink much darker than the paper, which the strokes' grey edges join; grain
+// that the paper's cut left behind is as grey as those edges but has no such core. What is left
+// below the paper's white and joins no pixel darker than kPrintCoreBelow is whitened.
+constexpr int kPrintCoreBelow = 128;
+
+void whitenSpecksWithoutCore(QImage& flat)
+{
+    const int width = flat.width();
+    const int height = flat.height();
+    std::vector<bool> kept(static_cast<std::size_t>(width) * height, false);
+    std::vector<int> waiting;
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = flat.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (in[x] < kPrintCoreBelow) {
+                kept[static_cast<std::size_t>(y) * width + x] = true;
+                waiting.push_back(y * width + x);
+            }
+        }
+    }
+    while (!waiting.empty()) {
+        const int at = waiting.back();
+        waiting.pop_back();
+        const int x = at % width;
+        const int y = at / width;
+        forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
+            const auto next = static_cast<std::size_t>(ny) * width + nx;
+            if (!kept[next] && flat.constScanLine(ny)[nx] < 255) {
+                kept[next] = true;
+                waiting.push_back(static_cast<int>(next));
+            }
+        });
+    }
+    for (int y = 0; y < height; ++y) {
+        uchar* out = flat.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (!kept[static_cast<std::size_t>(y) * width + x]) {
+                out[x] = 255;
+            }
+        }
+    }
+}
+
 void whitenWhatIsNoPrint(QImage& flat)
 {
     std::vector<qint64> counts(256, 0);
@@ -159,6 +205,86 @@ void whitenWhatIsNoPrint(QImage& flat)
             if (out[x] >= cut) {
                 out[x] = 255;
             }
+        }
+    }
+    whitenSpecksWithoutCore(flat);
+}
+
+// A photograph beside the print is mostly tones between ink and paper, which print has only at
+// its strokes' edges; its dark parts (hair, clothes) are ink to the engine, which lays the picture
+// out as rows of speckles or takes the rows beside it in with it. The picture is found in squares
+// of kPictureSquareFraction of the longer side: a square kMinPictureToneShare of whose pixels lie
+// between kPictureTonesFrom and kPictureTonesTo is a picture's. Squares of a picture joined side
+// to side, at least kMinPictureSquares of them, filling at least kMinPictureFill of the box around
+// them, are a photograph: that box, and a square around it, is whitened.
+constexpr int kPictureSquareFraction = 96;
+constexpr int kPictureTonesFrom = 100;
+constexpr int kPictureTonesTo = 230;
+constexpr qreal kMinPictureToneShare = 0.5;
+constexpr int kMinPictureSquares = 24;
+constexpr qreal kMinPictureFill = 0.5;
+
+void whitenPictures(QImage& flat)
+{
+    if (flat.isNull() || flat.format() != QImage::Format_Grayscale8) {
+        return;
+    }
+    const int width = flat.width();
+    const int height = flat.height();
+    const int square = std::max(8, std::max(width, height) / kPictureSquareFraction);
+    const int columns = (width + square - 1) / square;
+    const int rows = (height + square - 1) / square;
+    std::vector<int> toned(static_cast<std::size_t>(columns) * rows, 0);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = flat.constScanLine(y);
+        int* counts = toned.data() + static_cast<std::size_t>(y / square) * columns;
+        for (int x = 0; x < width; ++x) {
+            if (in[x] >= kPictureTonesFrom && in[x] < kPictureTonesTo) {
+                ++counts[x / square];
+            }
+        }
+    }
+    const auto pictureSquare = [&](int column, int row) {
+        const int squareWidth = std::min(square, width - column * square);
+        const int squareHeight = std::min(square, height - row * square);
+        return toned[static_cast<std::size_t>(row) * columns + column] >=
+               kMinPictureToneShare * squareWidth * squareHeight;
+    };
+    std::vector<bool> seen(toned.size(), false);
+    std::vector<int> waiting;
+    for (int start = 0; start < columns * rows; ++start) {
+        if (seen[static_cast<std::size_t>(start)] ||
+            !pictureSquare(start % columns, start / columns)) {
+            continue;
+        }
+        seen[static_cast<std::size_t>(start)] = true;
+        waiting.push_back(start);
+        QRect box(start % columns, start / columns, 1, 1);
+        int squares = 0;
+        while (!waiting.empty()) {
+            const int at = waiting.back();
+            waiting.pop_back();
+            ++squares;
+            box |= QRect(at % columns, at / columns, 1, 1);
+            forEachNeighbour(at % columns, at / columns, columns, rows, [&](int column, int row) {
+                const auto next = static_cast<std::size_t>(row) * columns + column;
+                if ((column == at % columns || row == at / columns) && !seen[next] &&
+                    pictureSquare(column, row)) {
+                    seen[next] = true;
+                    waiting.push_back(static_cast<int>(next));
+                }
+            });
+        }
+        if (squares < kMinPictureSquares ||
+            squares < kMinPictureFill * box.width() * box.height()) {
+            continue;
+        }
+        const QRect picture = QRect(box.left() * square, box.top() * square, box.width() * square,
+                                    box.height() * square)
+                                  .adjusted(-square, -square, square, square) &
+                              flat.rect();
+        for (int y = picture.top(); y <= picture.bottom(); ++y) {
+            std::fill_n(flat.scanLine(y) + picture.left(), picture.width(), uchar(255));
         }
     }
 }
@@ -233,7 +359,9 @@ QImage readyToLookAt(const QImage& grey)
 {
     QImage ready = readyToRead(grey);
     if (!ready.isNull() && ready.format() == QImage::Format_Grayscale8) {
+        // Grain is whitened first: heavy grain is of a picture's tones too.
         whitenWhatIsNoPrint(ready);
+        whitenPictures(ready);
     }
     return ready;
 }

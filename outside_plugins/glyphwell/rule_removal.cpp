@@ -1,5 +1,7 @@
 #include "outside_plugins/glyphwell/rule_removal.h"
 
+#include "outside_plugins/glyphwell/pixel_neighbours.h"
+
 #include <QRect>
 
 #include <algorithm>
@@ -48,21 +50,14 @@ void whitenRules(QImage& flat)
             const int x = at % width;
             const int y = at / width;
             box |= QRect(x, y, 1, 1);
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx;
-                    const int ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
-                        continue;
-                    }
-                    const int next = ny * width + nx;
-                    if (!seen[static_cast<std::size_t>(next)] &&
-                        flat.constScanLine(ny)[nx] < kInkBelow) {
-                        seen[static_cast<std::size_t>(next)] = true;
-                        waiting.push_back(next);
-                    }
+            forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
+                const int next = ny * width + nx;
+                if (!seen[static_cast<std::size_t>(next)] &&
+                    flat.constScanLine(ny)[nx] < kInkBelow) {
+                    seen[static_cast<std::size_t>(next)] = true;
+                    waiting.push_back(next);
                 }
-            }
+            });
         }
         const bool largerThanALetter = box.width() > widerThan || box.height() > higherThan;
         const qreal inkShare = qreal(blot.size()) / (qreal(box.width()) * box.height());

@@ -377,6 +377,52 @@ void paintLetterhead(const Shot& shot, qreal nameDivisor)
                     static_cast<int>(shot.page.seed % 500U));
 }
 
+// A letterhead whose name stands at the left margin, close to the practice's logo or to a bar
+// printed along the sheet's left edge, its address under it, a letter below.
+void paintLetterheadWithLogo(const Shot& shot, qreal nameDivisor)
+{
+    const LetterArea area = letterSheet(shot);
+    const QFont name =
+        fittedFont(shot.page.face, shot.ofHeight(nameDivisor), shot.page.name, area.width * 0.8);
+    const qreal cap = QFontMetricsF(name).capHeight();
+    const qreal gap = cap * shot.draws.between(0.15, 0.8);
+    const qreal mark = cap * shot.draws.between(1.2, 2.4);
+    const qreal nameLeft = area.left + mark + gap;
+    const QRectF logo(area.left, area.top + cap / 2 - mark / 2, mark, mark);
+    shot.painter.setPen(Qt::NoPen);
+    switch (shot.draws.below(3)) {
+    case 0: // a filled square holding a white cross
+        shot.painter.fillRect(logo, shot.ink());
+        shot.painter.fillRect(
+            QRectF(logo.center().x() - mark * 0.1, logo.top() + mark * 0.2, mark * 0.2, mark * 0.6),
+            shot.paper());
+        shot.painter.fillRect(QRectF(logo.left() + mark * 0.2, logo.center().y() - mark * 0.1,
+                                     mark * 0.6, mark * 0.2),
+                              shot.paper());
+        break;
+    case 1: // a ring
+        shot.painter.setPen(QPen(shot.ink(), mark * 0.14));
+        shot.painter.drawEllipse(logo.adjusted(mark * 0.1, mark * 0.1, -mark * 0.1, -mark * 0.1));
+        break;
+    default: // a bar down the sheet's left edge
+        shot.painter.fillRect(QRectF(nameLeft - gap - mark * 0.25, area.sheet.top(), mark * 0.25,
+                                     area.sheet.height()),
+                              shot.ink());
+        break;
+    }
+    qreal top = drawLine(shot, name, nameLeft, area.top, shot.page.name, 2.0);
+    const QFont small = printFont(regularOf(shot.page.face), shot.ofHeight(150));
+    top =
+        drawLine(shot, small, nameLeft, top, QStringLiteral("12 rue des Lilas - 69003 Lyon"), 1.8);
+    top = drawLine(shot, small, nameLeft, top,
+                   QStringLiteral("Tél. 04 78 12 34 56 - contact@cabinet.fr"), 2.5);
+    top += QFontMetricsF(small).capHeight() * 3;
+    const QFont body =
+        printFont(regularOf(shot.page.face), shot.ofHeight(shot.draws.between(110, 140)));
+    drawRunningText(shot, body, nameLeft, top, area.left + area.width - nameLeft,
+                    24 + shot.draws.below(10), static_cast<int>(shot.page.seed % 500U));
+}
+
 // A patient form: labelled boxes, "Nom : NAME" in one of them, a ruled table below.
 void paintForm(const Shot& shot)
 {
@@ -512,9 +558,77 @@ void paintPortrait(const Shot& shot, const QRectF& frame)
     painter.restore();
 }
 
+// A patient's colour print: a thin white border, a studio ground of one saturated colour lit
+// brighter behind the head, shoulders in clothes of their own colour, a face in skin tones
+// shaded towards its edges, hair, eyes and a mouth.
+void paintColourPortrait(const Shot& shot, const QRectF& print)
+{
+    QPainter& painter = shot.painter;
+    Draws& draws = shot.draws;
+    painter.fillRect(print, QColor(246, 246, 244));
+    const qreal border = print.width() * draws.between(0.025, 0.05);
+    const QRectF frame = print.adjusted(border, border, -border, -border);
+    const QList<QColor> grounds{QColor(38, 92, 186), QColor(24, 60, 140),  QColor(52, 150, 84),
+                                QColor(20, 110, 60), QColor(90, 150, 210), QColor(150, 40, 50),
+                                QColor(70, 70, 160)};
+    const QColor ground = draws.pick(grounds);
+    QRadialGradient groundLight(frame.center().x(), frame.top() + frame.height() * 0.35,
+                                frame.height() * 0.75);
+    groundLight.setColorAt(0, ground.lighter(135));
+    groundLight.setColorAt(1, ground.darker(140));
+    painter.fillRect(frame, groundLight);
+    const qreal width = frame.width();
+    const qreal height = frame.height();
+    const qreal middle = frame.center().x();
+    const QList<QColor> skins{QColor(236, 196, 170), QColor(224, 172, 140), QColor(198, 140, 104),
+                              QColor(150, 100, 70), QColor(96, 62, 44)};
+    const QColor skin = draws.pick(skins);
+    const QList<QColor> hairs{QColor(30, 22, 18), QColor(80, 50, 30), QColor(150, 110, 60),
+                              QColor(210, 180, 120), QColor(120, 120, 118)};
+    const QColor hair = draws.pick(hairs);
+    const QColor clothes =
+        QColor::fromHsv(draws.below(360), 80 + draws.below(170), 50 + draws.below(180));
+    painter.save();
+    painter.setClipRect(frame);
+    painter.setPen(Qt::NoPen);
+    const QRectF shoulders(frame.left() + width * 0.04, frame.top() + height * 0.7, width * 0.92,
+                           height * 0.6);
+    QLinearGradient fold(shoulders.topLeft(), shoulders.bottomLeft());
+    fold.setColorAt(0, clothes.lighter(115));
+    fold.setColorAt(1, clothes.darker(150));
+    painter.setBrush(fold);
+    painter.drawEllipse(shoulders);
+    painter.setBrush(skin.darker(125));
+    painter.drawRect(
+        QRectF(middle - width * 0.08, frame.top() + height * 0.55, width * 0.16, height * 0.2));
+    painter.setBrush(hair);
+    painter.drawEllipse(
+        QRectF(middle - width * 0.24, frame.top() + height * 0.1, width * 0.48, height * 0.5));
+    const QRectF face(middle - width * 0.19, frame.top() + height * 0.2, width * 0.38,
+                      height * 0.45);
+    QRadialGradient shading(face.center() - QPointF(width * 0.04, height * 0.04),
+                            face.width() * 0.62);
+    shading.setColorAt(0, skin.lighter(112));
+    shading.setColorAt(1, skin.darker(135));
+    painter.setBrush(shading);
+    painter.drawEllipse(face);
+    for (const qreal side : {-1.0, 1.0}) {
+        painter.setBrush(QColor(250, 250, 248));
+        painter.drawEllipse(QRectF(middle + side * width * 0.08 - width * 0.035,
+                                   frame.top() + height * 0.37, width * 0.07, height * 0.035));
+        painter.setBrush(hair.darker(200));
+        painter.drawEllipse(QRectF(middle + side * width * 0.08 - width * 0.015,
+                                   frame.top() + height * 0.372, width * 0.03, height * 0.03));
+    }
+    painter.setPen(QPen(QColor(170, 70, 70), std::max(2.0, height / 60)));
+    painter.drawLine(QPointF(middle - width * 0.07, frame.top() + height * 0.54),
+                     QPointF(middle + width * 0.07, frame.top() + height * 0.54));
+    painter.restore();
+}
+
 // A name card with the patient's photograph beside the name or above it, the date under the
 // name.
-void paintNameWithPhotograph(const Shot& shot)
+void paintNameWithPhotograph(const Shot& shot, bool colour)
 {
     const QRectF sheet = landscapeSheet(shot, shot.draws.between(0.86, 0.94));
     fillSheet(shot, sheet);
@@ -537,9 +651,16 @@ void paintNameWithPhotograph(const Shot& shot)
         text = QRectF(sheet.left() + margin, photo.bottom() + margin * 0.5,
                       sheet.width() - 2 * margin, sheet.bottom() - photo.bottom() - margin);
     }
-    paintPortrait(shot, photo);
-    const QFont name = fittedFont(shot.page.face, shot.ofHeight(shot.draws.spread(16, 45)),
-                                  shot.page.name, text.width());
+    if (colour) {
+        paintColourPortrait(shot, photo);
+    } else {
+        paintPortrait(shot, photo);
+    }
+    const qreal drawnDivisor = shot.draws.spread(16, 45);
+    const QFont name =
+        fittedFont(shot.page.face,
+                   shot.ofHeight(shot.page.capDivisor > 0 ? shot.page.capDivisor : drawnDivisor),
+                   shot.page.name, text.width());
     const qreal nameCap = QFontMetricsF(name).capHeight();
     const qreal advance = QFontMetricsF(name).horizontalAdvance(shot.page.name);
     const qreal left = beside ? text.left() : text.center().x() - advance / 2;
@@ -601,7 +722,11 @@ void paintKind(const Shot& shot)
     } else if (kind == QLatin1String("label")) {
         paintLabel(shot);
     } else if (kind == QLatin1String("photograph")) {
-        paintNameWithPhotograph(shot);
+        paintNameWithPhotograph(shot, false);
+    } else if (kind == QLatin1String("photograph-colour")) {
+        paintNameWithPhotograph(shot, true);
+    } else if (kind == QLatin1String("letterhead-logo")) {
+        paintLetterheadWithLogo(shot, shot.page.capDivisor > 0 ? shot.page.capDivisor : 50);
     } else if (kind == QLatin1String("perspective") || kind == QLatin1String("grain")) {
         paintPlainNamePage(shot, false);
     } else if (kind == QLatin1String("exif") || kind == QLatin1String("png")) {
@@ -611,25 +736,43 @@ void paintKind(const Shot& shot)
     }
 }
 
-// The camera's view of the painted tones: light falling off towards the corners and across
-// the page, the lens's softness (a box of 2r+1 pixels each way), the paper's tint, and grain.
+// The camera's view of the painted tones (grey, or colour for a page holding a colour print):
+// light falling off towards the corners and across the page, the lens's softness (a box of
+// 2r+1 pixels each way), the paper's tint, and grain.
 QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t seed)
 {
     const int width = tones.width();
     const int height = tones.height();
+    const bool colour = tones.format() != QImage::Format_Grayscale8;
+    const int channels = colour ? 3 : 1;
     const int radius = camera.blurRadiusPx;
     const int taps = 2 * radius + 1;
-    std::vector<std::uint16_t> across(static_cast<std::size_t>(width) *
-                                      static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const uchar* line = tones.constScanLine(y);
-        std::uint16_t* out = across.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            int sum = 0;
-            for (int tap = -radius; tap <= radius; ++tap) {
-                sum += line[std::clamp(x + tap, 0, width - 1)];
+    const std::size_t plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint16_t> across(plane * static_cast<std::size_t>(channels));
+    std::vector<uchar> channelLine(colour ? static_cast<std::size_t>(width) : 0U);
+    for (int channel = 0; channel < channels; ++channel) {
+        for (int y = 0; y < height; ++y) {
+            const uchar* line = tones.constScanLine(y);
+            if (colour) {
+                const auto* pixels = reinterpret_cast<const QRgb*>(line);
+                for (int x = 0; x < width; ++x) {
+                    const QRgb pixel = pixels[x];
+                    channelLine[static_cast<std::size_t>(x)] =
+                        static_cast<uchar>(channel == 0   ? qRed(pixel)
+                                           : channel == 1 ? qGreen(pixel)
+                                                          : qBlue(pixel));
+                }
+                line = channelLine.data();
             }
-            out[x] = static_cast<std::uint16_t>(sum);
+            std::uint16_t* out = across.data() + plane * static_cast<std::size_t>(channel) +
+                                 static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                int sum = 0;
+                for (int tap = -radius; tap <= radius; ++tap) {
+                    sum += line[std::clamp(x + tap, 0, width - 1)];
+                }
+                out[x] = static_cast<std::uint16_t>(sum);
+            }
         }
     }
     std::vector<float> columnFalloff(static_cast<std::size_t>(width));
@@ -652,22 +795,31 @@ QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t see
         const double dy = (y - height / 2.0) / (height / 2.0);
         const auto rowFalloff = static_cast<float>(dy * dy);
         const auto rowSlope = static_cast<float>(slopeY * dy);
-        const std::uint16_t* rows[5] = {};
-        for (int tap = -radius; tap <= radius; ++tap) {
-            rows[tap + radius] =
-                across.data() +
-                static_cast<std::size_t>(std::clamp(y + tap, 0, height - 1)) * width;
+        const std::uint16_t* rows[3][5] = {};
+        for (int channel = 0; channel < channels; ++channel) {
+            for (int tap = -radius; tap <= radius; ++tap) {
+                rows[channel][tap + radius] =
+                    across.data() + plane * static_cast<std::size_t>(channel) +
+                    static_cast<std::size_t>(std::clamp(y + tap, 0, height - 1)) * width;
+            }
         }
         auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            int sum = 0;
-            for (int tap = 0; tap < taps; ++tap) {
-                sum += rows[tap][x];
-            }
             const std::size_t column = static_cast<std::size_t>(x);
             const float light = (1.0F - vignetting * (columnFalloff[column] + rowFalloff)) *
                                 (1.0F + columnSlope[column] + rowSlope);
-            const float tone = static_cast<float>(sum) * scale * light * brightness;
+            float seen[3] = {};
+            for (int channel = 0; channel < channels; ++channel) {
+                int sum = 0;
+                for (int tap = 0; tap < taps; ++tap) {
+                    sum += rows[channel][tap][x];
+                }
+                seen[channel] = static_cast<float>(sum) * scale * light * brightness;
+            }
+            if (!colour) {
+                seen[1] = seen[0];
+                seen[2] = seen[0];
+            }
             const std::uint32_t noise =
                 mixed(seed * 0x9E3779B9U ^ mixed(static_cast<std::uint32_t>(x) * 0x85EBCA6BU ^
                                                  static_cast<std::uint32_t>(y)));
@@ -679,8 +831,8 @@ QImage photographed(const QImage& tones, const Camera& camera, std::uint32_t see
             const auto byte = [](float value) {
                 return static_cast<int>(std::clamp(value, 0.0F, 255.0F) + 0.5F);
             };
-            out[x] = qRgb(byte(tone + luma + chromaRed), byte(tone * green + luma),
-                          byte(tone * blue + luma + chromaBlue));
+            out[x] = qRgb(byte(seen[0] + luma + chromaRed), byte(seen[1] * green + luma),
+                          byte(seen[2] * blue + luma + chromaBlue));
         }
     }
     return picture;
@@ -887,6 +1039,37 @@ QList<CameraPage> cameraPageCorpus()
             corpus[index].sizePx = QSize(6000, 4000);
         }
     }
+    // A name beside or under a colour print of the patient, photographed in colour.
+    addKind(QStringLiteral("photograph-colour"), 16, [](CameraPage&, int) {});
+    // And in the smaller print of a card's name, 1/55 to 1/110 of the frame.
+    for (int number = 17; number <= 28; ++number) {
+        add(QStringLiteral("photograph-colour"), faces[number % 4],
+            kNames.at((number * 7 + 5) % kNames.size()), number, 0);
+        corpus.last().capDivisor = 55 + 55 * (number - 17) / 11.0;
+    }
+    // Letterheads under a name of 1/50 at the left margin, close to a logo or a bar at its left,
+    // half of them LEFÈVRE Hélène, whose first capital stands nearest the logo.
+    addKind(QStringLiteral("letterhead-logo"), 12, [](CameraPage& page, int number) {
+        if (number % 2 == 1) {
+            page.name = QStringLiteral("LEFÈVRE Hélène");
+            page.expectedName = page.name;
+        }
+        page.sizePx = QSize(6000, 4000);
+    });
+    // More copies of missed pages in other seeds: CÔTÉ Anaïs alone in bold at 1/125, and pages
+    // stored turned under the orientation tag 8 and tilted 3 degrees.
+    for (int number = 4; number <= 9; ++number) {
+        addReported(QStringLiteral("reported-alone"), PrintFace::SansBold,
+                    QStringLiteral("CÔTÉ Anaïs"), number, 125);
+        corpus.last().sizePx = QSize(6000, 4000);
+    }
+    for (int number = 2; number <= 7; ++number) {
+        addReported(QStringLiteral("reported-exif"), faces[number % 4],
+                    kNames.at((number * 5) % kNames.size()), number, 60);
+        corpus.last().orientation = 8;
+        corpus.last().tiltDegrees = 3.0;
+        corpus.last().sizePx = QSize(6000, 4000);
+    }
     return corpus;
 }
 
@@ -923,6 +1106,12 @@ QByteArray photographCameraPage(const CameraPage& page)
         // Uniform grain of this standard deviation.
         camera.grainLevels = draws.between(4.0, 24.0) * std::sqrt(3.0);
         camera.brightness = draws.between(0.45, 0.75);
+        if (page.grainSigma) {
+            camera.grainLevels = *page.grainSigma * std::sqrt(3.0);
+        }
+        if (page.brightness) {
+            camera.brightness = *page.brightness;
+        }
     } else if (page.kind == QLatin1String("exif")) {
         camera.tiltDegrees = (draws.chance(0.5) ? -1.0 : 1.0) * draws.between(2.0, 8.0);
     }
@@ -932,7 +1121,10 @@ QByteArray photographCameraPage(const CameraPage& page)
     // The scene as it stands upright; a camera held sideways stores it turned.
     const bool sideways = page.orientation == 6 || page.orientation == 8;
     const QSize frame = sideways ? page.sizePx.transposed() : page.sizePx;
-    QImage tones(frame, QImage::Format_Grayscale8);
+    // Painted in grey, the tones the camera's luma sees, but for a page holding a colour print.
+    QImage tones(frame, page.kind == QLatin1String("photograph-colour")
+                            ? QImage::Format_RGB32
+                            : QImage::Format_Grayscale8);
     tones.fill(QColor(camera.deskTone, camera.deskTone, camera.deskTone));
     {
         QPainter painter(&tones);

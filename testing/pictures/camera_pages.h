@@ -18,7 +18,9 @@ struct CameraPage {
     // What is printed, and how: "card", "alone", "letter-top-large", "letter-top-small",
     // "letter-middle", "letter-bottom", "letterhead", "form", "label"; how it is photographed:
     // "perspective" (a sheet seen at a slant, on a desk from dark to almost the paper's tone),
-    // "photograph" (a name beside or under a photograph of the patient), "grain" (dim light and
+    // "photograph" (a name beside or under a photograph of the patient), "photograph-colour" (the
+    // same beside a colour print, photographed in colour), "letterhead-logo" (a letterhead's
+    // name at the left margin beside a logo or a bar), "grain" (dim light and
     // heavy sensor grain), "exif" (stored turned, its orientation tag saying how to turn it
     // back), "png" (saved as PNG); the pages copied from missed readings carry "reported-"
     // before their layout.
@@ -39,6 +41,10 @@ struct CameraPage {
     std::optional<qreal> tiltDegrees;
     // The desk's tone over the paper's on a page seen at a slant; 0: drawn from the seed.
     qreal deskShare = 0;
+    // A "grain" page's grain (its standard deviation in levels) and light (below 1 in a dim
+    // room), when they are not drawn from the seed.
+    std::optional<qreal> grainSigma;
+    std::optional<qreal> brightness;
     // Stable across runs, e.g. "letter-middle_serif-bold_03.jpg"; a ".png" page is saved as PNG.
     QString fileName;
 };

@@ -654,7 +654,9 @@ private Q_SLOTS:
                                  "perspective_serif-bold_11.jpg",
                                  "perspective_regular_12.jpg",
                                  "png_bold_05.png",
-                                 "png_serif_06.png"}) {
+                                 "png_serif_06.png",
+                                 "letterhead-logo_serif_06.jpg",
+                                 "photograph-colour_serif-bold_27.jpg"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }
@@ -684,6 +686,47 @@ private Q_SLOTS:
         });
         QVERIFY2(exact, qPrintable(page->expectedName + QStringLiteral(" in: ") +
                                    recognized.text.left(300)));
+    }
+
+    // A plain name page photographed in dim light under heavy grain (of a standard deviation of
+    // 16 to 24 levels) holds one or two rows of print: the engine recognises a few rows, the name
+    // among them, and no rows of grain.
+    void aGrainyPageGivesTheEngineOnlyItsRows_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<qreal>("grainSigma");
+        const QList<QPair<quint32, qreal>> pages{{11U, 16.0}, {11U, 20.0}, {11U, 24.0}, {13U, 24.0},
+                                                 {15U, 16.0}, {15U, 20.0}, {15U, 24.0}, {16U, 16.0},
+                                                 {16U, 20.0}, {16U, 24.0}};
+        for (const auto& [seed, sigma] : pages) {
+            QTest::addRow("seed %u, grain of sigma %.0f", seed, sigma) << seed << sigma;
+        }
+    }
+
+    void aGrainyPageGivesTheEngineOnlyItsRows()
+    {
+        using namespace orvanta::testing;
+        QFETCH(quint32, seed);
+        QFETCH(qreal, grainSigma);
+        CameraPage page;
+        page.kind = QStringLiteral("grain");
+        page.name = QStringLiteral("MARTIN Claire");
+        page.expectedName = page.name;
+        page.seed = seed;
+        page.grainSigma = grainSigma;
+        page.brightness = 0.5;
+        page.fileName = QStringLiteral("grainy.jpg");
+        const QString path = m_dir.filePath(page.fileName);
+        QVERIFY(writeBytes(path, photographCameraPage(page)));
+        TextRecognizer recognizer;
+        ReadingWork work;
+        const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        const QString seen = QStringLiteral("%1 rows recognised, read: %2")
+                                 .arg(work.recognizedRows)
+                                 .arg(recognized.text.left(300));
+        QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(page.name), qPrintable(seen));
+        QVERIFY2(work.recognizedRows <= 4, qPrintable(seen));
     }
 
     // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
