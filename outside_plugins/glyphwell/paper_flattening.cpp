@@ -1,11 +1,14 @@
 #include "outside_plugins/glyphwell/paper_flattening.h"
 
+#include "outside_plugins/glyphwell/grey_pixels.h"
 #include "outside_plugins/glyphwell/pixel_neighbours.h"
 #include "outside_plugins/glyphwell/rule_removal.h"
 
 #include <QRect>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace orvanta {
@@ -38,15 +41,16 @@ int paperLevel(const QImage& paper)
 // dark. Print lies on the paper and does not join it.
 void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
 {
-    const int width = grey.width();
-    const int height = grey.height();
-    std::vector<bool> seen(static_cast<std::size_t>(width) * height, false);
+    const ConstGreyPixels greyPixels = readablePixels(grey);
+    const GreyPixels flatPixels = writablePixels(flat);
+    const int width = greyPixels.width;
+    const int height = greyPixels.height;
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * height, 0);
     std::vector<int> waiting;
     const auto visit = [&](int x, int y) {
         const auto at = static_cast<std::size_t>(y) * width + x;
-        if (!seen[at] &&
-            (grey.constScanLine(y)[x] < darkerThan || flat.constScanLine(y)[x] < 217)) {
-            seen[at] = true;
+        if (seen[at] == 0 && (greyPixels.at(x, y) < darkerThan || flatPixels.at(x, y) < 217)) {
+            seen[at] = 1;
             waiting.push_back(static_cast<int>(at));
         }
     };
@@ -63,7 +67,7 @@ void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
         waiting.pop_back();
         const int x = at % width;
         const int y = at / width;
-        flat.scanLine(y)[x] = 255;
+        flatPixels.at(x, y) = 255;
         if (x > 0) {
             visit(x - 1, y);
         }
@@ -144,15 +148,16 @@ constexpr int kPrintCoreBelow = 128;
 
 void whitenSpecksWithoutCore(QImage& flat)
 {
-    const int width = flat.width();
-    const int height = flat.height();
-    std::vector<bool> kept(static_cast<std::size_t>(width) * height, false);
+    const GreyPixels pixels = writablePixels(flat);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    std::vector<std::uint8_t> kept(static_cast<std::size_t>(width) * height, 0);
     std::vector<int> waiting;
     for (int y = 0; y < height; ++y) {
-        const uchar* in = flat.constScanLine(y);
+        const uchar* in = pixels.row(y);
         for (int x = 0; x < width; ++x) {
             if (in[x] < kPrintCoreBelow) {
-                kept[static_cast<std::size_t>(y) * width + x] = true;
+                kept[static_cast<std::size_t>(y) * width + x] = 1;
                 waiting.push_back(y * width + x);
             }
         }
@@ -164,16 +169,16 @@ void whitenSpecksWithoutCore(QImage& flat)
         const int y = at / width;
         forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
             const auto next = static_cast<std::size_t>(ny) * width + nx;
-            if (!kept[next] && flat.constScanLine(ny)[nx] < 255) {
-                kept[next] = true;
+            if (kept[next] == 0 && pixels.at(nx, ny) < 255) {
+                kept[next] = 1;
                 waiting.push_back(static_cast<int>(next));
             }
         });
     }
     for (int y = 0; y < height; ++y) {
-        uchar* out = flat.scanLine(y);
+        uchar* out = pixels.row(y);
         for (int x = 0; x < width; ++x) {
-            if (!kept[static_cast<std::size_t>(y) * width + x]) {
+            if (kept[static_cast<std::size_t>(y) * width + x] == 0) {
                 out[x] = 255;
             }
         }
@@ -182,10 +187,11 @@ void whitenSpecksWithoutCore(QImage& flat)
 
 void whitenWhatIsNoPrint(QImage& flat)
 {
+    const GreyPixels pixels = writablePixels(flat);
     std::vector<qint64> counts(256, 0);
-    for (int y = 0; y < flat.height(); ++y) {
-        const uchar* in = flat.constScanLine(y);
-        for (int x = 0; x < flat.width(); ++x) {
+    for (int y = 0; y < pixels.height; ++y) {
+        const uchar* in = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x) {
             ++counts[in[x]];
         }
     }
@@ -199,9 +205,9 @@ void whitenWhatIsNoPrint(QImage& flat)
         cut = otsuThreshold(counts, cut);
     }
     cut = std::max(cut, kLowestPaperCut);
-    for (int y = 0; y < flat.height(); ++y) {
-        uchar* out = flat.scanLine(y);
-        for (int x = 0; x < flat.width(); ++x) {
+    for (int y = 0; y < pixels.height; ++y) {
+        uchar* out = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x) {
             if (out[x] >= cut) {
                 out[x] = 255;
             }
@@ -289,6 +295,23 @@ void whitenPictures(QImage& flat)
     }
 }
 
+// Every tone over every paper tone, as a flattened pixel: a division at each pixel of a page
+// costs more than looking it up.
+const std::array<uchar, 256 * 256>& tonesOverPaper()
+{
+    static const std::array<uchar, 256 * 256> table = [] {
+        std::array<uchar, 256 * 256> quotients{};
+        for (int paperTone = 0; paperTone < 256; ++paperTone) {
+            for (int tone = 0; tone < 256; ++tone) {
+                quotients[static_cast<std::size_t>(paperTone) * 256 + tone] =
+                    static_cast<uchar>(std::min(255, tone * 255 / std::max(1, paperTone)));
+            }
+        }
+        return quotients;
+    }();
+    return table;
+}
+
 } // namespace
 
 QImage flattenedPaper(const QImage& grey)
@@ -307,9 +330,10 @@ QImage flattenedPaper(const QImage& grey)
         std::fill(out, out + columns, uchar(0));
         for (int y = row * block; y < std::min(height, (row + 1) * block); ++y) {
             const uchar* in = grey.constScanLine(y);
-            for (int x = 0; x < width; ++x) {
-                uchar& brightest = out[x / block];
-                brightest = std::max(brightest, in[x]);
+            for (int column = 0; column < columns; ++column) {
+                const uchar* from = in + column * block;
+                const uchar* to = in + std::min(width, (column + 1) * block);
+                out[column] = std::max(out[column], *std::max_element(from, to));
             }
         }
     }
@@ -335,13 +359,16 @@ QImage flattenedPaper(const QImage& grey)
     const QImage light =
         spread.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage flat(width, height, QImage::Format_Grayscale8);
+    const std::array<uchar, 256 * 256>& overPaper = tonesOverPaper();
+    const ConstGreyPixels greyPixels = readablePixels(grey);
+    const ConstGreyPixels lightPixels = readablePixels(light);
+    const GreyPixels flatPixels = writablePixels(flat);
     for (int y = 0; y < height; ++y) {
-        const uchar* in = grey.constScanLine(y);
-        const uchar* around = light.constScanLine(y);
-        uchar* out = flat.scanLine(y);
+        const uchar* in = greyPixels.row(y);
+        const uchar* around = lightPixels.row(y);
+        uchar* out = flatPixels.row(y);
         for (int x = 0; x < width; ++x) {
-            out[x] = static_cast<uchar>(
-                std::min(255, in[x] * 255 / std::max(1, static_cast<int>(around[x]))));
+            out[x] = overPaper[static_cast<std::size_t>(around[x]) * 256 + in[x]];
         }
     }
     whitenAroundTheSheet(flat, grey, paperLevel(paper) * 6 / 10);

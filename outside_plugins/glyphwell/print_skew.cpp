@@ -1,5 +1,7 @@
 #include "outside_plugins/glyphwell/print_skew.h"
 
+#include "outside_plugins/glyphwell/grey_pixels.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -49,11 +51,12 @@ qreal printSkewDegrees(const QImage& flat)
     if (flat.isNull() || flat.format() != QImage::Format_Grayscale8) {
         return 0;
     }
+    const ConstGreyPixels pixels = readablePixels(flat);
     std::size_t inkCount = 0;
-    for (int y = 0; y < flat.height(); ++y) {
-        const uchar* in = flat.constScanLine(y);
+    for (int y = 0; y < pixels.height; ++y) {
+        const uchar* in = pixels.row(y);
         inkCount += static_cast<std::size_t>(
-            std::count_if(in, in + flat.width(), [](uchar level) { return level < kInkBelow; }));
+            std::count_if(in, in + pixels.width, [](uchar level) { return level < kInkBelow; }));
     }
     if (inkCount < kLeastInk) {
         return 0;
@@ -62,9 +65,9 @@ qreal printSkewDegrees(const QImage& flat)
     std::vector<InkPixel> ink;
     ink.reserve(inkCount / step + 1);
     std::size_t seen = 0;
-    for (int y = 0; y < flat.height(); ++y) {
-        const uchar* in = flat.constScanLine(y);
-        for (int x = 0; x < flat.width(); ++x) {
+    for (int y = 0; y < pixels.height; ++y) {
+        const uchar* in = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x) {
             if (in[x] < kInkBelow && seen++ % step == 0) {
                 ink.push_back({static_cast<float>(x), static_cast<float>(y)});
             }
