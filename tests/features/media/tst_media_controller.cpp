@@ -838,8 +838,21 @@ private:
                 kUser, m_patient.id, ids[i], makeSampleJpeg(QSize(40, 30), Qt::gray, i + 1),
                 QStringLiteral("image/jpeg"), QDateTime(QDate(2026, 12, 2), QTime(8 + i, 0)));
         }
+        const int loadsBefore =
+            m_fixture->server().requestsFor(FakePracticeServer::routeGetMedias()).size();
+        // A list read for the first time starts a load of its own beside the refresh, which may
+        // reach the server after the refresh's: counts of later loads wait for both.
+        const bool firstRead = !m_fixture->scope().peek(mediaListNotifierProvider(), m_patient.id);
         auto list = m_fixture->scope().read(mediaListNotifierProvider(), m_patient.id);
         orvanta::waitFor(list->refresh());
+        const int loads = loadsBefore + (firstRead ? 2 : 1);
+        if (!QTest::qWaitFor([&] {
+                return m_fixture->server()
+                           .requestsFor(FakePracticeServer::routeGetMedias())
+                           .size() >= loads;
+            })) {
+            throw std::runtime_error("the picture list's loads never reached the server");
+        }
         return listed();
     }
 
