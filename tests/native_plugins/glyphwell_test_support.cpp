@@ -1,0 +1,376 @@
+#include "glyphwell_test_support.h"
+
+#include "engine/binary_messenger.h"
+#include "outside_plugins/glyphwell/text_recognizer.h"
+#include "platform/async/wait_for.h"
+#include "testing/pictures/camera_pages.h"
+#include "testing/pictures/oversized_jpeg.h"
+#include "testing/pictures/print_pages.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QThread>
+#include <QTransform>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace orvanta::glyphwell_test {
+
+namespace {
+
+// The first marker `marker` (0xFF then that byte) of a JPEG file, after its start marker.
+qsizetype markerAt(const QByteArray& jpeg, char marker)
+{
+    return jpeg.indexOf(QByteArray("\xFF", 1) + marker, 2);
+}
+
+} // namespace
+
+QString savePicture(const QTemporaryDir& dir, const QString& relativePath, const QImage& image,
+                    const char* format)
+{
+    const QString path = dir.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path, format)) {
+        qWarning() << "could not write" << path;
+    }
+    return path;
+}
+
+QVariant call(const QString& method, const QVariant& arguments)
+{
+    return orvanta::waitFor(MethodChannel(kChannel).invokeMethod(method, arguments));
+}
+
+QVariantMap textArguments(const QString& path)
+{
+    return QVariantMap{{QStringLiteral("imagePath"), path}};
+}
+
+QVariantMap batchArguments(const QStringList& paths)
+{
+    return QVariantMap{{QStringLiteral("imagePaths"), paths}};
+}
+
+// Black DejaVu Sans lines on white, one line every 1.5 times the pixel size.
+QImage renderLines(const QStringList& lines, int pixelSize, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const int baseline = pixelSize * 2 + static_cast<int>(index) * pixelSize * 3 / 2;
+        painter.drawText(pixelSize, baseline, lines.at(index));
+    }
+    return image;
+}
+
+QByteArray jpegBytes(const QImage& image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A second start-of-image marker a little way into the first scan: the decoder warns that the
+// scan's data ends early, then fails on the marker, before a progressive picture has given any
+// row.
+QByteArray withSecondStartOfImage(QByteArray jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    const int headerBytes = (quint8(jpeg.at(scan + 2)) << 8) | quint8(jpeg.at(scan + 3));
+    jpeg.insert(scan + 2 + headerBytes + 100, "\xFF\xD8", 2);
+    return jpeg;
+}
+
+// Camera and phone firmware quirks that leave every row decodable, each making libjpeg warn.
+QByteArray withStrayByteBeforeMarker(QByteArray jpeg)
+{
+    return jpeg.insert(markerAt(jpeg, '\xDB'), '\0');
+}
+
+QByteArray withoutEndMarker(QByteArray jpeg)
+{
+    jpeg.chop(jpeg.endsWith("\xFF\xD9") ? 2 : 0);
+    return jpeg;
+}
+
+// A baseline scan that claims to end at the first coefficient ("Invalid SOS parameters").
+QByteArray withWarnedScanParameters(QByteArray jpeg)
+{
+    const qsizetype scan = markerAt(jpeg, '\xDA');
+    const int headerBytes = (quint8(jpeg.at(scan + 2)) << 8) | quint8(jpeg.at(scan + 3));
+    jpeg[scan + 2 + headerBytes - 2] = '\0';
+    return jpeg;
+}
+
+QByteArray withJfifVersion(QByteArray jpeg, char major, char minor)
+{
+    const qsizetype jfif = jpeg.indexOf(QByteArray("JFIF\0", 5));
+    jpeg[jfif + 5] = major;
+    jpeg[jfif + 6] = minor;
+    return jpeg;
+}
+
+// A progressive file cut where its last scan begins: every row has been given its first scans.
+QByteArray cutBeforeLastScan(const QByteArray& jpeg)
+{
+    return jpeg.left(jpeg.lastIndexOf("\xFF\xDA"));
+}
+
+// A file cut halfway through the data of its last scan.
+QByteArray cutInsideLastScan(const QByteArray& jpeg)
+{
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    return jpeg.left(lastScan + (jpeg.size() - lastScan) / 2);
+}
+
+QByteArray coded(const QImage& page, orvanta::testing::JpegCoding coding)
+{
+    return orvanta::testing::encodeJpeg(page, coding);
+}
+
+orvanta::testing::JpegCoding arithmetic(bool progressive)
+{
+    orvanta::testing::JpegCoding coding;
+    coding.arithmetic = true;
+    coding.progressive = progressive;
+    return coding;
+}
+
+// A name line at the top of a page whose lower two thirds are blank paper.
+QImage blankBottomPage()
+{
+    return renderLines({kName}, 64, QSize(896, 600));
+}
+
+// A strip one block row tall, dark and light in turns along its width.
+QImage oneBlockRowStrip()
+{
+    QImage strip(896, 8, QImage::Format_RGB32);
+    for (int x = 0; x < strip.width(); ++x) {
+        const int tone = (x * 37 + (x / 5) * 91) % 256;
+        for (int y = 0; y < strip.height(); ++y) {
+            strip.setPixel(x, y, qRgb(tone, (tone + y * 29) % 256, 255 - tone));
+        }
+    }
+    return strip;
+}
+
+// The mean difference of two grey pictures of one size, per pixel.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* rowA = a.constScanLine(y);
+        const uchar* rowB = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(int(rowA[x]) - int(rowB[x]));
+        }
+    }
+    return double(sum) / (double(a.width()) * a.height());
+}
+
+// The growth of this process's peak resident set while `work` runs, in MB.
+qint64 peakGrowthMbOf(const std::function<void()>& work)
+{
+    const auto residentKb = [](const char* field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return qint64(-1);
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field)) {
+                return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+            }
+        }
+        return qint64(-1);
+    };
+    // Writing 5 sets the peak back to what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+        return -1;
+    }
+    clear.close();
+    const qint64 before = residentKb("VmRSS:");
+    work();
+    return (residentKb("VmHWM:") - before) / 1024;
+}
+
+// What the process writes on its standard error while `work` runs.
+QByteArray standardErrorOf(const std::function<void()>& work)
+{
+    QTemporaryFile captured;
+    if (!captured.open()) {
+        return "could not capture the standard error";
+    }
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(captured.handle(), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    captured.seek(0);
+    return captured.readAll();
+}
+
+// The picture a camera stores for `upright` with the orientation tag `orientation` (1 to 8),
+// which turns it back upright.
+QImage storedFor(const QImage& upright, int orientation)
+{
+    const auto turned = [&upright](int degrees) {
+        return upright.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+    case 2:
+        return upright.mirrored(true, false);
+    case 3:
+        return turned(180);
+    case 4:
+        return upright.mirrored(false, true);
+    case 5:
+        return turned(270).mirrored(false, true);
+    case 6:
+        return turned(270);
+    case 7:
+        return turned(270).mirrored(true, false);
+    case 8:
+        return turned(90);
+    default:
+        return upright;
+    }
+}
+
+qsizetype processThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+QCoro::Task<QVariant> callAndNoteThread(QVariantMap arguments, QThread** resumedOn)
+{
+    const QVariant answer =
+        co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("ocrText"), arguments);
+    *resumedOn = QThread::currentThread();
+    co_return answer;
+}
+
+// A progressive CMYK file of about a kilobyte whose header declares widthPx x heightPx.
+QByteArray tinyProgressiveCmykDeclaring(int widthPx, int heightPx)
+{
+    using namespace orvanta::testing;
+    JpegCoding cmykProgressive;
+    cmykProgressive.colours = JpegCoding::Colours::Cmyk;
+    cmykProgressive.progressive = true;
+    return withDeclaredSize(
+        encodeJpeg(renderNamePage(QStringLiteral("A"), 8, QSize(32, 32)), cmykProgressive), widthPx,
+        heightPx);
+}
+
+// Short words (one or two each) on a grid of `columns` x `rows` cells, their capitals
+// `capHeightPx` high, each on a clearing just its size amid running text whose capitals are
+// `fineCapHeightPx` high: a form's fields amid its small print.
+QImage renderWordsAmidFinePrint(int columns, int rows, qreal capHeightPx, qreal fineCapHeightPx,
+                                QSize size)
+{
+    using namespace orvanta::testing;
+    QImage page = renderDensePage(fineCapHeightPx, size);
+    QPainter painter(&page);
+    painter.setFont(printFont(PrintFace::Sans, capHeightPx));
+    const QFontMetricsF metrics(painter.font());
+    const qreal cellWidth = qreal(size.width()) / columns;
+    const qreal cellHeight = qreal(size.height()) / rows;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int cell = row * columns + column;
+            const QString word = runningLine(cell + 500, 1 + cell % 2);
+            const QRectF cellBox(column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+            const QRectF wordBox = metrics.boundingRect(cellBox, Qt::AlignCenter, word);
+            painter.fillRect(wordBox.adjusted(-capHeightPx * 0.3, -capHeightPx * 0.2,
+                                              capHeightPx * 0.3, capHeightPx * 0.2),
+                             QColor(238, 236, 230));
+            painter.setPen(QColor(30, 30, 34));
+            painter.drawText(cellBox, Qt::AlignCenter, word);
+        }
+    }
+    painter.end();
+    return page;
+}
+
+void addCameraPageRows(std::initializer_list<const char*> fileNames)
+{
+    QTest::addColumn<QString>("fileName");
+    for (const char* name : fileNames) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+void readsTheCameraPageExactly(const QTemporaryDir& dir)
+{
+    using namespace orvanta::testing;
+    QFETCH(QString, fileName);
+    const QList<CameraPage> corpus = cameraPageCorpus();
+    const auto page = std::find_if(corpus.cbegin(), corpus.cend(),
+                                   [&](const CameraPage& in) { return in.fileName == fileName; });
+    QVERIFY(page != corpus.cend());
+    const QString path = dir.filePath(fileName);
+    QVERIFY(writeBytes(path, photographCameraPage(*page)));
+    TextRecognizer recognizer;
+    const RecognizedText recognized = recognizer.recognizeFile(path);
+    QCOMPARE(recognized.status, RecognizedText::Status::Read);
+    // Read exactly: one line holds every word of the name, accents and case as printed.
+    static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}]+"));
+    const QStringList nameWords = page->expectedName.split(QLatin1Char(' '));
+    const QStringList lines = recognized.text.split(QLatin1Char('\n'));
+    const bool exact = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+        const QStringList words = line.split(notLetters, Qt::SkipEmptyParts);
+        return std::all_of(nameWords.cbegin(), nameWords.cend(),
+                           [&words](const QString& word) { return words.contains(word); });
+    });
+    QVERIFY2(exact,
+             qPrintable(page->expectedName + QStringLiteral(" in: ") + recognized.text.left(300)));
+}
+
+} // namespace orvanta::glyphwell_test

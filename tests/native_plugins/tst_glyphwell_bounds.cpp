@@ -1,0 +1,197 @@
+// The text reader's bounds on memory and on the files it takes: tiny files declaring huge
+// pictures, the decode budget a large page is read within, files padded or replaced while read.
+#include "glyphwell_test_support.h"
+
+#include "outside_plugins/glyphwell/decode_memory_budget.h"
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
+#include "outside_plugins/glyphwell/grey_jpeg_page.h"
+#include "outside_plugins/glyphwell/text_recognizer.h"
+#include "testing/pictures/jpeg_coding.h"
+#include "testing/pictures/oversized_jpeg.h"
+#include "testing/pictures/print_pages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImage>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdint>
+
+#include <unistd.h>
+
+using namespace orvanta;
+using namespace orvanta::glyphwell_test;
+
+class TestGlyphwellBounds : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_namePath;
+
+    QString save(const QString& relativePath, const QImage& image, const char* format)
+    {
+        return savePicture(m_dir, relativePath, image, format);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
+        m_namePath =
+            save(QStringLiteral("name.png"), renderLines({kName}, 64, QSize(900, 200)), "PNG");
+    }
+
+    // A file of 1 KB that declares 10000 x 10000 progressive CMYK pixels would have libjpeg keep
+    // 800 MB of coefficients: it is refused, said in the log, before the memory is touched.
+    void aTinyFileDeclaringAHugeProgressivePictureIsRefusedWithoutTheMemory()
+    {
+        using namespace orvanta::testing;
+        const QByteArray tiny = tinyProgressiveCmykDeclaring(10000, 10000);
+        QVERIFY(tiny.size() < 4096);
+        const QString path = m_dir.filePath(QStringLiteral("tiny.jpg"));
+        QVERIFY(writeBytes(path, tiny));
+        TextRecognizer recognizer;
+        // The engine's own memory is not what is measured.
+        QCOMPARE(recognizer.recognizeFile(m_namePath).text, kName);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("decoding it would take more")));
+        RecognizedText recognized;
+        const qint64 growthMb =
+            peakGrowthMbOf([&] { recognized = recognizer.recognizeFile(path); });
+        QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+        QVERIFY2(growthMb >= 0 && growthMb < 100, qPrintable(QString::number(growthMb)));
+    }
+
+    // A file of 905 bytes that declares 5000 x 4000 progressive CMYK pixels: its decode stops at
+    // the first scan whose data runs short, before it touches the memory of the coefficients.
+    void aTinyFileDeclaringALargeProgressivePictureCostsLittle()
+    {
+        using namespace orvanta::testing;
+        const QByteArray tiny = tinyProgressiveCmykDeclaring(5000, 4000);
+        QVERIFY(tiny.size() < 2048);
+        QImage decoded;
+        const qint64 growthMb = peakGrowthMbOf([&] { decoded = GreyJpegPage(tiny).whole(8); });
+        QVERIFY2(growthMb >= 0 && growthMb < 50, qPrintable(QString::number(growthMb)));
+        QVERIFY(decoded.isNull());
+    }
+
+    // A 48-megapixel progressive 4:4:4 page keeps 290 MB of coefficients while its scans are
+    // read: it is read within the budget all decodes share, and its decode takes no more.
+    void aLargeProgressivePageIsReadWithinTheDecodeBudget()
+    {
+        using namespace orvanta::testing;
+        JpegCoding fullChroma;
+        fullChroma.progressive = true;
+        fullChroma.fullChroma = true;
+        const QSize size(8480, 5664);
+        const QString path = m_dir.filePath(QStringLiteral("large-444.jpg"));
+        QVERIFY(writeBytes(
+            path, encodeJpeg(renderNamePage(kName, size.height() / 20.0, size), fullChroma)));
+        TextRecognizer recognizer;
+        // The engine's own memory is not what is measured.
+        QCOMPARE(recognizer.recognizeFile(m_namePath).text, kName);
+        RecognizedText recognized;
+        const qint64 growthMb =
+            peakGrowthMbOf([&] { recognized = recognizer.recognizeFile(path); });
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        QCOMPARE(recognized.text, kName);
+        // Its coefficients take 275 MB.
+        QVERIFY2(growthMb >= 0 && growthMb < 360, qPrintable(QString::number(growthMb)));
+    }
+
+    // The copy of one scan a page of several keeps is counted in the budget for as long as the
+    // page lives, with the room its decodes take, which then take nothing more.
+    void aPageHoldsItsCopyOfOneScanInTheBudget()
+    {
+        using orvanta::testing::JpegCoding;
+        JpegCoding progressive;
+        progressive.progressive = true;
+        const QByteArray bytes = coded(renderLines({kName}, 64, QSize(1600, 1200)), progressive);
+        DecodeMemoryBudget budget(kJpegDecodeBudgetBytes);
+        {
+            GreyJpegPage page(bytes, budget);
+            QVERIFY(!page.whole(2).isNull());
+            const std::int64_t held = budget.heldBytes();
+            QVERIFY2(held > 0, qPrintable(QString::number(held)));
+            QVERIFY(!page.region(QRect(0, 0, 800, 200), 1).isNull());
+            QCOMPARE(budget.heldBytes(), held);
+            QCOMPARE(budget.waitCount(), 0);
+        }
+        QCOMPARE(budget.heldBytes(), 0);
+    }
+
+    // Sparse: the gibibyte of zeros takes no room on the disk.
+    void aPageFollowedByAGibibyteOfZerosIsRefusedUnread()
+    {
+        const QString path =
+            save(QStringLiteral("padded.jpg"), renderLines({kName}, 64, QSize(900, 200)), "JPEG");
+        const qint64 pageBytes = QFileInfo(path).size();
+        QVERIFY(::truncate(QFile::encodeName(path).constData(),
+                           pageBytes + qint64(1024) * 1024 * 1024) == 0);
+        TextRecognizer recognizer;
+        qint64 readBytes = 0;
+        recognizer.setPageReaderForTesting([&readBytes](const QString& page, qint64 maxBytes) {
+            RegularFileRead read = readRegularFile(page, maxBytes);
+            readBytes += read.bytes.size();
+            return read;
+        });
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+        QCOMPARE(recognized.text, QString());
+        QCOMPARE(readBytes, 0);
+    }
+
+    // The file is replaced by a picture declaring 23000 x 23000 while the page is read: what is
+    // checked is what is decoded, so the page is either refused whole or read as it was.
+    void aPageReplacedWhileItIsReadIsCheckedAsDecoded_data()
+    {
+        QTest::addColumn<bool>("replacedBeforeReading");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("replaced just before its bytes are read")
+            << true << int(RecognizedText::Status::PictureUnreadable) << QString();
+        QTest::newRow("replaced just after")
+            << false << int(RecognizedText::Status::Read) << QStringLiteral("MARTIN Claire");
+    }
+
+    void aPageReplacedWhileItIsReadIsCheckedAsDecoded()
+    {
+        QFETCH(bool, replacedBeforeReading);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        const QString path =
+            save(QStringLiteral("swapped.jpg"),
+                 renderLines({QStringLiteral("MARTIN Claire")}, 64, QSize(900, 200)), "JPEG");
+        const QString bomb = m_dir.filePath(QStringLiteral("bomb.jpg"));
+        QVERIFY(orvanta::testing::writeJpegDeclaringSize(bomb, 23000, 23000));
+        TextRecognizer recognizer;
+        int reads = 0;
+        recognizer.setPageReaderForTesting([&](const QString& page, qint64 maxBytes) {
+            ++reads;
+            if (replacedBeforeReading) {
+                QFile::remove(page);
+                QFile::rename(bomb, page);
+            }
+            RegularFileRead read = readRegularFile(page, maxBytes);
+            if (!replacedBeforeReading) {
+                QFile::remove(page);
+                QFile::rename(bomb, page);
+            }
+            return read;
+        });
+        const RecognizedText recognized = recognizer.recognizeFile(path);
+        QCOMPARE(int(recognized.status), status);
+        QCOMPARE(recognized.text, text);
+        QCOMPARE(reads, 1);
+    }
+};
+
+QTEST_MAIN(TestGlyphwellBounds)
+#include "tst_glyphwell_bounds.moc"
