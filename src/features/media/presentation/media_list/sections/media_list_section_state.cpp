@@ -4,6 +4,7 @@
 #include "platform/state/app_scope.h"
 #include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/error_display_helper.h"
 #include "src/core/presentation/snackbar_controller.h"
@@ -193,6 +194,7 @@ MediaListSectionData::MediaListSectionData(PatientEntity patient, QList<MediaEnt
     m_list->setSpacing(kDayGapPx);
     row->addWidget(m_list, 1);
     auto* panelScroll = new QScrollArea(body);
+    letWheelScrollPage(panelScroll);
     panelScroll->setObjectName(QStringLiteral("MediaListSidePanel"));
     panelScroll->setFrameShape(QFrame::NoFrame);
     panelScroll->setWidgetResizable(true);
