@@ -64,6 +64,16 @@ MediaListSectionState::MediaListSectionState(PatientEntity patient, QWidget* par
         m_list, [this](const MediaListValue& value) { showValue(value); }, true);
 }
 
+void MediaListSectionState::setPatient(const PatientEntity& patient)
+{
+    if (patient == m_patient) {
+        return;
+    }
+    m_patient = patient;
+    m_shownKind = -1;
+    showValue(m_list->state());
+}
+
 void MediaListSectionState::showValue(const MediaListValue& value)
 {
     const int kind = value.isLoading()         ? Loading
