@@ -1,5 +1,7 @@
 #include "platform/widgets/content_scroll_area.h"
 
+#include "platform/widgets/wheel_scrolls_page.h"
+
 #include <algorithm>
 
 namespace orvanta {
@@ -7,6 +9,7 @@ namespace orvanta {
 ContentScrollArea::ContentScrollArea(QWidget* parent)
     : QScrollArea(parent)
 {
+    letWheelScrollPage(this);
     // A holder that shows no focus: a click on its rows leaves the keyboard where it was, and
     // Tab goes to the controls in it.
     setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,7 @@
 #include "src/developer_pages/test_bottom_sheet.h"
 
+#include "platform/widgets/wheel_scrolls_page.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -93,6 +95,7 @@ TestBottomSheet::TestBottomSheet(QWidget* window, const QColor& background)
     handle->installEventFilter(this);
     layout->addWidget(handle);
     m_scroll = new QScrollArea(m_panel);
+    letWheelScrollPage(m_scroll);
     m_scroll->setObjectName(QStringLiteral("TestBottomSheetScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

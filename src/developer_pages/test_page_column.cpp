@@ -1,5 +1,7 @@
 #include "src/developer_pages/test_page_column.h"
 
+#include "platform/widgets/wheel_scrolls_page.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +11,7 @@ namespace orvanta {
 TestPageColumn::TestPageColumn(QWidget* parent)
     : QScrollArea(parent)
 {
+    letWheelScrollPage(this);
     setObjectName(QStringLiteral("TestPageColumn"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

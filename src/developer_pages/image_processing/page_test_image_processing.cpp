@@ -4,6 +4,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/state/app_scope.h"
 #include "platform/widgets/scrim_dialog.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
 #include "src/developer_pages/image_processing/image_processing_result_dialog.h"
@@ -162,6 +163,7 @@ PageTestImageProcessing::PageTestImageProcessing(QWidget* parent)
 {
     setObjectName(QStringLiteral("PageTestImageProcessing"));
     auto* scroll = new QScrollArea(this);
+    letWheelScrollPage(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);

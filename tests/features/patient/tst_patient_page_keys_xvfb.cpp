@@ -556,7 +556,8 @@ private Q_SLOTS:
     }
 
     // "Afficher le nom en grand" shows the name the patient list holds now, renamed on this
-    // workstation or pushed by another; the page's title keeps its opening name.
+    // workstation or pushed by another; the page's title follows the edit made from the page
+    // only.
     void nameInLargeTypeAfterARename_data()
     {
         QTest::addColumn<bool>("here");
@@ -594,7 +595,8 @@ private Q_SLOTS:
                 return false;
             }(),
             kWaitMs);
-        QCOMPARE(page->appBar()->title(), QStringLiteral("Dupont Anne"));
+        QTRY_COMPARE(page->appBar()->title(),
+                     here ? QStringLiteral("Dupont Annie") : QStringLiteral("Dupont Anne"));
         QTest::mouseClick(page->appBar()->zoomButton(), Qt::LeftButton);
         auto* name = waitShownChild<PatientNameDialog>(m_window, kWaitMs);
         QVERIFY(name);

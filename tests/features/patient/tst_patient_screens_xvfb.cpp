@@ -18,6 +18,8 @@
 #include "src/features/media/presentation/media_list/sections/media_list_section_state.h"
 #include "src/features/media/presentation/media_list/widgets/media_calendar.h"
 #include "src/features/media/presentation/media_list/widgets/media_group_widget.h"
+#include "src/features/media/presentation/slideshow/pages/slideshow_page.h"
+#include "src/features/media/presentation/slideshow/sections/slideshow_app_bar.h"
 #include "src/features/media/presentation/widgets/media_thumbnail_widget.h"
 #include "src/features/patient/application/patient_current_controller.h"
 #include "src/features/patient/presentation/dialogs/create_patient_dialog.h"
@@ -479,6 +481,7 @@ private Q_SLOTS:
 
     void renameAndDeleteFromThePage()
     {
+        server().addMedia(kUser, QStringLiteral("p-emile"), QStringLiteral("a.jpg"), jpegBytes());
         openHome();
         waitLoaded();
         QTest::mouseClick(card(QStringLiteral("p-emile")), Qt::LeftButton, {}, QPoint(20, 20));
@@ -493,8 +496,46 @@ private Q_SLOTS:
         const auto current = sl().get<PatientCurrentController>();
         QTRY_COMPARE(current->getCurrentPatient(m_fixture->scope())->firstName,
                      QStringLiteral("Émilie"));
-        // The page keeps the name it was opened with.
-        QCOMPARE(page->appBar()->title(), QStringLiteral("Martin Émile"));
+        // The page shows the patient as edited from it: its title, and a second edit starts
+        // from the new names.
+        QTRY_COMPARE_WITH_TIMEOUT(page->appBar()->title(), QStringLiteral("Martin Émilie"),
+                                  kWaitMs);
+        QCOMPARE(page->appBar()->titleLabel()->text(), QStringLiteral("Martin Émilie"));
+        QCOMPARE(page->patient().firstName, QStringLiteral("Émilie"));
+        QCOMPARE(page->patient().id, QStringLiteral("p-emile"));
+        shot(QStringLiteral("patient_page_edited.png"));
+        QTest::mouseClick(page->appBar()->editButton(), Qt::LeftButton);
+        auto* again = waitDialog<EditPatientDialog>();
+        QVERIFY(again);
+        QCOMPARE(again->firstNameField()->text(), QStringLiteral("Émilie"));
+        QCOMPARE(again->lastNameField()->text(), QStringLiteral("Martin"));
+        QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<EditPatientDialog*>(), kWaitMs);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Martin Émilie"));
+
+        // The body holds the page's copy too: the slideshow opened from it names the patient as
+        // edited.
+        auto* body = qobject_cast<MediaListSectionState*>(page->mediaListPlace());
+        QVERIFY(body);
+        QCOMPARE(body->patient().firstName, QStringLiteral("Émilie"));
+        const auto shownTile = [page]() -> MediaWidget* {
+            for (MediaWidget* tile : page->findChildren<MediaWidget*>()) {
+                if (tile->isVisible() &&
+                    tile->thumbnail()->state() == MediaThumbnailWidget::State::Loaded) {
+                    return tile;
+                }
+            }
+            return nullptr;
+        };
+        MediaWidget* tile = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tile = shownTile()), kWaitMs);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        SlideshowPage* slideshow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (slideshow = qobject_cast<SlideshowPage*>(m_navigator->currentPage())), kWaitMs);
+        QTRY_COMPARE(slideshow->appBar()->title()->text(), QStringLiteral("Martin Émilie"));
+        m_navigator->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_navigator->currentPage(), static_cast<QWidget*>(page), kWaitMs);
 
         QTest::mouseClick(page->appBar()->deleteButton(), Qt::LeftButton);
         auto* remove = waitDialog<DeletePatientDialog>();

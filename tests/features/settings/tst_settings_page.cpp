@@ -32,6 +32,7 @@
 #include "testing/practice_server/picture_renditions.h"
 #include "testing/screenshots.h"
 #include "testing/test_paths.h"
+#include "testing/widgets/wheel_input.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -46,6 +47,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -734,6 +736,61 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, beta.center());
         QTRY_COMPARE_WITH_TIMEOUT(card->channel(), QStringLiteral("beta"), kWaitMs);
         QCOMPARE(box->currentText(), QStringLiteral("Beta"));
+    }
+
+    // Scrolling the page with the wheel at the smallest window: the channel box passing under
+    // the pointer takes none of it (neither the channel nor its feed changes) and the page goes
+    // on scrolling. Once the box has the keyboard, the wheel chooses in it.
+    void wheelOverTheChannelBoxScrollsThePage()
+    {
+        AppThemeData::apply(qApp);
+        host(640, 360);
+        auto* page = new SettingsPage(m_window);
+        m_window->layout()->addWidget(page);
+        showHost();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        auto* card = page->findChild<CheckUpdatesCard*>();
+        QCOMPARE(card->channel(), QStringLiteral("stable"));
+        auto* box = card->findChild<QComboBox*>(QStringLiteral("UpdateChannelBox"));
+        QCOMPARE(box->currentText(), QStringLiteral("Stable"));
+        QScrollBar* scroll = page->verticalScrollBar();
+
+        // The box under the pointer, with page left to scroll below it.
+        page->ensureWidgetVisible(box, 0, 40);
+        QTRY_VERIFY(page->viewport()->rect().contains(
+            QRect(box->mapTo(page->viewport(), QPoint(0, 0)), box->size())));
+        const QPoint pointer = box->mapTo(m_window, box->rect().center());
+        QCOMPARE(m_window->childAt(pointer)->window(), m_window);
+        QVERIFY(box->isAncestorOf(m_window->childAt(pointer)) || m_window->childAt(pointer) == box);
+        const int before = scroll->value();
+        QVERIFY(before < scroll->maximum());
+        for (int notch = 0; notch < 3; ++notch) {
+            wheelAt(m_window, pointer, -1);
+        }
+        QCOMPARE(box->currentText(), QStringLiteral("Stable"));
+        QCOMPARE(card->channel(), QStringLiteral("stable"));
+        QVERIFY(m_updaterCalls.isEmpty());
+        QVERIFY2(scroll->value() > before,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(scroll->value())));
+        QVERIFY(!box->hasFocus());
+        QVERIFY(saveScreenshot(m_window, QStringLiteral("settings_wheel_640x360.png")));
+
+        // Tab gives it the keyboard: now the wheel chooses "Beta", which is stored and points the
+        // feed at its channel, once (the wheel before stored nothing).
+        page->ensureWidgetVisible(box, 0, 40);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        const int focusedAt = scroll->value();
+        wheelOver(box, -1);
+        QCOMPARE(box->currentText(), QStringLiteral("Beta"));
+        QCOMPARE(scroll->value(), focusedAt);
+        QTRY_COMPARE_WITH_TIMEOUT(card->channel(), QStringLiteral("beta"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_updaterCalls.size(), 1, kWaitMs);
+        QCOMPARE(m_preferences->getString(QStringLiteral("update_channel")),
+                 std::optional<QString>(QStringLiteral("beta")));
+        QCOMPARE(m_updaterCalls[0].method, QStringLiteral("setFeedURL"));
+        QCOMPARE(m_updaterCalls[0].arguments.toMap().value(QStringLiteral("feedURL")).toString(),
+                 AutoUpdaterService::feedUrl(QStringLiteral("beta")));
     }
 
     // --- The logs card ---

@@ -62,6 +62,11 @@ void installPatientPageMedia()
         // The comparison set holds one patient's pictures: another patient's page empties it.
         AppScope::instance().read(mediaComparisonProvider())->showPatient(patient.id);
         auto* section = new MediaListSectionState(patient, parent);
+        // The body shows the page's copy of the patient, as edited from the page.
+        if (auto* page = qobject_cast<PatientDetailPage*>(parent)) {
+            QObject::connect(page, &PatientDetailPage::patientChanged, section,
+                             &MediaListSectionState::setPatient);
+        }
         // A picture tile opens the slideshow on it (the index slot is set already).
         QObject::connect(section, &MediaListSectionState::slideshowRequested, section,
                          [section](const PatientEntity& shownPatient, int index) {

@@ -1,6 +1,7 @@
 #include "src/features/access_gate/presentation/pages/access_gate_page_frame.h"
 
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/app_support_more_menu_button.h"
 
@@ -108,6 +109,7 @@ AccessGatePageFrame::AccessGatePageFrame(QWidget* parent)
 
     // The body: centred and scrollable.
     m_scrollArea = new QScrollArea(this);
+    letWheelScrollPage(m_scrollArea);
     m_scrollArea->setObjectName(QStringLiteral("AccessGateBody"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);

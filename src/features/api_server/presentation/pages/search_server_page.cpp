@@ -4,6 +4,7 @@
 #include "platform/async/stack_trace.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/di/service_locator.h"
@@ -98,6 +99,7 @@ void SearchServerPage::buildUi()
     layout->addWidget(appBar);
 
     auto* scroll = new QScrollArea(this);
+    letWheelScrollPage(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

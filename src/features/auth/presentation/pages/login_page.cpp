@@ -4,6 +4,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/storage/app_config.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/main_app.h"
 #include "src/app/page_factories.h"
 #include "src/app/theme/app_theme_data.h"
@@ -103,6 +104,7 @@ LoginPage::LoginPage(QWidget* parent, LoginPageOptions options)
             .arg(AppThemeData::onSurface().name(), AppThemeData::error().name(), kBlueGrey.name()));
 
     auto* scroll = new QScrollArea(this);
+    letWheelScrollPage(scroll);
     scroll->setObjectName(QStringLiteral("LoginScrollArea"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -4,6 +4,7 @@
 #include "platform/navigation/back_action.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/plain_tool_tip.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/common_dialog_controller.h"
 #include "src/core/presentation/snackbar_controller.h"
@@ -240,6 +241,7 @@ void LegacyImportRootPage::setDeletionConfirmation(DeletionConfirmation confirma
 void LegacyImportRootPage::buildHomeView()
 {
     auto* scroll = new QScrollArea(m_views);
+    letWheelScrollPage(scroll);
     scroll->setObjectName(QStringLiteral("LegacyImportHomeView"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

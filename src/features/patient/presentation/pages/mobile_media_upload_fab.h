@@ -19,6 +19,7 @@ public:
     }
 
     const PatientEntity& patient() const { return m_patient; }
+    void setPatient(const PatientEntity& patient) { m_patient = patient; }
 
 private:
     PatientEntity m_patient;

@@ -162,6 +162,12 @@ PatientDetailAppBar::PatientDetailAppBar(const PatientEntity& patient,
 
 PatientDetailAppBar::~PatientDetailAppBar() = default;
 
+void PatientDetailAppBar::setPatient(const PatientEntity& patient)
+{
+    m_patient = patient;
+    render();
+}
+
 QString PatientDetailAppBar::titleFor(const PatientEntity& patient, bool showAdditionalInfos,
                                       bool selectionMode, int selectedCount)
 {
@@ -268,7 +274,7 @@ QCoro::Task<> PatientDetailAppBar::importPictures()
 QString PatientDetailAppBar::currentFullName() const
 {
     // The patient list follows every rename, made here or pushed by another workstation; the
-    // page's own copy keeps the name it was opened with.
+    // page's own copy follows the renames made from the page only.
     try {
         const std::shared_ptr<PatientListNotifier> list =
             AppScope::instance().read(patientListNotifierProvider());

@@ -35,6 +35,10 @@ public:
     static QString titleFor(const PatientEntity& patient, bool showAdditionalInfos,
                             bool selectionMode, int selectedCount);
 
+    // The page's copy of its patient, changed by an edit made from the page.
+    void setPatient(const PatientEntity& patient);
+    const PatientEntity& patient() const { return m_patient; }
+
     QString title() const { return m_titleText; }
     QLabel* titleLabel() const { return m_title; }
     QToolButton* backButton() const { return m_back; }

@@ -186,10 +186,22 @@ QCoro::Task<> PatientDetailPage::editFlow(QPointer<PatientDetailPage> page, Pati
 {
     const QString userId = sl().get<GetCurrentIdUseCase>()->execute();
     const auto controller = sl().get<PatientController>();
-    // The page keeps the names it was opened with; the list and the current patient change.
+    // The list and the current patient follow the edit through the service; the page's copy
+    // follows it here.
     QCoro::Task<std::optional<PatientEntity>> flow =
         controller->editPatientWithDialog(page, patient, AppScope::instance(), userId);
-    co_await flow;
+    const std::optional<PatientEntity> updated = co_await flow;
+    if (updated && page) {
+        page->setPatient(*updated);
+    }
+}
+
+void PatientDetailPage::setPatient(const PatientEntity& patient)
+{
+    m_patient = patient;
+    m_appBar->setPatient(m_patient);
+    m_fab->setPatient(m_patient);
+    Q_EMIT patientChanged(m_patient);
 }
 
 QCoro::Task<> PatientDetailPage::deletePatient()

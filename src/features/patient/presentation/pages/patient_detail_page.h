@@ -35,12 +35,18 @@ public:
     static void setMediaHooks(PatientPageMediaHooks hooks);
     static const PatientPageMediaHooks& mediaHooks();
 
+    // The page's copy of its patient: what the page shows and acts on. An edit made from the
+    // page changes it.
     const PatientEntity& patient() const { return m_patient; }
     PatientDetailAppBar* appBar() const { return m_appBar; }
     // Where the picture list view stands (empty until the picture screens give one).
     QWidget* mediaListPlace() const { return m_mediaListPlace; }
     MobileMediaUploadFab* floatingButton() const { return m_fab; }
     InfoBottomBar* bottomBar() const { return m_bottomBar; }
+
+Q_SIGNALS:
+    // The page's copy changed (an edit made from the page).
+    void patientChanged(const PatientEntity& patient);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +56,7 @@ private:
     static QCoro::Task<> afterFirstFrame(QPointer<PatientDetailPage> page, PatientEntity patient);
     static QCoro::Task<> notifyClosed();
     void onPopped();
+    void setPatient(const PatientEntity& patient);
     QCoro::Task<> edit();
     static QCoro::Task<> editFlow(QPointer<PatientDetailPage> page, PatientEntity patient);
     QCoro::Task<> deletePatient();

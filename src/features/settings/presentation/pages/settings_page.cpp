@@ -1,5 +1,6 @@
 #include "src/features/settings/presentation/pages/settings_page.h"
 
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_settings_card.h"
 #include "src/features/settings/presentation/widgets/admin_settings_card.h"
@@ -14,6 +15,7 @@ namespace orvanta {
 SettingsPage::SettingsPage(QWidget* parent)
     : QScrollArea(parent)
 {
+    letWheelScrollPage(this);
     setObjectName(QStringLiteral("SettingsPage"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

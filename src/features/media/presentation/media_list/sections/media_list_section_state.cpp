@@ -4,6 +4,7 @@
 #include "platform/state/app_scope.h"
 #include "platform/widgets/lazy_item_list.h"
 #include "platform/widgets/material_icons.h"
+#include "platform/widgets/wheel_scrolls_page.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/presentation/error_display_helper.h"
 #include "src/core/presentation/snackbar_controller.h"
@@ -61,6 +62,16 @@ MediaListSectionState::MediaListSectionState(PatientEntity patient, QWidget* par
     m_list = AppScope::instance().read(mediaListNotifierProvider(), m_patient.id);
     m_subscription = StateSubscription(
         m_list, [this](const MediaListValue& value) { showValue(value); }, true);
+}
+
+void MediaListSectionState::setPatient(const PatientEntity& patient)
+{
+    if (patient == m_patient) {
+        return;
+    }
+    m_patient = patient;
+    m_shownKind = -1;
+    showValue(m_list->state());
 }
 
 void MediaListSectionState::showValue(const MediaListValue& value)
@@ -193,6 +204,7 @@ MediaListSectionData::MediaListSectionData(PatientEntity patient, QList<MediaEnt
     m_list->setSpacing(kDayGapPx);
     row->addWidget(m_list, 1);
     auto* panelScroll = new QScrollArea(body);
+    letWheelScrollPage(panelScroll);
     panelScroll->setObjectName(QStringLiteral("MediaListSidePanel"));
     panelScroll->setFrameShape(QFrame::NoFrame);
     panelScroll->setWidgetResizable(true);

@@ -30,6 +30,11 @@ class MediaListSectionState : public QWidget {
 public:
     MediaListSectionState(PatientEntity patient, QWidget* parent);
 
+    // Another copy of the patient (the page's, after an edit made from the page): the view is
+    // built anew for it.
+    void setPatient(const PatientEntity& patient);
+    const PatientEntity& patient() const { return m_patient; }
+
     // The view shown now: MediaListSectionLoading, ...Error, ...Empty or ...Data.
     QWidget* current() const { return m_current; }
 
