@@ -3,6 +3,7 @@
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/jpeg_decompressor.h"
 #include "outside_plugins/glyphwell/jpeg_memory_destination.h"
+#include "platform/image/picture_data_check.h"
 
 #include <QtDebug>
 
@@ -19,8 +20,9 @@ bool isDctReduction(int reduction)
     return reduction == 1 || reduction == 2 || reduction == 4 || reduction == 8;
 }
 
-// A page refused for the memory its decode would take, or for the time its scans would, is said
-// in the log: it is a real picture, too costly for a reading, rather than a broken file.
+// A page refused for the memory its decode would take, for the time its scans would, or for
+// declaring more than its data can code, is said in the log: it is a real picture, too costly for a
+// reading, rather than a broken file.
 QString refusalOf(JpegDecompressor& decompressor, const DecodeMemoryBudget& budget)
 {
     constexpr std::int64_t kMb = 1024 * 1024;
@@ -30,6 +32,10 @@ QString refusalOf(JpegDecompressor& decompressor, const DecodeMemoryBudget& budg
                      "decoding it would take more memory than all decodes share: %1 MB of %2 MB")
                      .arg((decompressor.neededBytes() + kMb - 1) / kMb)
                      .arg(budget.totalBytes() / kMb);
+    } else if (decompressor.hadTooLittleData()) {
+        const jpeg_decompress_struct& info = decompressor.info();
+        reason = jpegDataRefusalReason(int(info.image_width), int(info.image_height),
+                                       decompressor.declaredBlocks(), decompressor.fileBytes());
     } else if (decompressor.hadTooManyScans()) {
         reason = QStringLiteral("it is coded in more than %1 scans, more than a page may have: "
                                 "decoding them would take too long")

@@ -1,6 +1,7 @@
 #include "outside_plugins/glyphwell/jpeg_decompressor.h"
 
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
+#include "platform/image/picture_data_check.h"
 
 // The input and coefficient controllers and the entropy decoder's public part, to know where
 // the decoder is when the data runs out.
@@ -223,6 +224,16 @@ void JpegDecompressor::readHeader(bool readingCoefficients, std::int64_t besideC
     const bool keepingCoefficients = readingCoefficients || jpeg_has_multiple_scans(&m_info);
     m_neededBytes = jpegDecodeBytes(m_info, keepingCoefficients) +
                     (keepingCoefficients ? besideCoefficients : 0);
+    // The file's own data bounds the work it may ask for: a page of blank blocks far larger than
+    // its data (an arithmetic decoder goes on from zeros past the data's end, a block costing it
+    // almost nothing) would have libjpeg keep and fill its coefficients. One too large for the
+    // whole budget is refused for that first, below.
+    if (m_held == nullptr && m_neededBytes <= m_budget.totalBytes() &&
+        jpegBlocksExceedData(declaredBlocks(), m_bytes.size())) {
+        m_report.tooLittleData = true;
+        m_info.err->msg_code = JERR_BAD_LENGTH;
+        m_info.err->error_exit(reinterpret_cast<j_common_ptr>(&m_info));
+    }
     if (m_held != nullptr && m_held->isHeld()) {
         if (m_held->bytes() < m_heldBeside + m_neededBytes) {
             m_held->resize(m_heldBeside + m_neededBytes);
@@ -300,6 +311,16 @@ bool JpegDecompressor::readRows(QImage& grey, int firstRow, int count, int first
         }
     }
     return true;
+}
+
+std::int64_t JpegDecompressor::declaredBlocks() const
+{
+    std::int64_t blocks = 0;
+    for (int index = 0; index < m_info.num_components; ++index) {
+        const jpeg_component_info& component = m_info.comp_info[index];
+        blocks += std::int64_t(component.width_in_blocks) * component.height_in_blocks;
+    }
+    return blocks;
 }
 
 bool JpegDecompressor::allRowsFromData() const

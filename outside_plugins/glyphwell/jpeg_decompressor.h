@@ -26,6 +26,8 @@ struct DecodeReport {
     bool neededTooMuchMemory = false;
     // The file holds more scans than a page may have.
     bool tooManyScans = false;
+    // The frame declares more blocks than the file's data can code.
+    bool tooLittleData = false;
     // The zero bytes an arithmetic decoder took past the end of the file's data.
     int zeroBytesPastEnd = 0;
     // The components that some scan has carried, one bit each.
@@ -100,6 +102,10 @@ public:
 
     bool neededTooMuchMemory() const { return m_report.neededTooMuchMemory; }
     bool hadTooManyScans() const { return m_report.tooManyScans; }
+    bool hadTooLittleData() const { return m_report.tooLittleData; }
+    // The blocks the frame declares, all components together (once the header is read).
+    std::int64_t declaredBlocks() const;
+    std::int64_t fileBytes() const { return m_bytes.size(); }
 
     void finish() { jpeg_finish_decompress(&m_info); }
     void abort() { jpeg_abort_decompress(&m_info); }

@@ -1,11 +1,13 @@
 #include "outside_plugins/glyphwell/text_recognizer.h"
 
+#include "outside_plugins/glyphwell/decode_memory_budget.h"
 #include "outside_plugins/glyphwell/jpeg_recognition.h"
 #include "outside_plugins/glyphwell/leptonica_messages.h"
 #include "outside_plugins/glyphwell/line_reader.h"
 #include "outside_plugins/glyphwell/photographed_picture.h"
 #include "outside_plugins/glyphwell/read_plan.h"
 #include "outside_plugins/glyphwell/reading_budget.h"
+#include "platform/image/picture_data_check.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 
@@ -102,6 +104,25 @@ QImage greyPicture(QImageReader& reader, QSize stored, ReadingWork& work)
         picture = flattened;
     }
     return picture.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// A page whose structure asks for more than its file holds, refused before any decoder, or an
+// engine, is taken for it: a PNG chunk claiming more bytes than remain (libpng would zero a
+// buffer of that size), or a JPEG frame declaring more blocks than its data can code. Its
+// decode refuses such a JPEG too; one whose coefficients the decode budget could never hold is
+// left to it, to be refused for that.
+std::optional<PictureDataRefusal> refusalBeforeReading(const QByteArray& bytes)
+{
+    if (std::optional<PictureDataRefusal> refusal = pngChunkRefusal(bytes)) {
+        return refusal;
+    }
+    const std::optional<JpegFrame> frame = jpegFrameOf(bytes);
+    constexpr qint64 kCoefficientBytesPerBlock = 128;
+    if (frame &&
+        frame->blocks * kCoefficientBytesPerBlock <= DecodeMemoryBudget::shared().totalBytes()) {
+        return jpegDataRefusal(bytes);
+    }
+    return std::nullopt;
 }
 
 RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& bytes,
@@ -243,6 +264,10 @@ RecognizedText TextRecognizer::recognizeFile(const QString& path, ReadingWork* w
     const RegularFileRead page = readPage(path, kMaxPageBytes);
     if (!page.ok()) {
         return {RecognizedText::Status::PictureUnreadable, {}};
+    }
+    if (const std::optional<PictureDataRefusal> refusal = refusalBeforeReading(page.bytes)) {
+        qWarning("glyphwell: a page is not read: %s", qPrintable(refusal->reason));
+        return {RecognizedText::Status::PictureUnreadable, {}, refusal->reason};
     }
     turnEngineSectionsOffOnceOnThisThread();
     std::unique_ptr<tesseract::TessBaseAPI> api = borrowEngine();

@@ -72,7 +72,7 @@ StoredPicture readStoredPicture(const QString& path, QSize boxPx, PictureFit fit
         return result;
     }
     result.picture = decodeScaledPicture(*bytes, boxPx, fit);
-    if (result.picture.refusedSize) {
+    if (result.picture.refusedSize || result.picture.refusal) {
         result.found = true;
         return result;
     }
@@ -151,6 +151,31 @@ PictureTooLargeException::PictureTooLargeException(const QString& url, QSize dec
 {}
 
 PictureTooLargeException::~PictureTooLargeException() = default;
+
+PictureRefusedException::PictureRefusedException(const QString& url, const QString& text,
+                                                 const QString& reason)
+    : NetworkImageLoadException(WholeMessage{}, url, text)
+    , m_reason(reason)
+{}
+
+PictureRefusedException::~PictureRefusedException() = default;
+
+namespace {
+
+// A picture refused before its decode throws what says why.
+void throwIfRefused(const QString& url, const ScaledPicture& picture)
+{
+    if (picture.refusedSize) {
+        throw PictureTooLargeException(url, *picture.refusedSize);
+    }
+    if (picture.refusal) {
+        qWarning("A picture is not shown: %s: %s", qPrintable(url),
+                 qPrintable(picture.refusal->reason));
+        throw PictureRefusedException(url, picture.refusal->text, picture.refusal->reason);
+    }
+}
+
+} // namespace
 
 NetworkImageCache::NetworkImageCache(NetworkImageCacheOptions options, QObject* parent)
     : QObject(parent)
@@ -248,9 +273,7 @@ QCoro::Task<ScaledPicture> NetworkImageCache::getPicture(QString url, QSize boxP
     QFuture<StoredPicture> reading =
         QtConcurrent::run([path, boxPx, fit]() { return readStoredPicture(path, boxPx, fit); });
     const StoredPicture stored = co_await reading;
-    if (stored.picture.refusedSize) {
-        throw PictureTooLargeException(url, *stored.picture.refusedSize);
-    }
+    throwIfRefused(url, stored.picture);
     if (!self) {
         co_return stored.picture;
     }
@@ -264,9 +287,7 @@ QCoro::Task<ScaledPicture> NetworkImageCache::getPicture(QString url, QSize boxP
     QFuture<ScaledPicture> decoding =
         QtConcurrent::run([bytes, boxPx, fit]() { return decodeScaledPicture(bytes, boxPx, fit); });
     const ScaledPicture picture = co_await decoding;
-    if (picture.refusedSize) {
-        throw PictureTooLargeException(url, *picture.refusedSize);
-    }
+    throwIfRefused(url, picture);
     if (!self) {
         co_return picture;
     }

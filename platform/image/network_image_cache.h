@@ -74,6 +74,20 @@ private:
     QSize m_declaredSize;
 };
 
+// A picture whose structure asks for more than its file holds (a PNG chunk past the end of the
+// file, a JPEG frame its data cannot code); its text is the one shown where the picture would
+// have been, its reason the one for the log.
+class PictureRefusedException : public NetworkImageLoadException {
+public:
+    PictureRefusedException(const QString& url, const QString& text, const QString& reason);
+    ~PictureRefusedException() override;
+
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 struct NetworkImageCacheOptions {
     // Where the fetched files live; empty: "network_images" in the user's cache folder. The
     // folder is created private to the user (0700).

@@ -50,15 +50,14 @@ bool needsSharperDecode(QSize decodedSize, QSize fullSize, QSize wantedPx)
            wantedPx.height() > decodedSize.height() * kSharpEnough;
 }
 
-ScaledPicture decodeScaledPicture(QIODevice* device, QSize boxPx, PictureFit fit)
+namespace {
+
+ScaledPicture decodeChecked(QBuffer* buffer, const PictureDecodePlan& plan, QSize boxPx,
+                            PictureFit fit)
 {
     ScaledPicture result;
-    if (device == nullptr) {
-        result.error = QStringLiteral("no picture");
-        return result;
-    }
-    QImageReader reader(device);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(buffer);
+    holdReaderToPlan(reader, plan);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize stored = reader.size();
@@ -68,6 +67,13 @@ ScaledPicture decodeScaledPicture(QIODevice* device, QSize boxPx, PictureFit fit
             result.error = pictureTooLargeText(stored);
             return result;
         }
+    }
+    if (plan.refusal) {
+        result.refusal = plan.refusal;
+        result.error = plan.refusal->text;
+        return result;
+    }
+    if (stored.isValid() && !stored.isEmpty()) {
         const bool turned =
             reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         result.fullSize = turned ? stored.transposed() : stored;
@@ -86,7 +92,21 @@ ScaledPicture decodeScaledPicture(QIODevice* device, QSize boxPx, PictureFit fit
     return result;
 }
 
-ScaledPicture decodeScaledPicture(const QByteArray& bytes, QSize boxPx, PictureFit fit)
+} // namespace
+
+ScaledPicture decodeScaledPicture(QIODevice* device, QSize boxPx, PictureFit fit)
+{
+    if (device == nullptr) {
+        ScaledPicture none;
+        none.error = QStringLiteral("no picture");
+        return none;
+    }
+    // Its structure is checked on the whole file before a decoder sees it.
+    return decodeScaledPicture(device->readAll(), boxPx, fit);
+}
+
+ScaledPicture decodeScaledPicture(const QByteArray& bytes, QSize boxPx, PictureFit fit,
+                                  PictureFormats formats)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -95,10 +115,11 @@ ScaledPicture decodeScaledPicture(const QByteArray& bytes, QSize boxPx, PictureF
         empty.error = QStringLiteral("no picture");
         return empty;
     }
-    return decodeScaledPicture(&buffer, boxPx, fit);
+    return decodeChecked(&buffer, planPictureDecode(bytes, formats), boxPx, fit);
 }
 
-ScaledPicture decodeScaledPictureFile(const QString& path, QSize boxPx, PictureFit fit)
+ScaledPicture decodeScaledPictureFile(const QString& path, QSize boxPx, PictureFit fit,
+                                      PictureFormats formats)
 {
     const RegularFileRead read = readRegularFile(path);
     if (!read.ok()) {
@@ -106,7 +127,7 @@ ScaledPicture decodeScaledPictureFile(const QString& path, QSize boxPx, PictureF
         missing.error = QStringLiteral("the file %1 could not be read").arg(path);
         return missing;
     }
-    return decodeScaledPicture(read.bytes, boxPx, fit);
+    return decodeScaledPicture(read.bytes, boxPx, fit, formats);
 }
 
 } // namespace orvanta

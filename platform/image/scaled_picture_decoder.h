@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/picture_data_check.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -23,6 +25,9 @@ struct ScaledPicture {
     // Set when the header declares more pixels than any picture is decoded at: nothing was
     // decoded.
     std::optional<QSize> refusedSize;
+    // Set when the file's structure asks for more than it holds (a PNG chunk past its end, a
+    // JPEG frame its data cannot code): nothing was decoded.
+    std::optional<PictureDataRefusal> refusal;
     QString error;
 
     bool isFullSize() const { return !image.isNull() && image.size() == fullSize; }
@@ -35,10 +40,12 @@ QSize coveringDecodeSize(QSize fullSize, QSize boxPx, PictureFit fit);
 
 // Decodes a picture at its covering size for the box (a JPEG through its reduced-size decode,
 // then smoothed to the exact size), after checking the size its header declares against the
-// picture limit. Runs on any thread.
+// picture limit and its structure against its bytes. Runs on any thread.
 ScaledPicture decodeScaledPicture(QIODevice* device, QSize boxPx, PictureFit fit);
-ScaledPicture decodeScaledPicture(const QByteArray& bytes, QSize boxPx, PictureFit fit);
-ScaledPicture decodeScaledPictureFile(const QString& path, QSize boxPx, PictureFit fit);
+ScaledPicture decodeScaledPicture(const QByteArray& bytes, QSize boxPx, PictureFit fit,
+                                  PictureFormats formats = PictureFormats::Any);
+ScaledPicture decodeScaledPictureFile(const QString& path, QSize boxPx, PictureFit fit,
+                                      PictureFormats formats = PictureFormats::Any);
 
 // Whether a picture decoded at decodedSize should be decoded again to be shown over wantedPx
 // device pixels: it is noticeably smaller than that, and smaller than the picture itself.

@@ -1,5 +1,7 @@
 #include "platform/widgets/toast_thumbnail.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -93,8 +95,8 @@ void ToastThumbnail::setPixmap(const QPixmap& pixmap)
 
 void ToastThumbnail::setImageData(const QByteArray& bytes)
 {
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes)) {
+    const QImage image = bytes.isEmpty() ? QImage() : decodeCheckedPicture(bytes);
+    if (image.isNull()) {
         setFailed();
         return;
     }

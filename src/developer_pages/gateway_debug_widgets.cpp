@@ -1,5 +1,7 @@
 #include "src/developer_pages/gateway_debug_widgets.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "platform/widgets/material_icons.h"
 #include "src/app/theme/app_theme_data.h"
 #include "src/core/utils/file_helper.h"
@@ -68,7 +70,7 @@ TestUserstory::ContentBuilder GatewayDebugRows::picture(const QByteArray& bytes)
         label->setObjectName(QStringLiteral("GatewayTestPicture"));
         label->setFixedHeight(kPictureHeightPx);
         label->setAlignment(Qt::AlignCenter);
-        const QImage image = QImage::fromData(bytes);
+        const QImage image = decodeCheckedPicture(bytes);
         if (image.isNull()) {
             // Bytes that are no picture: the broken-picture sign.
             label->setPixmap(

@@ -3,6 +3,8 @@
 #include "engine/plugin_registry.h"
 #include "native_plugins/lumacheck/linux/lumacheck_plugin.h"
 #include "platform/async/wait_for.h"
+#include "testing/largest_allocation_request.h"
+#include "testing/pictures/hostile_pictures.h"
 #include "testing/pictures/oversized_jpeg.h"
 
 #include <QBuffer>
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -372,6 +375,43 @@ private Q_SLOTS:
         for (const QVariant& value : answer) {
             QVERIFY(!value.toBool());
             QCOMPARE(value.toDouble(), 0.0);
+        }
+    }
+
+    // A small file whose structure asks for far more than it holds (a PNG chunk past its end,
+    // under its own name or a camera's; a JPEG frame its data cannot code) is refused before any
+    // decoder asks for its memory, said in the log.
+    void aSmallFileAskingForMoreThanItHoldsIsRefusedWithoutItsMemory_data()
+    {
+        using namespace orvanta::testing;
+        QTest::addColumn<QString>("path");
+        QTest::newRow("PNG, a text chunk of 2^31-1 bytes")
+            << writeBytes("chunk.png", pngWithTextChunkDeclaring(0x7FFFFFFF));
+        QTest::newRow("the same named IMG_0001.jpg")
+            << writeBytes("IMG_0001.jpg", pngWithTextChunkDeclaring(0x7FFFFFFF));
+        QTest::newRow("PNG, a text chunk of 371 MB")
+            << writeBytes("chunk371.png", pngWithTextChunkDeclaring(371'000'000));
+        QTest::newRow("arithmetic progressive JPEG declaring 10000 x 9999")
+            << writeBytes("IMG_0002.jpg", arithmeticProgressiveJpegDeclaring(10000, 9999));
+    }
+
+    void aSmallFileAskingForMoreThanItHoldsIsRefusedWithoutItsMemory()
+    {
+        QFETCH(QString, path);
+        if (!path.endsWith(QLatin1String("IMG_0001.jpg"))) {
+            // Taken as what its name says, a PNG named .jpg is no JPEG: nothing to say of it.
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral(
+                                  "^A picture is not analysed: .*(PNG chunk|its data can code)")));
+        }
+        orvanta::testing::g_largestRequest = 0;
+        const QVariantMap answer = analyze(callerArguments(path)).toMap();
+        for (const QVariant& value : answer) {
+            QVERIFY(!value.toBool());
+        }
+        if (orvanta::testing::kCountsRequests) {
+            QVERIFY2(orvanta::testing::g_largestRequest.load() < std::size_t(100) * 1024 * 1024,
+                     qPrintable(QString::number(orvanta::testing::g_largestRequest.load())));
         }
     }
 

@@ -1,8 +1,10 @@
 #include "native_plugins/lumacheck/linux/luminance_analysis.h"
 
+#include "platform/image/picture_data_check.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
@@ -44,19 +46,31 @@ QSize measuredSize(const QSize& stored)
 
 // Decodes the picture already reduced to its measured size. JPEG files are decoded at a
 // reduced DCT scale, other formats are decoded and then scaled. The stored orientation is
-// kept: the orientation tag is not applied. Anything but a regular file, and a picture whose
-// header declares more pixels than any picture is decoded at, gives no picture.
+// kept: the orientation tag is not applied. Anything but a regular file, a picture whose
+// header declares more pixels than any picture is decoded at, and one whose structure asks for
+// more than its file holds, gives no picture.
 QImage loadMeasuredPicture(const QString& path)
 {
-    if (!isRegularFile(path)) {
+    RegularFileRead read = readRegularFile(path);
+    if (!read.ok()) {
         return {};
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    // Its structure is checked before a decoder sees it, and a file named as a JPEG one is
+    // decoded as one, whatever its bytes look like.
+    const PictureDecodePlan plan = planPictureDecode(read.bytes, pictureFormatsForName(path));
+    QBuffer buffer(&read.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    holdReaderToPlan(reader, plan);
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsPictureLimit(stored)) {
+        return {};
+    }
+    if (plan.refusal) {
+        qWarning("A picture is not analysed: %s: %s", qPrintable(path),
+                 qPrintable(plan.refusal->reason));
         return {};
     }
     if (stored.isValid() && !stored.isEmpty()) {

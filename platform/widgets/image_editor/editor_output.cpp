@@ -1,5 +1,6 @@
 #include "platform/widgets/image_editor/editor_output.h"
 
+#include "platform/image/picture_data_check.h"
 #include "platform/image/picture_limits.h"
 
 #include <QBuffer>
@@ -85,8 +86,9 @@ DecodedPicture decodeEditorPicture(const QByteArray& bytes, int allocationLimitM
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    const PictureDecodePlan plan = planPictureDecode(bytes, PictureFormats::Any);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    holdReaderToPlan(reader, plan);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMb);
     const QSize announced = reader.size();
@@ -96,6 +98,11 @@ DecodedPicture decodeEditorPicture(const QByteArray& bytes, int allocationLimitM
                                 qint64(announced.width()) * announced.height() * kBytesPerPixel >
                                     qint64(allocationLimitMb) * 1024 * 1024)) {
         result.error = tooLargeText(announced);
+        return result;
+    }
+    if (plan.refusal) {
+        qWarning("A picture is not opened in the editor: %s", qPrintable(plan.refusal->reason));
+        result.error = plan.refusal->text;
         return result;
     }
     QImage image = reader.read();

@@ -1,5 +1,7 @@
 #include "src/core/presentation/snackbar_controller.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "platform/async/fire_and_forget.h"
 #include "platform/async/wake_up.h"
 #include "platform/image/network_image_cache.h"
@@ -73,7 +75,7 @@ QCoro::Task<> loadThumbnailInto(QPointer<ToastWidget> toast, QString address)
         if (!address.isEmpty()) {
             if (loader) {
                 const QByteArray bytes = co_await loader(address);
-                image = QImage::fromData(bytes);
+                image = decodeCheckedPicture(bytes);
             } else {
                 image = co_await NetworkImageCache::instance()->getImage(address);
             }

@@ -1,5 +1,7 @@
 #include "src/developer_pages/image_processing/image_processing_result_dialog.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "platform/widgets/material_icons.h"
 #include "src/developer_pages/image_processing/image_processing_result_texts.h"
 
@@ -83,9 +85,7 @@ QFrame* cleanedTextBox(const std::optional<QString>& text, QWidget* parent)
 
 QPixmap decoded(const QByteArray& bytes)
 {
-    QPixmap pixmap;
-    pixmap.loadFromData(bytes);
-    return pixmap;
+    return QPixmap::fromImage(decodeCheckedPicture(bytes));
 }
 
 // The picture cropped to cover a frame of that size.

@@ -1,5 +1,6 @@
 #include "src/features/image_processing/analysis/data/datasources/portable_image_analysis_worker.h"
 
+#include "platform/image/picture_data_check.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 
@@ -28,21 +29,28 @@ QVariantMap zeroAnswer()
 }
 
 // Nothing for anything but a whole regular file, nor for a picture whose header declares more
-// pixels than any picture is decoded at.
+// pixels than any picture is decoded at or more blocks than its data can code.
 QImage decodeWhole(const QString& path)
 {
     RegularFileRead read = readRegularFile(path);
     if (!read.ok()) {
         return {};
     }
-    const std::optional<QSize> declared = declaredPictureSize(read.bytes);
-    if (declared && exceedsPictureLimit(*declared)) {
-        return {};
-    }
+    // A file named as a JPEG one is decoded as one, whatever its bytes look like.
+    const PictureDecodePlan plan = planPictureDecode(read.bytes, pictureFormatsForName(path));
     QBuffer buffer(&read.bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    holdReaderToPlan(reader, plan);
+    const QSize declared = reader.size();
+    if (declared.isValid() && exceedsPictureLimit(declared)) {
+        return {};
+    }
+    if (plan.refusal) {
+        qWarning("A picture is not analysed: %s: %s", qPrintable(path),
+                 qPrintable(plan.refusal->reason));
+        return {};
+    }
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     return reader.read();

@@ -1,5 +1,7 @@
 #include "src/features/image_processing/external_source_capture/data/services/source_capture_service_impl.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -25,8 +27,8 @@ std::optional<QByteArray>
 SourceCaptureServiceImpl::cropToSpecificArea(const QByteArray& png,
                                              const CaptureAreaEntity& area) const
 {
-    QImage picture;
-    if (!picture.loadFromData(png, "PNG") || picture.isNull()) {
+    const QImage picture = decodeCheckedPicture(png, "png");
+    if (picture.isNull()) {
         return std::nullopt;
     }
     const int width = picture.width();

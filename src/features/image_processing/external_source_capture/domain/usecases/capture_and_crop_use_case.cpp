@@ -1,5 +1,7 @@
 #include "src/features/image_processing/external_source_capture/domain/usecases/capture_and_crop_use_case.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "src/features/image_processing/external_source_capture/domain/exceptions/capture_ocr_exception.h"
 
 #include <QBuffer>
@@ -49,10 +51,15 @@ QCoro::Task<std::optional<QByteArray>> CaptureAndCropUseCase::execute(TargetAppE
         co_return std::nullopt;
     }
     QByteArray data = *bytes;
+    const PictureDecodePlan plan = planPictureDecode(data, PictureFormats::Any);
+    if (plan.refusal) {
+        qWarning("A window capture is not used: %s", qPrintable(plan.refusal->reason));
+        co_return std::nullopt;
+    }
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    holdReaderToPlan(reader, plan);
     const QSize size = reader.canRead() ? reader.size() : QSize();
     if (size.isValid()) {
         const int minimumSide =

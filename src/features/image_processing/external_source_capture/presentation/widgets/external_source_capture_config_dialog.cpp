@@ -1,5 +1,7 @@
 #include "src/features/image_processing/external_source_capture/presentation/widgets/external_source_capture_config_dialog.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "engine/platform_exception.h"
 #include "platform/async/fire_and_forget.h"
 #include "platform/widgets/material_icons.h"
@@ -240,7 +242,7 @@ QCoro::Task<> ExternalSourceCaptureConfigDialog::refreshWindowCapture()
         self->m_pictureSize = bytes ? pngPixelSize(*bytes) : QSize(0, 0);
         QImage picture;
         if (bytes) {
-            picture.loadFromData(*bytes, "png");
+            picture = decodeCheckedPicture(*bytes, "png");
         }
         if (bytes && picture.isNull()) {
             // Bytes that are no picture still count as a capture; the area shows as empty.

@@ -1,5 +1,7 @@
 #include "src/features/image_processing/external_source_capture/presentation/widgets/saved_preview_with_overlay.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "src/features/image_processing/external_source_capture/presentation/utils/capture_area_geometry.h"
 
 #include <QPainter>
@@ -19,7 +21,7 @@ SavedPreviewWithOverlay::SavedPreviewWithOverlay(const QByteArray& png,
     , m_heightPx(heightPx)
 {
     setObjectName(QStringLiteral("SavedPreviewWithOverlay"));
-    m_picture.loadFromData(png, "png");
+    m_picture = decodeCheckedPicture(png, "png");
     // Its height, and its width as far as the card has room: narrower, the picture is fitted
     // inside with its proportions kept.
     const QSize wanted = sizeHint();

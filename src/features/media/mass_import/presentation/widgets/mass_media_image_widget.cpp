@@ -1,10 +1,12 @@
 #include "src/features/media/mass_import/presentation/widgets/mass_media_image_widget.h"
 
 #include "platform/image/exif_reader.h"
+#include "platform/image/picture_data_check.h"
 #include "platform/image/picture_limits.h"
 #include "platform/storage/regular_file.h"
 #include "src/features/media/presentation/widgets/media_image_error_widget.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -92,16 +94,35 @@ MassMediaImageWidget::Decoded MassMediaImageWidget::decode(const QString& path, 
         decoded.error = QStringLiteral("Not a regular file");
         return decoded;
     }
-    const std::optional<QSize> declared = declaredPictureSizeOfFile(path);
-    if (declared && exceedsPictureLimit(*declared)) {
-        decoded.error = pictureTooLargeText(*declared);
+    // Read once: its header and structure are checked and its picture decoded from these same
+    // bytes: a file the import took as JPEG by its name is decoded as one, whatever they look
+    // like.
+    RegularFileRead read = readRegularFile(path);
+    if (!read.ok()) {
+        decoded.error = read.failure == RegularFileRead::Failure::Missing
+                            ? QStringLiteral("File not found")
+                            : QStringLiteral("Unable to read image data");
         return decoded;
     }
-    decoded.orientation = exifOrientation(path);
-    QImageReader reader(path);
+    const PictureDecodePlan plan = planPictureDecode(read.bytes, pictureFormatsForName(path));
+    QBuffer buffer(&read.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    holdReaderToPlan(reader, plan);
     reader.setAutoTransform(false);
     reader.setAllocationLimit(1024);
     const QSize stored = reader.size();
+    if (stored.isValid() && exceedsPictureLimit(stored)) {
+        decoded.error = pictureTooLargeText(stored);
+        return decoded;
+    }
+    if (plan.refusal) {
+        qWarning("A picture of the import is not shown: %s: %s", qPrintable(path),
+                 qPrintable(plan.refusal->reason));
+        decoded.error = plan.refusal->text;
+        return decoded;
+    }
+    decoded.orientation = exifOrientation(path);
     if (stored.isValid() && targetPx.isValid()) {
         // The stored picture covers the target once upright.
         const QSize target = swapsSides(decoded.orientation) ? targetPx.transposed() : targetPx;

@@ -1,5 +1,7 @@
 #include "src/features/media/presentation/comparison/services/comparison_export_service.h"
 
+#include "platform/image/picture_data_check.h"
+
 #include "platform/storage/file_name_cleaner.h"
 
 #include "platform/image/cubic_resampler.h"
@@ -51,7 +53,13 @@ QByteArray ComparisonExportService::resize(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
+    const PictureDecodePlan plan = planPictureDecode(bytes, PictureFormats::Any);
+    if (plan.refusal) {
+        qWarning("A compared picture is not resized: %s", qPrintable(plan.refusal->reason));
+        return bytes;
+    }
     QImageReader reader(&buffer);
+    holdReaderToPlan(reader, plan);
     reader.setAllocationLimit(0);
     const QImage image = reader.read();
     if (image.isNull()) {
