@@ -1,8 +1,10 @@
-# orvanta_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [XVFB] [KEYRING] [TIMEOUT <s>])
+# orvanta_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [XVFB] [WM] [KEYRING]
+#                  [TIMEOUT <s>])
 #
 # Registers a QtTest executable with ctest. Every test runs through run_isolated.sh: its own
 # network namespace with only loopback up, private HOME and XDG folders, the offscreen platform
-# (or a private Xvfb with XVFB) and, with KEYRING, a private unlocked Secret Service.
+# (or a private Xvfb with XVFB; with WM, a private Xvfb managed by openbox) and, with KEYRING, a
+# private unlocked Secret Service.
 set(ORVANTA_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/run_isolated.sh)
 
 # The sanitizer build's tests stop at the first finding, leaks included; the only leaks let
@@ -15,12 +17,14 @@ set(ORVANTA_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${ORVANTA_SANITIZER_SUPPRESSIONS}:print_suppressions=0")
 
 function(orvanta_add_test)
-    cmake_parse_arguments(T "XVFB;KEYRING" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "XVFB;WM;KEYRING" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE orvanta_warnings Qt6::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set(flags)
-    if(T_XVFB)
+    if(T_WM)
+        list(APPEND flags --wm)
+    elseif(T_XVFB)
         list(APPEND flags --xvfb)
     endif()
     if(T_KEYRING)

@@ -1,13 +1,16 @@
 #!/bin/bash
 # Runs one test in isolation: its own network namespace with only loopback up, private HOME and
-# XDG folders, the offscreen platform or a private Xvfb, and optionally a private Secret Service.
-# usage: run_isolated.sh [--xvfb] [--keyring] -- COMMAND [ARGS...]
+# XDG folders, the offscreen platform or a private Xvfb (with --wm, managed by openbox, as a
+# user's desktop is), and optionally a private Secret Service.
+# usage: run_isolated.sh [--xvfb] [--wm] [--keyring] -- COMMAND [ARGS...]
 set -u
 xvfb=0
+wm=0
 keyring=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --xvfb) xvfb=1; shift ;;
+    --wm) xvfb=1; wm=1; shift ;;
     --keyring) keyring=1; shift ;;
     --inner) inner=1; shift ;;
     --) shift; break ;;
@@ -30,6 +33,7 @@ if [ "${inner:-0}" != 1 ]; then
     self="$(readlink -f "$0")"
     flags=(--inner)
     [ $xvfb = 1 ] && flags+=(--xvfb)
+    [ $wm = 1 ] && flags+=(--wm)
     [ $keyring = 1 ] && flags+=(--keyring)
     status=0
     if [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; then
@@ -58,7 +62,9 @@ ip link set lo up 2>/dev/null || true
 echo "40000 60999" >/proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
 
 xvfb_pid=""
+wm_pid=""
 cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
@@ -89,6 +95,27 @@ if [ $xvfb = 1 ]; then
     fi
     export DISPLAY=":$(head -n1 "$fdfile")"
     export QT_QPA_PLATFORM=xcb
+    if [ $wm = 1 ]; then
+        # The keyboard tests meet focus as a user does: given by the window manager when it
+        # activates a window. The test starts once openbox manages the screen (it has named its
+        # check window on the root), waited for as long as it runs, up to 30 s.
+        openbox --sm-disable >"$ORVANTA_TEST_SANDBOX/openbox.log" 2>&1 &
+        wm_pid=$!
+        managed=0
+        for _ in $(seq 1 600); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                managed=1
+                break
+            fi
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        if [ $managed != 1 ]; then
+            echo "run_isolated: openbox did not manage the screen" >&2
+            cat "$ORVANTA_TEST_SANDBOX/openbox.log" >&2
+            exit 1
+        fi
+    fi
 else
     export QT_QPA_PLATFORM=offscreen
 fi

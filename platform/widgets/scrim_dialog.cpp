@@ -3,6 +3,9 @@
 #include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QCoroSignal>
 #include <QEvent>
 #include <QKeyEvent>
@@ -20,6 +23,22 @@
 namespace orvanta {
 
 namespace {
+
+// Closes the list of completions a field of dialog still shows (the Enter that finished the
+// dialog was typed in it). Left open, it keeps the application in popup mode, which then does not
+// take the window below as active again when the window manager gives it back the keyboard: keys
+// and Tab would reach nothing there.
+void closeCompletionsOf(QDialog* dialog)
+{
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+        QCompleter* completer = field->completer();
+        QAbstractItemView* popup = completer ? completer->popup() : nullptr;
+        if (popup && popup->isVisible()) {
+            popup->hide();
+        }
+    }
+}
+
 const QColor kScrimColor(0, 0, 0, 138); // black at 54 %
 // Room the scrim keeps around a centred card.
 constexpr int kCardSideRoomPx = 40;
@@ -339,6 +358,8 @@ QCoro::Task<int> ScrimDialog::openAndAwait(QPointer<QDialog> dialog)
     }
     auto answer = std::make_unique<DialogAnswer>();
     DialogAnswer* relay = answer.get();
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [shown = dialog.data()]() { closeCompletionsOf(shown); });
     QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswer::answered);
     QObject::connect(dialog, &QObject::destroyed, relay, [relay]() {
         // Later, from the event loop: never resume the waiter inside a destructor.

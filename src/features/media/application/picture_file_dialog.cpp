@@ -99,9 +99,20 @@ QStringList PictureFileDialog::typedPaths() const
     return paths;
 }
 
+QStringList PictureFileDialog::listedPaths() const
+{
+    // The dialog reads its own quoted field back into the list's selection, and a name with a
+    // double quote read that way names the folder shown (an empty name in it): no click in the
+    // list selects the folder the list shows.
+    const QString shown = QDir::cleanPath(directory().absolutePath());
+    QStringList listed = selectedFiles();
+    listed.removeIf([&shown](const QString& path) { return QDir::cleanPath(path) == shown; });
+    return listed;
+}
+
 void PictureFileDialog::accept()
 {
-    const QStringList listed = selectedFiles();
+    const QStringList listed = listedPaths();
     // The field holds what the dialog wrote there for the list's selection: the list knows
     // those files whole, quotes in their names included, which the field's quotes would split.
     if (!listed.isEmpty() && !holdsFolder(listed) && fieldText() == fieldTextFor(listed)) {

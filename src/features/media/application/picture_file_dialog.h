@@ -32,6 +32,8 @@ protected:
 
 private:
     QString fieldText() const;
+    // The files selected in the list, as a user's clicks left them.
+    QStringList listedPaths() const;
     QStringList typedPaths() const;
 
     std::optional<QStringList> m_chosenPaths;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 namespace orvanta {
@@ -11,8 +12,9 @@ class PatientListSectionState;
 // The main screen after sign-in: the app bar, the body that holds the patient list (16 px from
 // the left, top and right edges) and the bottom bar. The keyboard given to the page (coming back
 // from a patient's page) goes to the patient search field while the list shows it, and to the
-// field once the list shows it when the page held it meanwhile (right after the start); the
-// control that Tab reaches is ringed.
+// field once the list shows it when the page held it meanwhile (right after the start), with
+// what was typed meanwhile, so that a user who types at once loses no letter; the control that
+// Tab reaches is ringed.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -34,6 +38,8 @@ private:
     QWidget* m_body = nullptr;
     PatientListSectionState* m_patientList = nullptr;
     InfoBottomBar* m_bottomBar = nullptr;
+    // Typed while the page held the keyboard before the search field showed.
+    QString m_typedBeforeField;
 };
 
 } // namespace orvanta

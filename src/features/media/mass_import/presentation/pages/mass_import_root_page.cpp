@@ -3,6 +3,7 @@
 #include "platform/async/fire_and_forget.h"
 #include "platform/navigation/back_action.h"
 #include "platform/navigation/navigator.h"
+#include "platform/widgets/focus_ring.h"
 #include "platform/widgets/material_icons.h"
 #include "platform/widgets/scrim_dialog.h"
 #include "src/app/theme/app_theme_data.h"
@@ -150,6 +151,9 @@ MassImportRootPage::MassImportRootPage(QWidget* parent, AppScope& scope)
     scroll->setWidget(holder);
     m_homeView = scroll;
     m_bodyLayout->addWidget(m_homeView);
+
+    // The control that Tab reaches is ringed, on the picking view and on the groups page.
+    showFocusRingIn(this);
 
     connect(m_backButton, &QToolButton::clicked, this, &MassImportRootPage::goBack);
     connect(m_chooseFolderButton, &QPushButton::clicked, this,
