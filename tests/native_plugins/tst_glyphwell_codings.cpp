@@ -66,7 +66,7 @@ QList<Coding> everyCoding()
         QStringLiteral("1x3,1x1,1x1"), QStringLiteral("4x2,1x1,1x1"), QStringLiteral("2x2,1x2,2x1"),
         QStringLiteral("1x1,2x2,2x2"), QStringLiteral("2x1,2x2,2x2"), QStringLiteral("1x2,2x2,2x2"),
         QStringLiteral("1x1,2x1,2x1"), QStringLiteral("1x1,1x2,1x2"), QStringLiteral("1x1,2x2,1x1"),
-        QStringLiteral("1x1,1x1,3x1"),
+        QStringLiteral("1x1,1x1,3x1"), QStringLiteral("1x1,4x2,1x1"),
     };
     for (const bool progressive : {false, true}) {
         const QByteArray kind = progressive ? "progressive " : "baseline ";
