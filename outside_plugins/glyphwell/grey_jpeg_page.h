@@ -17,7 +17,9 @@ namespace orvanta {
 // once, on the first picture asked for; what the pictures need of its coefficients (the luma,
 // or every ink of a CMYK file) is then kept as a file of one scan, a few megabytes, from which
 // every later picture is decoded, and the coefficients themselves (up to 400 MB) are given back
-// at once.
+// at once. (A layout of more blocks an MCU than one scan of every component may hold, which
+// only files whose every scan carries one component have, is kept in a scan for each
+// component instead: its decodes keep every coefficient, counted with the copy.)
 //
 // Each decode takes its memory from `budget` (the one all readers share unless given), waiting
 // for room; one that needs more than the whole budget gives no picture, and refusal() says why.
