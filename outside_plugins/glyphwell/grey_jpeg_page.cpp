@@ -220,6 +220,9 @@ bool GreyJpegPage::copyScans()
     jpeg_compress_struct writer{};
     bool writerCreated = false;
     JpegMemoryDestination written;
+    if (m_copyGrowthsForTesting >= 0) {
+        written.failGrowthsAfterForTesting(m_copyGrowthsForTesting);
+    }
     bool whole = false;
     bool severalScans = false;
     bool copyInScans = false;

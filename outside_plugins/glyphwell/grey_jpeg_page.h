@@ -40,6 +40,10 @@ public:
     // whole pixels of the reduced size. None when the page does not decode whole.
     QImage region(const QRect& storedRect, int reduction);
 
+    // For tests, before the first picture: the copy of one scan starts with little room, and a
+    // growth of it past the first `growths` fails as an allocation that fails does.
+    void failCopyGrowthsAfterForTesting(int growths) { m_copyGrowthsForTesting = growths; }
+
     // How often the file's entropy-coded data has been read so far.
     int dataDecodes() const { return m_dataDecodes; }
     // Why the page gave no picture when it is a real picture too large for the decode budget,
@@ -66,6 +70,7 @@ private:
     DecodeMemoryBudget::Share m_held;
     int m_dataDecodes = 0;
     QString m_refusal;
+    int m_copyGrowthsForTesting = -1;
 };
 
 } // namespace orvanta
