@@ -38,9 +38,8 @@ namespace {
 
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 // Every worker starts its engine (a few hundred milliseconds each, one at a time) before its
-// reading waits: on a loaded machine, well within this (and a wait that fails, waited twice,
-// within the function watchdog).
-constexpr int kEveryWorkerWaitingMs = 40'000;
+// reading waits: on a loaded machine, well within this.
+constexpr int kEveryWorkerWaitingMs = 60'000;
 
 } // namespace
 
@@ -271,10 +270,16 @@ private Q_SLOTS:
         const MethodChannel channel(kChannel);
         QCoro::Task<QVariant> answer = channel.invokeMethod(
             QStringLiteral("ocrBatch"), QVariantMap{{QStringLiteral("imagePaths"), paths}});
-        const auto release = qScopeGuard([&] { blocker.reset(); });
-        QTRY_COMPARE_WITH_TIMEOUT(budget.waitCount() - waitsBefore, workers, kEveryWorkerWaitingMs);
+        // Waited for as QTRY does, without its second, longer wait after a failure: a pool of
+        // fewer workers fails well within the function watchdog, once its batch is read.
+        const QDeadlineTimer deadline(kEveryWorkerWaitingMs);
+        while (budget.waitCount() - waitsBefore < workers && !deadline.hasExpired()) {
+            QTest::qWait(20);
+        }
+        const int waitingTogether = budget.waitCount() - waitsBefore;
         blocker.reset();
         const QVariantList read = orvanta::waitFor(std::move(answer)).toList();
+        QCOMPARE(waitingTogether, workers);
         QCOMPARE(read.size(), paths.size());
         for (const QVariant& item : read) {
             QCOMPARE(item.toMap().value(QStringLiteral("text")).toString(), kName);
