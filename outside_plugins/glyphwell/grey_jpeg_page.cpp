@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -150,13 +151,26 @@ void blankChroma(j_decompress_ptr info, jvirt_barray_ptr* coefficients)
     }
 }
 
+// The blocks of an MCU of a scan that carries every component of the file `writer` writes.
+int blocksInMcu(const jpeg_compress_struct& writer)
+{
+    int blocks = 0;
+    for (int index = 0; index < writer.num_components; ++index) {
+        blocks += writer.comp_info[index].h_samp_factor * writer.comp_info[index].v_samp_factor;
+    }
+    return blocks;
+}
+
 // Writes the coefficients `coefficients` read by `decompressor` as a file of one scan, into
 // `written`. A YCbCr or grey file whose luma is sampled finest gives its luma alone, a grey
 // file of the same size; a YCbCr file whose luma is sampled below some chroma keeps every
 // component, the chroma blank, so that the decode upsamples the luma as it would the file's;
-// others keep every component. Errors jump out through the decompressor's report, which the
-// writer shares.
-void writeOneScan(JpegDecompressor& decompressor, jvirt_barray_ptr* coefficients,
+// others keep every component. A scan of several components holds at most
+// C_MAX_BLOCKS_IN_MCU blocks an MCU (libjpeg's decoder has the same bound), and a file whose
+// every scan carries one component may have more (1x1,4x4,4x4: 33): its copy then has a scan
+// for each component, and the answer is true. Errors jump out through the decompressor's
+// report, which the writer shares.
+bool writeOneScan(JpegDecompressor& decompressor, jvirt_barray_ptr* coefficients,
                   jpeg_compress_struct& writer, JpegMemoryDestination& written,
                   qsizetype expectedBytes)
 {
@@ -176,11 +190,27 @@ void writeOneScan(JpegDecompressor& decompressor, jvirt_barray_ptr* coefficients
             blankChroma(&info, coefficients);
         }
     }
+    // Read by libjpeg until the writing finishes; a plain array, as errors jump past this frame.
+    std::array<jpeg_scan_info, MAX_COMPONENTS> scans{};
+    const bool scanPerComponent =
+        writer.num_components > 1 && blocksInMcu(writer) > C_MAX_BLOCKS_IN_MCU;
+    if (scanPerComponent) {
+        for (int index = 0; index < writer.num_components; ++index) {
+            jpeg_scan_info& scan = scans.at(static_cast<std::size_t>(index));
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = index;
+            scan.Ss = 0;
+            scan.Se = DCTSIZE2 - 1;
+        }
+        writer.scan_info = scans.data();
+        writer.num_scans = writer.num_components;
+    }
     // The standard Huffman tables code any coefficient; measuring better ones would cost a
     // second pass over them.
     writer.optimize_coding = FALSE;
     jpeg_write_coefficients(&writer, coefficients);
     jpeg_finish_compress(&writer);
+    return scanPerComponent;
 }
 
 } // namespace
@@ -196,9 +226,14 @@ bool GreyJpegPage::copyScans()
     jpeg_compress_struct writer{};
     bool writerCreated = false;
     JpegMemoryDestination written;
+    if (m_copyGrowthsForTesting >= 0) {
+        written.failGrowthsAfterForTesting(m_copyGrowthsForTesting);
+    }
     bool whole = false;
     bool severalScans = false;
-    std::int64_t decodeBytes = 0;
+    bool copyInScans = false;
+    std::int64_t oneScanDecodeBytes = 0;
+    std::int64_t scansDecodeBytes = 0;
     // The copy, while it is written, is about as large as the file's data at most (its room
     // grows when it needs more).
     const qsizetype expectedBytes = m_bytes.size();
@@ -209,8 +244,10 @@ bool GreyJpegPage::copyScans()
             decompressor.abort();
             return;
         }
-        // A decode of the copy needs no more than one of a file of one scan like this one.
-        decodeBytes = jpegDecodeBytes(decompressor.info(), false);
+        // A decode of the copy needs no more than one of a file of one scan like this one; of a
+        // copy in a scan for each component, every coefficient besides.
+        oneScanDecodeBytes = jpegDecodeBytes(decompressor.info(), false);
+        scansDecodeBytes = jpegDecodeBytes(decompressor.info(), true);
         ++m_dataDecodes;
         jvirt_barray_ptr* coefficients = decompressor.readCoefficients();
         if (!decompressor.allRowsFromData()) {
@@ -218,7 +255,7 @@ bool GreyJpegPage::copyScans()
             return;
         }
         writerCreated = true;
-        writeOneScan(decompressor, coefficients, writer, written, expectedBytes);
+        copyInScans = writeOneScan(decompressor, coefficients, writer, written, expectedBytes);
         whole = true;
         decompressor.abort();
     });
@@ -239,6 +276,7 @@ bool GreyJpegPage::copyScans()
         return false;
     }
     m_oneScan = written.takeWritten();
+    const std::int64_t decodeBytes = copyInScans ? scansDecodeBytes : oneScanDecodeBytes;
     // The coefficients are given back; the copy, and the room its decodes take, stay held.
     m_held = std::move(decompressor.share());
     m_held.resize(m_oneScan.size() + decodeBytes);

@@ -17,7 +17,9 @@ namespace orvanta {
 // once, on the first picture asked for; what the pictures need of its coefficients (the luma,
 // or every ink of a CMYK file) is then kept as a file of one scan, a few megabytes, from which
 // every later picture is decoded, and the coefficients themselves (up to 400 MB) are given back
-// at once.
+// at once. (A layout of more blocks an MCU than one scan of every component may hold, which
+// only files whose every scan carries one component have, is kept in a scan for each
+// component instead: its decodes keep every coefficient, counted with the copy.)
 //
 // Each decode takes its memory from `budget` (the one all readers share unless given), waiting
 // for room; one that needs more than the whole budget gives no picture, and refusal() says why.
@@ -37,6 +39,10 @@ public:
     // picture) at 1/`reduction`: the part of the rectangle inside the picture, rounded out to
     // whole pixels of the reduced size. None when the page does not decode whole.
     QImage region(const QRect& storedRect, int reduction);
+
+    // For tests, before the first picture: the copy of one scan starts with little room, and a
+    // growth of it past the first `growths` fails as an allocation that fails does.
+    void failCopyGrowthsAfterForTesting(int growths) { m_copyGrowthsForTesting = growths; }
 
     // How often the file's entropy-coded data has been read so far.
     int dataDecodes() const { return m_dataDecodes; }
@@ -64,6 +70,7 @@ private:
     DecodeMemoryBudget::Share m_held;
     int m_dataDecodes = 0;
     QString m_refusal;
+    int m_copyGrowthsForTesting = -1;
 };
 
 } // namespace orvanta

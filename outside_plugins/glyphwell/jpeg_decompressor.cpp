@@ -270,6 +270,18 @@ int JpegDecompressor::cropColumns(int left, int width)
     auto offset = static_cast<JDIMENSION>(first);
     auto kept = static_cast<JDIMENSION>(end - first);
     jpeg_crop_scanline(&m_info, &offset, &kept);
+    // The samples of each component the kept columns take. libjpeg-turbo before 3.0 counts them
+    // as if every component were scaled by the smallest DCT size, which a component sampled
+    // below the finest is not (the luma of 1x1,4x1,4x1 at a half is decoded at full size and
+    // upsampled twice): the upsampler would then fill only part of each row.
+    for (int index = 0; index < m_info.num_components; ++index) {
+        jpeg_component_info& component = m_info.comp_info[index];
+        const auto samples = static_cast<std::int64_t>(m_info.output_width) *
+                             component.h_samp_factor * component.DCT_scaled_size;
+        const std::int64_t unit =
+            std::int64_t(m_info.max_h_samp_factor) * m_info.min_DCT_scaled_size;
+        component.downsampled_width = static_cast<JDIMENSION>((samples + unit - 1) / unit);
+    }
     return static_cast<int>(offset);
 }
 

@@ -24,7 +24,7 @@ JpegMemoryDestination::JpegMemoryDestination()
 void JpegMemoryDestination::attach(jpeg_compress_struct& writer, qsizetype initialBytes,
                                    DecodeMemoryBudget::Share& counted, std::int64_t countedBeside)
 {
-    m_initialBytes = std::max(kLeastBytes, initialBytes);
+    m_initialBytes = m_growthsLeft < 0 ? std::max(kLeastBytes, initialBytes) : kLeastBytes;
     m_counted = &counted;
     m_countedBeside = countedBeside;
     m_finished = false;
@@ -58,7 +58,11 @@ boolean JpegMemoryDestination::grow(j_compress_ptr writer)
     // libjpeg asks for room once it has filled all it had.
     JpegMemoryDestination& destination = of(writer);
     const qsizetype written = destination.m_bytes.size();
-    if (!destination.makeRoom(written, written * 2)) {
+    const bool failedForTesting = destination.m_growthsLeft == 0;
+    if (destination.m_growthsLeft > 0) {
+        --destination.m_growthsLeft;
+    }
+    if (failedForTesting || !destination.makeRoom(written, written * 2)) {
         ERREXIT1(writer, JERR_OUT_OF_MEMORY, 1);
     }
     return TRUE;

@@ -32,6 +32,10 @@ public:
     void attach(jpeg_compress_struct& writer, qsizetype initialBytes,
                 DecodeMemoryBudget::Share& counted, std::int64_t countedBeside);
 
+    // For tests, before `attach`: the room starts at its least, and a growth past the first
+    // `growths` fails as an allocation that fails does.
+    void failGrowthsAfterForTesting(int growths) { m_growthsLeft = growths; }
+
     // The file written, once the writer has finished; empty before.
     QByteArray takeWritten();
 
@@ -51,6 +55,8 @@ private:
     DecodeMemoryBudget::Share* m_counted = nullptr;
     std::int64_t m_countedBeside = 0;
     bool m_finished = false;
+    // Negative: no growth fails but for want of memory.
+    int m_growthsLeft = -1;
 };
 
 } // namespace orvanta

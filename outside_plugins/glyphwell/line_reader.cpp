@@ -13,11 +13,14 @@ namespace orvanta {
 
 namespace {
 
+thread_local int t_picturesGiven = 0;
+
 bool givenToTheEngine(tesseract::TessBaseAPI* api, const QImage& picture, ReadingWork& work)
 {
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return false;
     }
+    ++t_picturesGiven;
     ++work.engineReadings;
     work.enginePixels += qint64(picture.width()) * picture.height();
     api->SetImage(picture.constBits(), picture.width(), picture.height(), 1,
@@ -120,6 +123,11 @@ std::vector<PageLine> readLevelNameLines(tesseract::TessBaseAPI* api, const QIma
 }
 
 } // namespace
+
+int picturesGivenToTheEngineOnThisThread()
+{
+    return t_picturesGiven;
+}
 
 std::vector<PageLine> readNameLines(tesseract::TessBaseAPI* api, const QImage& picture,
                                     const Placement& placement, RowOrder order,

@@ -51,6 +51,10 @@ struct ReadingWork {
     qreal recognizedRowWidths = 0;
 };
 
+// How many pictures the readings on the calling thread have given the engine so far, each one
+// however its reading counted it: what tests hold a reading's `engineReadings` to.
+GLYPHWELL_EXPORT int picturesGivenToTheEngineOnThisThread();
+
 // Text recognition on Tesseract with the French and English models of the system's language
 // data; nothing is downloaded. Each call borrows an idle engine, or starts one when every engine
 // is busy and none is starting, and gives it back when it is done: calls on different threads run

@@ -163,6 +163,24 @@ std::vector<jpeg_scan_info> spectralScans(int components)
     return scans;
 }
 
+// libjpeg's usual progression, each scan carrying one component: the DC coefficients with their
+// low bit left out and then refined, and for each component, its AC coefficients in two bands
+// with their low bit left out, then refined.
+std::vector<jpeg_scan_info> oneComponentScans(int components)
+{
+    std::vector<jpeg_scan_info> scans;
+    for (int component = 0; component < components; ++component) {
+        scans.push_back(scan(component, 0, 0, 0, 1));
+        scans.push_back(scan(component, 1, 5, 0, 1));
+        scans.push_back(scan(component, 6, 63, 0, 1));
+    }
+    for (int component = 0; component < components; ++component) {
+        scans.push_back(scan(component, 0, 0, 1, 0));
+        scans.push_back(scan(component, 1, 63, 1, 0));
+    }
+    return scans;
+}
+
 // Sampling factors written as cjpeg's -sample takes them ("2x2,1x1,1x1") into the components;
 // false when they do not read as such.
 bool setSampling(const QString& sampling, jpeg_compress_struct& info)
@@ -267,6 +285,8 @@ QByteArray encodeJpeg(const QImage& picture, const JpegCoding& coding)
         info.arith_code = coding.arithmetic ? TRUE : FALSE;
         if (coding.progressiveScans > 0) {
             scans = manyScans(components, coding.progressiveScans);
+        } else if (coding.progressive && coding.scanPerComponent) {
+            scans = oneComponentScans(components);
         } else if (coding.progressive && !coding.refinementScans) {
             scans = spectralScans(components);
         } else if (coding.progressive) {

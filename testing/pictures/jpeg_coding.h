@@ -36,7 +36,9 @@ struct JpegCoding {
     QString sampling;
     // A restart marker every this many MCUs; 0: none.
     int restartInterval = 0;
-    // Sequential, but each component in a scan of its own instead of all in one.
+    // Sequential, but each component in a scan of its own instead of all in one; with
+    // `progressive`, every scan of the progression carries one component (which lets the
+    // components hold more blocks an MCU than a scan of them all may: 1x1,4x4,4x4).
     bool scanPerComponent = false;
     // Progressive with exactly this many scans (at least 3 for grey, 5 for colours, 6 for
     // inks): the DC of every component in one scan then refined, the AC coefficients of each

@@ -27,6 +27,24 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
+namespace {
+
+// Dark and light in turns in every block, so that a copy of its coefficients takes many bytes.
+QImage busyPage(QSize size)
+{
+    QImage page(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int tone = ((x * 53 + y * 97 + (x * y) % 13) % 7) * 36;
+            row[x] = qRgb(tone, 255 - tone, (tone * 3) % 256);
+        }
+    }
+    return page;
+}
+
+} // namespace
+
 class TestGlyphwellBounds : public QObject {
     Q_OBJECT
 
@@ -125,6 +143,44 @@ private Q_SLOTS:
             QCOMPARE(budget.waitCount(), 0);
         }
         QCOMPARE(budget.heldBytes(), 0);
+    }
+
+    // The copy of one scan of a page of several is written into bytes the page owns: when the
+    // writing fails after its room has grown (an allocation that fails), the page gives no
+    // picture, says why, and leaves nothing held, neither in memory nor in the budget; the bytes
+    // libjpeg's own memory destination would hand back then are freed already.
+    void aCopyWhoseGrowthFailsAfterItsFirstBlockGivesNoPictureAndHoldsNothing_data()
+    {
+        QTest::addColumn<int>("growths");
+        QTest::newRow("its first growth fails") << 0;
+        QTest::newRow("its second growth fails") << 1;
+        QTest::newRow("its third growth fails") << 2;
+    }
+
+    void aCopyWhoseGrowthFailsAfterItsFirstBlockGivesNoPictureAndHoldsNothing()
+    {
+        QFETCH(int, growths);
+        using orvanta::testing::JpegCoding;
+        JpegCoding progressive;
+        progressive.progressive = true;
+        const QByteArray bytes = coded(busyPage(QSize(640, 480)), progressive);
+        QVERIFY(!bytes.isEmpty());
+        DecodeMemoryBudget budget(kJpegDecodeBudgetBytes);
+        {
+            GreyJpegPage page(bytes, budget);
+            page.failCopyGrowthsAfterForTesting(growths);
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^glyphwell: a page is not read")));
+            QVERIFY(page.whole(2).isNull());
+            QVERIFY(!page.refusal().isEmpty());
+            QCOMPARE(budget.heldBytes(), 0);
+        }
+        QCOMPARE(budget.heldBytes(), 0);
+        // Its copy takes more growths than the row allows.
+        GreyJpegPage whole(bytes, budget);
+        whole.failCopyGrowthsAfterForTesting(8);
+        QVERIFY(!whole.whole(2).isNull());
+        QCOMPARE(whole.whole(2), GreyJpegPage(bytes).whole(2));
     }
 
     // Sparse: the gibibyte of zeros takes no room on the disk.

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace orvanta;
 using orvanta::testing::JpegCoding;
@@ -66,7 +67,7 @@ QList<Coding> everyCoding()
         QStringLiteral("1x3,1x1,1x1"), QStringLiteral("4x2,1x1,1x1"), QStringLiteral("2x2,1x2,2x1"),
         QStringLiteral("1x1,2x2,2x2"), QStringLiteral("2x1,2x2,2x2"), QStringLiteral("1x2,2x2,2x2"),
         QStringLiteral("1x1,2x1,2x1"), QStringLiteral("1x1,1x2,1x2"), QStringLiteral("1x1,2x2,1x1"),
-        QStringLiteral("1x1,1x1,3x1"),
+        QStringLiteral("1x1,1x1,3x1"), QStringLiteral("1x1,4x2,1x1"),
     };
     for (const bool progressive : {false, true}) {
         const QByteArray kind = progressive ? "progressive " : "baseline ";
@@ -114,6 +115,31 @@ QList<Coding> everyCoding()
         JpegCoding perComponent = sampled(sampling, false);
         perComponent.scanPerComponent = true;
         codings.append({"one scan per component " + sampling.toLatin1(), perComponent});
+    }
+    // Every scan of one component, which lets the chroma be sampled finer than one scan of
+    // every component may hold (more than 10 blocks an MCU), and inks and RGB so sampled.
+    for (const QString& sampling : {QStringLiteral("1x1,4x4,4x4"), QStringLiteral("1x1,2x2,4x2"),
+                                    QStringLiteral("2x2,1x1,1x1"), QStringLiteral("1x1,4x4,1x1")}) {
+        for (const bool progressive : {true, false}) {
+            JpegCoding oneComponent = sampled(sampling, progressive);
+            oneComponent.scanPerComponent = true;
+            codings.append({QByteArray(progressive ? "progressive" : "sequential") +
+                                " in scans of one component " + sampling.toLatin1(),
+                            oneComponent});
+        }
+    }
+    for (const auto& [colours, sampling] :
+         {std::pair{JpegCoding::Colours::Rgb, QStringLiteral("1x1,4x4,4x4")},
+          std::pair{JpegCoding::Colours::Cmyk, QStringLiteral("1x1,2x2,2x2,2x2")},
+          std::pair{JpegCoding::Colours::Ycck, QStringLiteral("1x1,4x2,4x2,1x1")}}) {
+        JpegCoding oneComponent = withColours(colours, true, sampling);
+        oneComponent.scanPerComponent = true;
+        codings.append({"progressive in scans of one component " +
+                            QByteArray(colours == JpegCoding::Colours::Rgb    ? "RGB "
+                                       : colours == JpegCoding::Colours::Cmyk ? "CMYK "
+                                                                              : "YCCK ") +
+                            sampling.toLatin1(),
+                        oneComponent});
     }
     JpegCoding restartedLumaBelow = sampled(QStringLiteral("1x1,2x2,2x2"), true);
     restartedLumaBelow.restartInterval = 3;
@@ -173,6 +199,11 @@ private Q_SLOTS:
         QTest::newRow("24 MP progressive 1x1,2x2,2x2")
             << encodeJpeg(renderNamePage(kName, 4000 / 40.0, QSize(6000, 4000)),
                           sampled(QStringLiteral("1x1,2x2,2x2"), true))
+            << Outcome::ReadWithName;
+        JpegCoding chromaFinest = sampled(QStringLiteral("1x1,4x4,4x4"), true);
+        chromaFinest.scanPerComponent = true;
+        QTest::newRow("24 MP progressive in scans of one component 1x1,4x4,4x4")
+            << encodeJpeg(renderNamePage(kName, 4000 / 40.0, QSize(6000, 4000)), chromaFinest)
             << Outcome::ReadWithName;
         for (const bool progressive : {false, true}) {
             const char* kind = progressive ? "progressive" : "baseline";

@@ -3,6 +3,7 @@
 #include "glyphwell_test_support.h"
 
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
+#include "outside_plugins/glyphwell/reading_budget.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "testing/pictures/jpeg_coding.h"
 #include "testing/pictures/print_pages.h"
@@ -11,12 +12,43 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
+
+namespace {
+
+// A date in large print (capitals `dateCapHeightPx` high) above `rows` short references in
+// small print (`smallCapHeightPx`), centred on light paper.
+QImage renderDateAboveReferences(qreal dateCapHeightPx, qreal smallCapHeightPx, int rows,
+                                 QSize size)
+{
+    using namespace orvanta::testing;
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(QColor(246, 244, 238));
+    QPainter painter(&page);
+    painter.setPen(QColor(30, 30, 34));
+    painter.setFont(printFont(PrintFace::Sans, dateCapHeightPx));
+    const qreal top = size.height() * 0.25;
+    painter.drawText(QRectF(0, top, size.width(), dateCapHeightPx * 2), Qt::AlignCenter,
+                     QStringLiteral("14/05/2024"));
+    painter.setFont(printFont(PrintFace::Sans, smallCapHeightPx));
+    for (int row = 0; row < rows; ++row) {
+        painter.drawText(
+            QRectF(0, top + dateCapHeightPx * 3 + row * smallCapHeightPx * 2.5, size.width(),
+                   smallCapHeightPx * 2),
+            Qt::AlignCenter,
+            QStringLiteral("Réf. %1 %2").arg(1234 + row * 1111).arg(runningLine(row, 1)));
+    }
+    painter.end();
+    return page;
+}
+
+} // namespace
 
 class TestGlyphwellWorkBounds : public QObject {
     Q_OBJECT
@@ -48,7 +80,9 @@ private:
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("more than \\d+ scans")));
         }
+        const int picturesBefore = picturesGivenToTheEngineOnThisThread();
         const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+        const int picturesGiven = picturesGivenToTheEngineOnThisThread() - picturesBefore;
         if (refused) {
             QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
             QCOMPARE(recognized.unreadReason,
@@ -67,6 +101,9 @@ private:
                 .arg(work.enginePixels)
                 .arg(work.recognizedRows)
                 .arg(work.recognizedRowWidths, 0, 'f', 0);
+        // Every picture given to the engine is counted, those it only lays out included.
+        QVERIFY2(work.engineReadings == picturesGiven,
+                 qPrintable(QStringLiteral("%1 pictures given; ").arg(picturesGiven) + counts));
         QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
         QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
         QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
@@ -160,6 +197,48 @@ private Q_SLOTS:
     }
 
     void aPngPageCostsABoundedWork() { readsThePageWithinABoundedWork(); }
+
+    // A page saved as PNG at a camera's size is looked at as a JPEG page is, each look within
+    // a look's share of the page: a page full of print is recognised in at most two looks'
+    // rows and widths.
+    void aPhotographedPngPageIsLookedAtWithinALooksShare()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("photographed.png"));
+        QVERIFY(
+            writeBytes(path, pngBytes(orvanta::testing::renderDensePage(24, QSize(4000, 3000)))));
+        TextRecognizer recognizer;
+        ReadingWork work;
+        const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+        const QString counts = QStringLiteral("%1 pictures, %2 rows of %3 widths recognised")
+                                   .arg(work.engineReadings)
+                                   .arg(work.recognizedRows)
+                                   .arg(work.recognizedRowWidths, 0, 'f', 0);
+        QVERIFY2(work.engineReadings >= 1 && work.engineReadings <= 2, qPrintable(counts));
+        QVERIFY2(work.recognizedRows <= work.engineReadings * kWholeLookShare.rows,
+                 qPrintable(counts));
+        QVERIFY2(work.recognizedRowWidths <= work.engineReadings * kWholeLookShare.widths,
+                 qPrintable(counts));
+        // Its looks recognise print.
+        QVERIFY2(work.recognizedRowWidths >= kWholeLookShare.widths, qPrintable(counts));
+    }
+
+    // Where the looks found no name and the page was laid out once more for the rows they
+    // passed over, the closer readings take only the pictures left: three references in small
+    // print under a date, each wanting two, get five.
+    void aPageLaidOutOnceMoreLeavesTheCloserReadingsFewerPictures_data()
+    {
+        addCostColumns();
+        QTest::newRow("24 MP date above 3 references in small print")
+            << orvanta::testing::encodeJpeg(
+                   renderDateAboveReferences(160, 28, 3, QSize(6000, 4000)))
+            << QStringLiteral("14/05/2024") << false;
+    }
+
+    void aPageLaidOutOnceMoreLeavesTheCloserReadingsFewerPictures()
+    {
+        readsThePageWithinABoundedWork();
+    }
 
     void aStripOrAPageOfManyScansCostsABoundedWork_data()
     {
