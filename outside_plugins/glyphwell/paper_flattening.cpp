@@ -456,12 +456,73 @@ const std::array<uchar, 256 * 256>& tonesOverPaper()
     return table;
 }
 
+// A screen in a dark theme shows light print on a dark window, which the paper's flattening
+// takes for a dark desk around nothing: most of the picture is darker than
+// kDarkPageMedianBelow, its brightest kLightPrintShare (print) more than kLightPrintOverDark over
+// that, and no paper lies in it (under kMostLightShare of it lighter than kPaperFrom; a sheet or a
+// label on a dark desk is paper). Such a picture is read turned to dark print on light.
+constexpr int kDarkPageMedianBelow = 80;
+constexpr int kLightPrintOverDark = 60;
+constexpr qreal kLightPrintShare = 0.002;
+constexpr qreal kMostLightShare = 0.01;
+constexpr int kPaperFrom = 170;
+
+bool lightPrintOnDark(const QImage& grey)
+{
+    const ConstGreyPixels pixels = readablePixels(grey);
+    std::array<qint64, 256> counts{};
+    for (int y = 0; y < pixels.height; ++y) {
+        const uchar* in = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x) {
+            ++counts[in[x]];
+        }
+    }
+    const qint64 total = qint64(pixels.width) * pixels.height;
+    qint64 below = 0;
+    int median = 0;
+    while (median < 255 && (below += counts[static_cast<std::size_t>(median)]) * 2 < total) {
+        ++median;
+    }
+    if (median >= kDarkPageMedianBelow) {
+        return false;
+    }
+    qint64 above = 0;
+    int light = 255;
+    while (light > 0 &&
+           (above += counts[static_cast<std::size_t>(light)]) < total * kLightPrintShare) {
+        --light;
+    }
+    qint64 lighter = 0;
+    for (int level = kPaperFrom; level < 256; ++level) {
+        lighter += counts[static_cast<std::size_t>(level)];
+    }
+    return light > median + kLightPrintOverDark && lighter < total * kMostLightShare;
+}
+
+QImage inverted(const QImage& grey)
+{
+    QImage turned(grey.size(), QImage::Format_Grayscale8);
+    const ConstGreyPixels in = readablePixels(grey);
+    const GreyPixels out = writablePixels(turned);
+    for (int y = 0; y < in.height; ++y) {
+        const uchar* from = in.row(y);
+        uchar* to = out.row(y);
+        for (int x = 0; x < in.width; ++x) {
+            to[x] = static_cast<uchar>(255 - from[x]);
+        }
+    }
+    return turned;
+}
+
 } // namespace
 
 QImage flattenedPaper(const QImage& grey)
 {
     if (grey.isNull() || grey.format() != QImage::Format_Grayscale8) {
         return grey;
+    }
+    if (lightPrintOnDark(grey)) {
+        return flattenedPaper(inverted(grey));
     }
     const int width = grey.width();
     const int height = grey.height();
