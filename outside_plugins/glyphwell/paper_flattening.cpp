@@ -36,20 +36,101 @@ int paperLevel(const QImage& paper)
     return *at;
 }
 
+// The brightest tone within `radius` pixels of each pixel, across and down (van Herk's running
+// maximum: three comparisons a pixel whatever the radius).
+void runningMaximum(const uchar* in, uchar* out, int count, int stride, int radius,
+                    std::vector<uchar>& before, std::vector<uchar>& after)
+{
+    const int span = 2 * radius + 1;
+    before.resize(static_cast<std::size_t>(count));
+    after.resize(static_cast<std::size_t>(count));
+    for (int start = 0; start < count; start += span) {
+        const int last = std::min(count, start + span) - 1;
+        before[static_cast<std::size_t>(start)] = in[start * stride];
+        for (int at = start + 1; at <= last; ++at) {
+            before[static_cast<std::size_t>(at)] =
+                std::max(before[static_cast<std::size_t>(at - 1)], in[at * stride]);
+        }
+        after[static_cast<std::size_t>(last)] = in[last * stride];
+        for (int at = last - 1; at >= start; --at) {
+            after[static_cast<std::size_t>(at)] =
+                std::max(after[static_cast<std::size_t>(at + 1)], in[at * stride]);
+        }
+    }
+    for (int at = 0; at < count; ++at) {
+        const int from = std::max(0, at - radius);
+        const int to = std::min(count - 1, at + radius);
+        out[at * stride] =
+            std::max(after[static_cast<std::size_t>(from)], before[static_cast<std::size_t>(to)]);
+    }
+}
+
+QImage brightestAround(const QImage& grey, int radius)
+{
+    QImage across(grey.size(), QImage::Format_Grayscale8);
+    QImage around(grey.size(), QImage::Format_Grayscale8);
+    const ConstGreyPixels in = readablePixels(grey);
+    const GreyPixels middle = writablePixels(across);
+    const GreyPixels out = writablePixels(around);
+    std::vector<uchar> before;
+    std::vector<uchar> after;
+    for (int y = 0; y < in.height; ++y) {
+        runningMaximum(in.row(y), middle.row(y), in.width, 1, radius, before, after);
+    }
+    for (int x = 0; x < in.width; ++x) {
+        runningMaximum(middle.row(0) + x, out.row(0) + x, in.height,
+                       static_cast<int>(middle.bytesPerLine), radius, before, after);
+    }
+    return around;
+}
+
+// Print in a shadow that reaches the sheet's edge (an arm's, a phone's) is as dark as the desk,
+// and the shadowed paper around it joins the desk: print keeps its contrast to the paper it lies
+// on, so a pixel under half as bright as the brightest within a kPrintNeighbourhoodFraction of a
+// block, where that brightest is itself under kShadowBelowPercent of the light the paper around
+// it has (a shadow, not the sheet beside the desk nor a corner the lens darkens), is print in a
+// shadow, and is not taken with what lies around the sheet. Unless its
+// dark joins the picture's edge or spreads over half the picture either way: then it is the
+// edge of a shadow or of the sheet.
+constexpr int kPrintNeighbourhoodFraction = 6;
+constexpr int kShadowBelowPercent = 70;
+constexpr int kLeastPrintContrast = 40;
+
 // Whites out what lies around the sheet: the pixels much darker than the paper (or than the
 // paper beside them, as the sheet's soft edge is) that join the picture's edge through pixels as
 // dark. Print lies on the paper and does not join it.
-void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
+void whitenAroundTheSheet(QImage& flat, const QImage& grey, const QImage& light, int darkerThan,
+                          int blockPx)
 {
     const ConstGreyPixels greyPixels = readablePixels(grey);
     const GreyPixels flatPixels = writablePixels(flat);
     const int width = greyPixels.width;
     const int height = greyPixels.height;
+    const QImage brightest =
+        brightestAround(grey, std::max(2, blockPx / kPrintNeighbourhoodFraction));
+    const ConstGreyPixels around = readablePixels(brightest);
+    const ConstGreyPixels paperLight = readablePixels(light);
+    const auto dark = [&](int x, int y) {
+        return greyPixels.at(x, y) < darkerThan || flatPixels.at(x, y) < 217;
+    };
+    const auto printInAShadow = [&](int x, int y) {
+        const int tone = greyPixels.at(x, y);
+        const int paper = around.at(x, y);
+        return paper * 100 < paperLight.at(x, y) * kShadowBelowPercent && tone * 2 < paper &&
+               paper - tone >= kLeastPrintContrast;
+    };
+    // 1: around the sheet, 2: print in a shadow beside it.
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * height, 0);
     std::vector<int> waiting;
+    bool anyPrintInAShadow = false;
     const auto visit = [&](int x, int y) {
         const auto at = static_cast<std::size_t>(y) * width + x;
-        if (seen[at] == 0 && (greyPixels.at(x, y) < darkerThan || flatPixels.at(x, y) < 217)) {
+        if (seen[at] == 0 && dark(x, y)) {
+            if (printInAShadow(x, y)) {
+                seen[at] = 2;
+                anyPrintInAShadow = true;
+                return;
+            }
             seen[at] = 1;
             waiting.push_back(static_cast<int>(at));
         }
@@ -62,23 +143,86 @@ void whitenAroundTheSheet(QImage& flat, const QImage& grey, int darkerThan)
         visit(0, y);
         visit(width - 1, y);
     }
-    while (!waiting.empty()) {
-        const int at = waiting.back();
-        waiting.pop_back();
-        const int x = at % width;
-        const int y = at / width;
-        flatPixels.at(x, y) = 255;
-        if (x > 0) {
-            visit(x - 1, y);
+    const auto spread = [&] {
+        while (!waiting.empty()) {
+            const int at = waiting.back();
+            waiting.pop_back();
+            const int x = at % width;
+            const int y = at / width;
+            flatPixels.at(x, y) = 255;
+            if (x > 0) {
+                visit(x - 1, y);
+            }
+            if (x + 1 < width) {
+                visit(x + 1, y);
+            }
+            if (y > 0) {
+                visit(x, y - 1);
+            }
+            if (y + 1 < height) {
+                visit(x, y + 1);
+            }
         }
-        if (x + 1 < width) {
-            visit(x + 1, y);
+    };
+    spread();
+    if (!anyPrintInAShadow) {
+        return;
+    }
+    // Print is darker than all that lies around it; the edge of a darker thing (a screen's
+    // bezel, a dark desk) lies beside a dark as deep as its own.
+    const auto besideDarker = [&](const std::vector<int>& marks) {
+        int darkest = 255;
+        for (const int at : marks) {
+            darkest = std::min(darkest, int(greyPixels.at(at % width, at / width)));
         }
-        if (y > 0) {
-            visit(x, y - 1);
+        bool darker = false;
+        for (const int at : marks) {
+            forEachNeighbour(at % width, at / width, width, height, [&](int nx, int ny) {
+                if (seen[static_cast<std::size_t>(ny) * width + nx] != 3 &&
+                    greyPixels.at(nx, ny) <= darkest + kLeastPrintContrast / 4) {
+                    darker = true;
+                }
+            });
         }
-        if (y + 1 < height) {
-            visit(x, y + 1);
+        return darker;
+    };
+    // The print in a shadow the sheet's surroundings reached, taken whole: a mark of print is
+    // kept, a dark that reaches the picture's edge or spreads over half of it is whitened, and
+    // what lies around the sheet beyond it is whitened in turn.
+    std::vector<int> part;
+    for (bool whitened = true; whitened;) {
+        whitened = false;
+        for (int start = 0; start < width * height; ++start) {
+            if (seen[static_cast<std::size_t>(start)] != 2) {
+                continue;
+            }
+            seen[static_cast<std::size_t>(start)] = 3;
+            part.assign(1, start);
+            QRect box(start % width, start / width, 1, 1);
+            for (std::size_t next = 0; next < part.size(); ++next) {
+                const int x = part[next] % width;
+                const int y = part[next] / width;
+                box |= QRect(x, y, 1, 1);
+                forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
+                    const auto at = static_cast<std::size_t>(ny) * width + nx;
+                    if ((seen[at] == 0 || seen[at] == 2) && dark(nx, ny) &&
+                        printInAShadow(nx, ny)) {
+                        seen[at] = 3;
+                        part.push_back(static_cast<int>(at));
+                    }
+                });
+            }
+            const bool edge = box.left() == 0 || box.top() == 0 || box.right() == width - 1 ||
+                              box.bottom() == height - 1;
+            if (edge || box.width() * 2 > width || box.height() * 2 > height ||
+                besideDarker(part)) {
+                for (const int at : part) {
+                    seen[static_cast<std::size_t>(at)] = 1;
+                    waiting.push_back(at);
+                }
+                spread();
+                whitened = true;
+            }
         }
     }
 }
@@ -312,12 +456,73 @@ const std::array<uchar, 256 * 256>& tonesOverPaper()
     return table;
 }
 
+// A screen in a dark theme shows light print on a dark window, which the paper's flattening
+// takes for a dark desk around nothing: most of the picture is darker than
+// kDarkPageMedianBelow, its brightest kLightPrintShare (print) more than kLightPrintOverDark over
+// that, and no paper lies in it (under kMostLightShare of it lighter than kPaperFrom; a sheet or a
+// label on a dark desk is paper). Such a picture is read turned to dark print on light.
+constexpr int kDarkPageMedianBelow = 80;
+constexpr int kLightPrintOverDark = 60;
+constexpr qreal kLightPrintShare = 0.002;
+constexpr qreal kMostLightShare = 0.01;
+constexpr int kPaperFrom = 170;
+
+bool lightPrintOnDark(const QImage& grey)
+{
+    const ConstGreyPixels pixels = readablePixels(grey);
+    std::array<qint64, 256> counts{};
+    for (int y = 0; y < pixels.height; ++y) {
+        const uchar* in = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x) {
+            ++counts[in[x]];
+        }
+    }
+    const qint64 total = qint64(pixels.width) * pixels.height;
+    qint64 below = 0;
+    int median = 0;
+    while (median < 255 && (below += counts[static_cast<std::size_t>(median)]) * 2 < total) {
+        ++median;
+    }
+    if (median >= kDarkPageMedianBelow) {
+        return false;
+    }
+    qint64 above = 0;
+    int light = 255;
+    while (light > 0 &&
+           (above += counts[static_cast<std::size_t>(light)]) < total * kLightPrintShare) {
+        --light;
+    }
+    qint64 lighter = 0;
+    for (int level = kPaperFrom; level < 256; ++level) {
+        lighter += counts[static_cast<std::size_t>(level)];
+    }
+    return light > median + kLightPrintOverDark && lighter < total * kMostLightShare;
+}
+
+QImage inverted(const QImage& grey)
+{
+    QImage turned(grey.size(), QImage::Format_Grayscale8);
+    const ConstGreyPixels in = readablePixels(grey);
+    const GreyPixels out = writablePixels(turned);
+    for (int y = 0; y < in.height; ++y) {
+        const uchar* from = in.row(y);
+        uchar* to = out.row(y);
+        for (int x = 0; x < in.width; ++x) {
+            to[x] = static_cast<uchar>(255 - from[x]);
+        }
+    }
+    return turned;
+}
+
 } // namespace
 
 QImage flattenedPaper(const QImage& grey)
 {
     if (grey.isNull() || grey.format() != QImage::Format_Grayscale8) {
         return grey;
+    }
+    if (lightPrintOnDark(grey)) {
+        return flattenedPaper(inverted(grey));
     }
     const int width = grey.width();
     const int height = grey.height();
@@ -371,7 +576,7 @@ QImage flattenedPaper(const QImage& grey)
             out[x] = overPaper[static_cast<std::size_t>(around[x]) * 256 + in[x]];
         }
     }
-    whitenAroundTheSheet(flat, grey, paperLevel(paper) * 6 / 10);
+    whitenAroundTheSheet(flat, grey, light, paperLevel(paper) * 6 / 10, block);
     return flat;
 }
 

@@ -154,7 +154,9 @@ RecognizedText recognizeWith(tesseract::TessBaseAPI* api, const QByteArray& byte
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         return {RecognizedText::Status::PictureUnreadable, {}};
     }
-    if (isPhotographSized(picture.size())) {
+    // A photograph is told by the pixels it was stored with: a camera's page is decoded at less
+    // than a screen's pixels when it is larger than the engine reads.
+    if (isPhotographSized(stored.isValid() ? stored : picture.size())) {
         return recognizePhotographedPicture(api, picture, work);
     }
     return {RecognizedText::Status::Read,

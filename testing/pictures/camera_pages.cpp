@@ -689,6 +689,137 @@ void paintPlainNamePage(const Shot& shot, bool letters)
     }
 }
 
+// A screen photographed with the practice's program open on it: the window's menu bar, a column
+// of menu rows with the patient's name among them, selected, and a few lines of the page beside.
+// In a dark theme the print is light on a dark window; in a light one it is dark on a light
+// window, under a lamp's glare that greys the print where it falls.
+void paintScreen(const Shot& shot, bool dark)
+{
+    const QRectF bezel = landscapeSheet(shot, shot.draws.between(0.84, 0.92));
+    shot.painter.fillRect(bezel, QColor(14, 14, 14));
+    const qreal border = bezel.height() * 0.025;
+    const QRectF screen = bezel.adjusted(border, border, -border, -border);
+    const int window = dark ? 34 + shot.draws.below(18) : 222 + shot.draws.below(12);
+    const int column = dark ? window - 10 : window - 14;
+    const int menuInk = dark ? 196 + shot.draws.below(30) : 50 + shot.draws.below(30);
+    const int nameInk = dark ? 236 + shot.draws.below(16) : 22 + shot.draws.below(20);
+    const int selected = dark ? window + 34 : window - 40;
+    const auto grey = [](int tone) {
+        return QColor(tone, tone, tone);
+    };
+    shot.painter.fillRect(screen, grey(window));
+    QFont menu = printFont(PrintFace::Sans, shot.ofHeight(shot.draws.between(80, 110)));
+    const qreal menuCap = QFontMetricsF(menu).capHeight();
+    const QRectF bar(screen.left(), screen.top(), screen.width(), menuCap * 3);
+    shot.painter.fillRect(bar, grey(dark ? window + 12 : window + 10));
+    shot.painter.setFont(menu);
+    shot.painter.setPen(grey(menuInk));
+    qreal x = screen.left() + menuCap * 2;
+    for (const QString& entry :
+         {QStringLiteral("Fichier"), QStringLiteral("Édition"), QStringLiteral("Affichage"),
+          QStringLiteral("Patients"), QStringLiteral("Outils"), QStringLiteral("Aide")}) {
+        shot.painter.drawText(QPointF(x, bar.top() + menuCap * 2), entry);
+        x += QFontMetricsF(menu).horizontalAdvance(entry) + menuCap * 2.5;
+    }
+    const QRectF side(screen.left(), bar.bottom(), screen.width() * shot.draws.between(0.3, 0.4),
+                      screen.bottom() - bar.bottom());
+    shot.painter.fillRect(side, grey(column));
+    const QFont name = fittedFont(shot.page.face, shot.ofHeight(shot.draws.between(45, 70)),
+                                  shot.page.name, side.width() * 0.85);
+    const qreal nameCap = QFontMetricsF(name).capHeight();
+    const QStringList rows{QStringLiteral("Accueil"),     QStringLiteral("Rendez-vous"),
+                           QStringLiteral("Dossiers"),    QStringLiteral("Photographies"),
+                           QStringLiteral("Comparaison"), QStringLiteral("Courrier"),
+                           QStringLiteral("Paramètres")};
+    const int nameRow = 1 + shot.draws.below(static_cast<int>(rows.size()) - 1);
+    qreal top = bar.bottom() + menuCap * 3;
+    const qreal left = side.left() + menuCap * 2;
+    for (int row = 0; row <= rows.size(); ++row) {
+        if (row == nameRow) {
+            shot.painter.fillRect(
+                QRectF(side.left(), top - nameCap * 0.6, side.width(), nameCap * 2.2),
+                grey(selected));
+            shot.painter.setFont(name);
+            shot.painter.setPen(grey(nameInk));
+            shot.painter.drawText(QPointF(left, top + nameCap), shot.page.name);
+            top += nameCap * 3.2;
+            continue;
+        }
+        shot.painter.setFont(menu);
+        shot.painter.setPen(grey(menuInk));
+        shot.painter.drawText(QPointF(left, top + menuCap), rows.at(row < nameRow ? row : row - 1));
+        top += menuCap * 3.2;
+    }
+    QFont page = printFont(PrintFace::Sans, shot.ofHeight(shot.draws.between(100, 130)));
+    shot.painter.setFont(page);
+    shot.painter.setPen(grey(menuInk));
+    const qreal pageCap = QFontMetricsF(page).capHeight();
+    qreal line = bar.bottom() + pageCap * 4;
+    for (int number = 0; number < 6 + shot.draws.below(6); ++number) {
+        shot.painter.drawText(QPointF(side.right() + pageCap * 3, line + pageCap),
+                              runningLine(static_cast<int>(shot.page.seed % 500U) + number, 6));
+        line += pageCap * 2.4;
+    }
+    if (!dark) {
+        // The lamp's glare, brightest near the name.
+        const QPointF centre(left + shot.draws.between(0.2, 0.8) * side.width(),
+                             bar.bottom() + menuCap * 3 + nameRow * menuCap * 3.2 +
+                                 shot.draws.between(-1.0, 1.0) * nameCap);
+        const qreal radius = shot.heightPx * shot.draws.between(0.15, 0.3);
+        QRadialGradient glare(centre, radius);
+        const int strength = 140 + shot.draws.below(60);
+        glare.setColorAt(0, QColor(255, 255, 255, strength));
+        glare.setColorAt(0.5, QColor(255, 255, 255, strength * 3 / 4));
+        glare.setColorAt(1, QColor(255, 255, 255, 0));
+        shot.painter.fillRect(screen, glare);
+    }
+}
+
+// A name card or a name alone, as "alone" lays it, answering where the name lies.
+QRectF paintShadowedName(const Shot& shot)
+{
+    const QRectF sheet = landscapeSheet(shot, shot.draws.between(0.85, 0.95));
+    fillSheet(shot, sheet);
+    const QFont font = fittedFont(shot.page.face, shot.ofHeight(shot.draws.spread(40, 100)),
+                                  shot.page.name, sheet.width() * 0.8);
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(shot.page.name);
+    const qreal left = sheet.center().x() - advance / 2 +
+                       shot.draws.between(-0.3, 0.3) * (sheet.width() - advance) / 2;
+    const qreal top = sheet.center().y() + shot.draws.between(-0.3, 0.3) * sheet.height() / 2;
+    const qreal next = drawLine(shot, font, left, top, shot.page.name, 2.2);
+    const QFont date = printFont(regularOf(shot.page.face), metrics.capHeight() * 0.6);
+    drawLine(shot, date, left, next, QStringLiteral("Né(e) le ") + randomDate(shot.draws));
+    return {left, top, advance, metrics.capHeight()};
+}
+
+// A soft shadow band (an arm's, a phone's) over the frame and across `across`: the light within
+// it `light` of the light outside, its edges soft over about a capital.
+QImage shadowBand(const QSize& frame, const QTransform& sheet, const QRectF& across, qreal light,
+                  Draws& draws)
+{
+    QImage band(frame, QImage::Format_Grayscale8);
+    band.fill(255);
+    QPainter painter(&band);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(sheet);
+    painter.translate(across.center() + QPointF(0, draws.between(-0.5, 0.5) * across.height()));
+    painter.rotate(draws.between(-30.0, 30.0));
+    const qreal half = across.height() * draws.between(1.5, 3.0);
+    const qreal soft = across.height() * draws.between(0.5, 1.5);
+    const int inside = qRound(255 * light);
+    QLinearGradient edges(QPointF(0, -half - soft), QPointF(0, half + soft));
+    const qreal softShare = soft / (2 * (half + soft));
+    edges.setColorAt(0, QColor(255, 255, 255));
+    edges.setColorAt(softShare, QColor(inside, inside, inside));
+    edges.setColorAt(1 - softShare, QColor(inside, inside, inside));
+    edges.setColorAt(1, QColor(255, 255, 255));
+    const qreal reach = frame.width() + frame.height();
+    painter.fillRect(QRectF(-reach, -half - soft, 2 * reach, 2 * (half + soft)), edges);
+    painter.end();
+    return band;
+}
+
 void paintKind(const Shot& shot)
 {
     const QString& kind = shot.page.kind;
@@ -729,7 +860,12 @@ void paintKind(const Shot& shot)
         paintLetterheadWithLogo(shot, shot.page.capDivisor > 0 ? shot.page.capDivisor : 50);
     } else if (kind == QLatin1String("perspective") || kind == QLatin1String("grain")) {
         paintPlainNamePage(shot, false);
-    } else if (kind == QLatin1String("exif") || kind == QLatin1String("png")) {
+    } else if (kind == QLatin1String("screen-dark")) {
+        paintScreen(shot, true);
+    } else if (kind == QLatin1String("screen-glare")) {
+        paintScreen(shot, false);
+    } else if (kind == QLatin1String("exif") || kind == QLatin1String("png") ||
+               kind == QLatin1String("png-24mp")) {
         paintPlainNamePage(shot, true);
     } else if (kind == QLatin1String("reported-exif")) {
         paintAlone(shot, shot.page.capDivisor > 0 ? shot.page.capDivisor : 60);
@@ -1070,6 +1206,23 @@ QList<CameraPage> cameraPageCorpus()
         corpus.last().tiltDegrees = 3.0;
         corpus.last().sizePx = QSize(6000, 4000);
     }
+    // Screens photographed with the name among the menu rows: in a dark theme, and in a light
+    // one under a lamp's glare.
+    addKind(QStringLiteral("screen-dark"), 8,
+            [](CameraPage& page, int) { page.sizePx = QSize(6000, 4000); });
+    addKind(QStringLiteral("screen-glare"), 8,
+            [](CameraPage& page, int) { page.sizePx = QSize(6000, 4000); });
+    // A soft shadow band across the name, the light within it from 0.3 to 0.8 of the page's.
+    addKind(QStringLiteral("shadow"), 12, [](CameraPage& page, int number) {
+        page.sizePx = QSize(6000, 4000);
+        page.shadowLight = 0.3 + 0.5 * (number - 1) / 11.0;
+    });
+    // PNG pages at a camera's 24 megapixels.
+    addKind(QStringLiteral("png-24mp"), 10, [](CameraPage& page, int) {
+        page.fileName.replace(QLatin1String(".jpg"), QLatin1String(".png"));
+        page.seed = stableHash(page.fileName);
+        page.sizePx = QSize(6000, 4000);
+    });
     return corpus;
 }
 
@@ -1141,7 +1294,21 @@ QByteArray photographCameraPage(const CameraPage& page)
                         draws,
                         static_cast<qreal>(frame.width()),
                         static_cast<qreal>(frame.height())};
-        paintKind(shot);
+        if (page.kind == QLatin1String("shadow")) {
+            const QRectF name = paintShadowedName(shot);
+            const QImage band =
+                shadowBand(frame, painter.transform(), name, page.shadowLight.value_or(0.5), draws);
+            painter.end();
+            for (int y = 0; y < frame.height(); ++y) {
+                uchar* out = tones.scanLine(y);
+                const uchar* light = band.constScanLine(y);
+                for (int x = 0; x < frame.width(); ++x) {
+                    out[x] = static_cast<uchar>((out[x] * light[x] + 127) / 255);
+                }
+            }
+        } else {
+            paintKind(shot);
+        }
     }
     const QImage picture = photographed(tones, camera, page.seed);
     if (page.fileName.endsWith(QLatin1String(".png"))) {

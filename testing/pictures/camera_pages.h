@@ -22,8 +22,10 @@ struct CameraPage {
     // same beside a colour print, photographed in colour), "letterhead-logo" (a letterhead's
     // name at the left margin beside a logo or a bar), "grain" (dim light and
     // heavy sensor grain), "exif" (stored turned, its orientation tag saying how to turn it
-    // back), "png" (saved as PNG); the pages copied from missed readings carry "reported-"
-    // before their layout.
+    // back), "png" (saved as PNG), "png-24mp" (saved as PNG at 24 megapixels), "screen-dark" and
+    // "screen-glare" (a screen showing the name among menu rows, light print on a dark window, or
+    // dark print on a light one greyed by a lamp's glare), "shadow" (a soft shadow band across the
+    // name); the pages copied from missed readings carry "reported-" before their layout.
     QString kind;
     PrintFace face = PrintFace::Sans;
     QString name;
@@ -45,6 +47,8 @@ struct CameraPage {
     // room), when they are not drawn from the seed.
     std::optional<qreal> grainSigma;
     std::optional<qreal> brightness;
+    // A "shadow" page's light within its band, a share of the light outside it.
+    std::optional<qreal> shadowLight;
     // Stable across runs, e.g. "letter-middle_serif-bold_03.jpg"; a ".png" page is saved as PNG.
     QString fileName;
 };

@@ -98,6 +98,24 @@ private Q_SLOTS:
 
     void namesOnPhotographedPngAndColourPagesAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 
+    // A PNG page of a camera's 24 megapixels is decoded halved, under a screen's pixels: it is
+    // still a photograph, not a window capture read in one reading.
+    void namesOnPngPagesAtACamerasSizeAreReadExactly_data()
+    {
+        addCameraPageRows({"png-24mp_serif-bold_07.png"});
+    }
+
+    void namesOnPngPagesAtACamerasSizeAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+
+    // A soft shadow band across the name that reaches the sheet's edge, in light of 0.35 and 0.48
+    // of the page's, and a screen in a dark theme, its name in light print among menu rows.
+    void namesInAShadowAndOnADarkScreenAreReadExactly_data()
+    {
+        addCameraPageRows({"shadow_serif_02.jpg", "shadow_bold_05.jpg", "screen-dark_bold_01.jpg"});
+    }
+
+    void namesInAShadowAndOnADarkScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+
     // A plain name page photographed in dim light under heavy grain (of a standard deviation of
     // 16 to 24 levels) holds one or two rows of print: the engine recognises a few rows, the name
     // among them, and no rows of grain. A few pages in each function.
