@@ -373,4 +373,39 @@ void readsTheCameraPageExactly(const QTemporaryDir& dir)
              qPrintable(page->expectedName + QStringLiteral(" in: ") + recognized.text.left(300)));
 }
 
+void addGrainyPageRows(const QList<QPair<quint32, qreal>>& pages)
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qreal>("grainSigma");
+    for (const auto& [seed, sigma] : pages) {
+        QTest::addRow("seed %u, grain of sigma %.0f", seed, sigma) << seed << sigma;
+    }
+}
+
+void readsTheGrainyPageFromItsRowsOnly(const QTemporaryDir& dir)
+{
+    using namespace orvanta::testing;
+    QFETCH(quint32, seed);
+    QFETCH(qreal, grainSigma);
+    CameraPage page;
+    page.kind = QStringLiteral("grain");
+    page.name = QStringLiteral("MARTIN Claire");
+    page.expectedName = page.name;
+    page.seed = seed;
+    page.grainSigma = grainSigma;
+    page.brightness = 0.5;
+    page.fileName = QStringLiteral("grainy.jpg");
+    const QString path = dir.filePath(page.fileName);
+    QVERIFY(writeBytes(path, photographCameraPage(page)));
+    TextRecognizer recognizer;
+    ReadingWork work;
+    const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+    QCOMPARE(recognized.status, RecognizedText::Status::Read);
+    const QString seen = QStringLiteral("%1 rows recognised, read: %2")
+                             .arg(work.recognizedRows)
+                             .arg(recognized.text.left(300));
+    QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(page.name), qPrintable(seen));
+    QVERIFY2(work.recognizedRows <= 4, qPrintable(seen));
+}
+
 } // namespace orvanta::glyphwell_test

@@ -6,7 +6,6 @@
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/decode_memory_budget.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
-#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/grey_jpeg_page.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "testing/pictures/jpeg_coding.h"

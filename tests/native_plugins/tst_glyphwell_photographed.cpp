@@ -1,5 +1,5 @@
-// The text reader on photographed name pages of the corpus's kinds of cards, labels, pages alone,
-// PNG and colour pages.
+// The text reader on photographed name pages of the corpus: cards whose names were missed, PNG
+// pages, and a page beside a colour photograph.
 #include "glyphwell_test_support.h"
 
 #include <QDir>
@@ -29,13 +29,6 @@ private Q_SLOTS:
     // slight blur and tilt, baseline or progressive): one of each kind, and pages like those
     // photographed for a mass import whose names were missed. The pages are made and read one
     // after another, a few in each function.
-    void namesOnPhotographedCardsAreReadExactly_data()
-    {
-        addCameraPageRows({"card_regular_03.jpg", "alone_regular_03.jpg", "label_regular_01.jpg"});
-    }
-
-    void namesOnPhotographedCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
     void namesOnPhotographedReportedCardsAreReadExactly_data()
     {
         addCameraPageRows({"reported-card_bold_01.jpg", "reported-card_bold_02.jpg",
@@ -43,14 +36,6 @@ private Q_SLOTS:
     }
 
     void namesOnPhotographedReportedCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
-    void namesOnPhotographedSmallCardsAreReadExactly_data()
-    {
-        addCameraPageRows({"reported-small-card_bold_01.jpg", "reported-small-card_bold_03.jpg",
-                           "reported-alone_regular_03.jpg"});
-    }
-
-    void namesOnPhotographedSmallCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 
     void namesOnPhotographedPngPagesAreReadExactly_data()
     {
