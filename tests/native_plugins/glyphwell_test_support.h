@@ -94,5 +94,9 @@ void addGrainyPageRows(const QList<QPair<quint32, qreal>>& pages);
 // The current row's grainy page, photographed into `dir` and read: the engine recognises a few
 // rows, the name among them.
 void readsTheGrainyPageFromItsRowsOnly(const QTemporaryDir& dir);
+// A table's columns of pages whose reading must cost a bounded work.
+void addPageCostColumns();
+// The current row's page, written into `dir` and read within the bounds on its work.
+void readsThePageWithinABoundedWork(const QTemporaryDir& dir);
 
 } // namespace orvanta::glyphwell_test

@@ -2,8 +2,6 @@
 // engine, rows recognised.
 #include "glyphwell_test_support.h"
 
-#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
-#include "outside_plugins/glyphwell/text_recognizer.h"
 #include "testing/pictures/jpeg_coding.h"
 #include "testing/pictures/print_pages.h"
 
@@ -11,7 +9,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,62 +20,6 @@ class TestGlyphwellWorkBounds : public QObject {
 
 private:
     QTemporaryDir m_dir;
-
-    static void addCostColumns()
-    {
-        QTest::addColumn<QByteArray>("page");
-        QTest::addColumn<QString>("mustRead");
-        // Refused for the time its decode would take, the reason said.
-        QTest::addColumn<bool>("refused");
-    }
-
-    void readsThePageWithinABoundedWork()
-    {
-        QFETCH(QByteArray, page);
-        QFETCH(QString, mustRead);
-        QFETCH(bool, refused);
-        QVERIFY(!page.isEmpty());
-        const QString path =
-            m_dir.filePath(page.startsWith("\x89PNG") ? QStringLiteral("costly.png")
-                                                      : QStringLiteral("costly.jpg"));
-        QVERIFY(writeBytes(path, page));
-        TextRecognizer recognizer;
-        ReadingWork work;
-        if (refused) {
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("more than \\d+ scans")));
-        }
-        const RecognizedText recognized = recognizer.recognizeFile(path, &work);
-        if (refused) {
-            QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
-            QCOMPARE(recognized.unreadReason,
-                     QStringLiteral("it is coded in more than %1 scans, more than a page may "
-                                    "have: decoding them would take too long")
-                         .arg(kMaxJpegScans));
-        } else {
-            QCOMPARE(recognized.status, RecognizedText::Status::Read);
-        }
-        const QString counts =
-            QStringLiteral("%1 decodes of %2 pixels, %3 engine readings of %4 pixels, %5 rows "
-                           "of %6 widths recognised")
-                .arg(work.fileDecodes)
-                .arg(work.decodedPixels)
-                .arg(work.engineReadings)
-                .arg(work.enginePixels)
-                .arg(work.recognizedRows)
-                .arg(work.recognizedRowWidths, 0, 'f', 0);
-        QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
-        QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
-        QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
-        // The whole page at no more than 3.2 megapixels, the rows read closer at no more than 25.
-        QVERIFY2(work.decodedPixels <= 28'200'000, qPrintable(counts));
-        QVERIFY2(work.recognizedRows <= 32, qPrintable(counts));
-        QVERIFY2(work.recognizedRowWidths <= 420, qPrintable(counts));
-        if (!mustRead.isEmpty()) {
-            QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
-                     qPrintable(recognized.text.left(400)));
-        }
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -100,7 +41,7 @@ private Q_SLOTS:
     void aPageCostsABoundedWorkWhateverItHolds_data()
     {
         using namespace orvanta::testing;
-        addCostColumns();
+        addPageCostColumns();
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP covered in 9 pt print")
             << encodeJpeg(renderDensePage(30, camera)) << QString() << false;
@@ -114,12 +55,12 @@ private Q_SLOTS:
             << QString() << false;
     }
 
-    void aPageCostsABoundedWorkWhateverItHolds() { readsThePageWithinABoundedWork(); }
+    void aPageCostsABoundedWorkWhateverItHolds() { readsThePageWithinABoundedWork(m_dir); }
 
     void aPageOfShortWordsCostsABoundedWork_data()
     {
         using namespace orvanta::testing;
-        addCostColumns();
+        addPageCostColumns();
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP of short words scattered on a grid")
             << encodeJpeg(renderScatteredWords(14, 15, 30, camera)) << QString() << false;
@@ -129,12 +70,12 @@ private Q_SLOTS:
             << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString() << false;
     }
 
-    void aPageOfShortWordsCostsABoundedWork() { readsThePageWithinABoundedWork(); }
+    void aPageOfShortWordsCostsABoundedWork() { readsThePageWithinABoundedWork(m_dir); }
 
     void aPageOfShortWordsInSmallPrintCostsABoundedWork_data()
     {
         using namespace orvanta::testing;
-        addCostColumns();
+        addPageCostColumns();
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP of 4 x 10 short words in small print")
             << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString() << false;
@@ -143,48 +84,7 @@ private Q_SLOTS:
             << encodeJpeg(renderWordsAmidFinePrint(3, 12, 30, 18, camera)) << QString() << false;
     }
 
-    void aPageOfShortWordsInSmallPrintCostsABoundedWork() { readsThePageWithinABoundedWork(); }
-
-    // A picture that is not a JPEG photograph is read in one look, whole only when its rows
-    // fit in the share of a page.
-    void aPngPageCostsABoundedWork_data()
-    {
-        using namespace orvanta::testing;
-        addCostColumns();
-        const QSize camera(6000, 4000);
-        QTest::newRow("24 MP PNG covered in 9 pt print")
-            << pngBytes(renderDensePage(30, camera)) << QString() << false;
-        QTest::newRow("24 MP PNG letter, its name line above 80 lines of smaller print")
-            << pngBytes(renderLetter(QStringLiteral("Patient : MARTIN Claire"), 40, 80, 26, camera))
-            << QStringLiteral("Patient : MARTIN Claire") << false;
-    }
-
-    void aPngPageCostsABoundedWork() { readsThePageWithinABoundedWork(); }
-
-    void aStripOrAPageOfManyScansCostsABoundedWork_data()
-    {
-        using namespace orvanta::testing;
-        addCostColumns();
-        JpegCoding grey;
-        grey.colours = JpegCoding::Colours::Grey;
-        QTest::newRow("65500 x 1526 strip")
-            << encodeJpeg(
-                   renderNamePage(QStringLiteral("Séance du 14 mai 2024"), 12, QSize(65500, 1526)),
-                   grey)
-            << QString() << false;
-        const QImage smallPrint =
-            renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 2000 / 114.0, QSize(3000, 2000));
-        JpegCoding mostScans;
-        mostScans.progressiveScans = kMaxJpegScans;
-        QTest::newRow("progressive in the most scans a page may have, small print")
-            << encodeJpeg(smallPrint, mostScans) << QStringLiteral("LEFÈVRE Hélène") << false;
-        JpegCoding manyScans;
-        manyScans.progressiveScans = 500;
-        QTest::newRow("progressive in 500 scans, small print")
-            << encodeJpeg(smallPrint, manyScans) << QString() << true;
-    }
-
-    void aStripOrAPageOfManyScansCostsABoundedWork() { readsThePageWithinABoundedWork(); }
+    void aPageOfShortWordsInSmallPrintCostsABoundedWork() { readsThePageWithinABoundedWork(m_dir); }
 };
 
 QTEST_MAIN(TestGlyphwellWorkBounds)
