@@ -1,6 +1,7 @@
 #include "glyphwell_test_support.h"
 
 #include "engine/binary_messenger.h"
+#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
 #include "testing/pictures/camera_pages.h"
@@ -371,6 +372,101 @@ void readsTheCameraPageExactly(const QTemporaryDir& dir)
     });
     QVERIFY2(exact,
              qPrintable(page->expectedName + QStringLiteral(" in: ") + recognized.text.left(300)));
+}
+
+void addGrainyPageRows(const QList<QPair<quint32, qreal>>& pages)
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qreal>("grainSigma");
+    for (const auto& [seed, sigma] : pages) {
+        QTest::addRow("seed %u, grain of sigma %.0f", seed, sigma) << seed << sigma;
+    }
+}
+
+void readsTheGrainyPageFromItsRowsOnly(const QTemporaryDir& dir)
+{
+    using namespace orvanta::testing;
+    QFETCH(quint32, seed);
+    QFETCH(qreal, grainSigma);
+    CameraPage page;
+    page.kind = QStringLiteral("grain");
+    page.name = QStringLiteral("MARTIN Claire");
+    page.expectedName = page.name;
+    page.seed = seed;
+    page.grainSigma = grainSigma;
+    page.brightness = 0.5;
+    page.fileName = QStringLiteral("grainy.jpg");
+    const QString path = dir.filePath(page.fileName);
+    QVERIFY(writeBytes(path, photographCameraPage(page)));
+    TextRecognizer recognizer;
+    ReadingWork work;
+    const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+    QCOMPARE(recognized.status, RecognizedText::Status::Read);
+    const QString seen = QStringLiteral("%1 rows recognised, read: %2")
+                             .arg(work.recognizedRows)
+                             .arg(recognized.text.left(300));
+    QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(page.name), qPrintable(seen));
+    QVERIFY2(work.recognizedRows <= 4, qPrintable(seen));
+}
+
+void addPageCostColumns()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("mustRead");
+    // Refused for the time its decode would take, the reason said.
+    QTest::addColumn<bool>("refused");
+}
+
+void readsThePageWithinABoundedWork(const QTemporaryDir& dir)
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, mustRead);
+    QFETCH(bool, refused);
+    QVERIFY(!page.isEmpty());
+    const QString path = dir.filePath(page.startsWith("\x89PNG") ? QStringLiteral("costly.png")
+                                                                 : QStringLiteral("costly.jpg"));
+    QVERIFY(writeBytes(path, page));
+    TextRecognizer recognizer;
+    ReadingWork work;
+    if (refused) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("more than \\d+ scans")));
+    }
+    const int picturesBefore = picturesGivenToTheEngineOnThisThread();
+    const RecognizedText recognized = recognizer.recognizeFile(path, &work);
+    const int picturesGiven = picturesGivenToTheEngineOnThisThread() - picturesBefore;
+    if (refused) {
+        QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
+        QCOMPARE(recognized.unreadReason,
+                 QStringLiteral("it is coded in more than %1 scans, more than a page may "
+                                "have: decoding them would take too long")
+                     .arg(kMaxJpegScans));
+    } else {
+        QCOMPARE(recognized.status, RecognizedText::Status::Read);
+    }
+    const QString counts =
+        QStringLiteral("%1 decodes of %2 pixels, %3 engine readings of %4 pixels, %5 rows "
+                       "of %6 widths recognised")
+            .arg(work.fileDecodes)
+            .arg(work.decodedPixels)
+            .arg(work.engineReadings)
+            .arg(work.enginePixels)
+            .arg(work.recognizedRows)
+            .arg(work.recognizedRowWidths, 0, 'f', 0);
+    // Every picture given to the engine is counted, those it only lays out included.
+    QVERIFY2(work.engineReadings == picturesGiven,
+             qPrintable(QStringLiteral("%1 pictures given; ").arg(picturesGiven) + counts));
+    QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
+    QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
+    QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
+    // The whole page at no more than 3.2 megapixels, the rows read closer at no more than 25.
+    QVERIFY2(work.decodedPixels <= 28'200'000, qPrintable(counts));
+    QVERIFY2(work.recognizedRows <= 32, qPrintable(counts));
+    QVERIFY2(work.recognizedRowWidths <= 420, qPrintable(counts));
+    if (!mustRead.isEmpty()) {
+        QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
+                 qPrintable(recognized.text.left(400)));
+    }
 }
 
 } // namespace orvanta::glyphwell_test

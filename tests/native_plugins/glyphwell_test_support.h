@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -87,5 +89,14 @@ qsizetype processThreadCount();
 void addCameraPageRows(std::initializer_list<const char*> fileNames);
 // The current row's camera page, photographed into `dir` and read: its name is read exactly.
 void readsTheCameraPageExactly(const QTemporaryDir& dir);
+// A table's rows of grainy name pages, by the seed and the grain's standard deviation.
+void addGrainyPageRows(const QList<QPair<quint32, qreal>>& pages);
+// The current row's grainy page, photographed into `dir` and read: the engine recognises a few
+// rows, the name among them.
+void readsTheGrainyPageFromItsRowsOnly(const QTemporaryDir& dir);
+// A table's columns of pages whose reading must cost a bounded work.
+void addPageCostColumns();
+// The current row's page, written into `dir` and read within the bounds on its work.
+void readsThePageWithinABoundedWork(const QTemporaryDir& dir);
 
 } // namespace orvanta::glyphwell_test

@@ -247,6 +247,49 @@ private Q_SLOTS:
         QCOMPARE(recognized.text, text);
         QCOMPARE(reads, 1);
     }
+
+    // The bounds on the work a page costs (those of tst_glyphwell_work_bounds), on a PNG page, a
+    // long strip and pages of many scans.
+    // A picture that is not a JPEG photograph is read in one look, whole only when its rows
+    // fit in the share of a page.
+    void aPngPageCostsABoundedWork_data()
+    {
+        using namespace orvanta::testing;
+        addPageCostColumns();
+        const QSize camera(6000, 4000);
+        QTest::newRow("24 MP PNG covered in 9 pt print")
+            << pngBytes(renderDensePage(30, camera)) << QString() << false;
+        QTest::newRow("24 MP PNG letter, its name line above 80 lines of smaller print")
+            << pngBytes(renderLetter(QStringLiteral("Patient : MARTIN Claire"), 40, 80, 26, camera))
+            << QStringLiteral("Patient : MARTIN Claire") << false;
+    }
+
+    void aPngPageCostsABoundedWork() { readsThePageWithinABoundedWork(m_dir); }
+
+    void aStripOrAPageOfManyScansCostsABoundedWork_data()
+    {
+        using namespace orvanta::testing;
+        addPageCostColumns();
+        JpegCoding grey;
+        grey.colours = JpegCoding::Colours::Grey;
+        QTest::newRow("65500 x 1526 strip")
+            << encodeJpeg(
+                   renderNamePage(QStringLiteral("Séance du 14 mai 2024"), 12, QSize(65500, 1526)),
+                   grey)
+            << QString() << false;
+        const QImage smallPrint =
+            renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 2000 / 114.0, QSize(3000, 2000));
+        JpegCoding mostScans;
+        mostScans.progressiveScans = kMaxJpegScans;
+        QTest::newRow("progressive in the most scans a page may have, small print")
+            << encodeJpeg(smallPrint, mostScans) << QStringLiteral("LEFÈVRE Hélène") << false;
+        JpegCoding manyScans;
+        manyScans.progressiveScans = 500;
+        QTest::newRow("progressive in 500 scans, small print")
+            << encodeJpeg(smallPrint, manyScans) << QString() << true;
+    }
+
+    void aStripOrAPageOfManyScansCostsABoundedWork() { readsThePageWithinABoundedWork(m_dir); }
 };
 
 QTEST_MAIN(TestGlyphwellBounds)

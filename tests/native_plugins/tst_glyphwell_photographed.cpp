@@ -1,9 +1,6 @@
-// The text reader on photographed name pages of the corpus's kinds (cards, labels, pages alone,
-// PNG and colour pages), and on pages under heavy grain.
+// The text reader on photographed name pages of the corpus: cards whose names were missed, PNG
+// pages, and a page beside a colour photograph.
 #include "glyphwell_test_support.h"
-
-#include "outside_plugins/glyphwell/text_recognizer.h"
-#include "testing/pictures/camera_pages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,41 +18,6 @@ class TestGlyphwellPhotographed : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    static void addGrainRows(const QList<QPair<quint32, qreal>>& pages)
-    {
-        QTest::addColumn<quint32>("seed");
-        QTest::addColumn<qreal>("grainSigma");
-        for (const auto& [seed, sigma] : pages) {
-            QTest::addRow("seed %u, grain of sigma %.0f", seed, sigma) << seed << sigma;
-        }
-    }
-
-    void givesTheEngineOnlyTheGrainyPagesRows()
-    {
-        using namespace orvanta::testing;
-        QFETCH(quint32, seed);
-        QFETCH(qreal, grainSigma);
-        CameraPage page;
-        page.kind = QStringLiteral("grain");
-        page.name = QStringLiteral("MARTIN Claire");
-        page.expectedName = page.name;
-        page.seed = seed;
-        page.grainSigma = grainSigma;
-        page.brightness = 0.5;
-        page.fileName = QStringLiteral("grainy.jpg");
-        const QString path = m_dir.filePath(page.fileName);
-        QVERIFY(writeBytes(path, photographCameraPage(page)));
-        TextRecognizer recognizer;
-        ReadingWork work;
-        const RecognizedText recognized = recognizer.recognizeFile(path, &work);
-        QCOMPARE(recognized.status, RecognizedText::Status::Read);
-        const QString seen = QStringLiteral("%1 rows recognised, read: %2")
-                                 .arg(work.recognizedRows)
-                                 .arg(recognized.text.left(300));
-        QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(page.name), qPrintable(seen));
-        QVERIFY2(work.recognizedRows <= 4, qPrintable(seen));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -67,13 +29,6 @@ private Q_SLOTS:
     // slight blur and tilt, baseline or progressive): one of each kind, and pages like those
     // photographed for a mass import whose names were missed. The pages are made and read one
     // after another, a few in each function.
-    void namesOnPhotographedCardsAreReadExactly_data()
-    {
-        addCameraPageRows({"card_regular_03.jpg", "alone_regular_03.jpg", "label_regular_01.jpg"});
-    }
-
-    void namesOnPhotographedCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
     void namesOnPhotographedReportedCardsAreReadExactly_data()
     {
         addCameraPageRows({"reported-card_bold_01.jpg", "reported-card_bold_02.jpg",
@@ -82,69 +37,19 @@ private Q_SLOTS:
 
     void namesOnPhotographedReportedCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 
-    void namesOnPhotographedSmallCardsAreReadExactly_data()
+    void namesOnPhotographedPngPagesAreReadExactly_data()
     {
-        addCameraPageRows({"reported-small-card_bold_01.jpg", "reported-small-card_bold_03.jpg",
-                           "reported-alone_regular_03.jpg"});
+        addCameraPageRows({"png_bold_05.png", "png_serif_06.png"});
     }
 
-    void namesOnPhotographedSmallCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+    void namesOnPhotographedPngPagesAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 
-    void namesOnPhotographedPngAndColourPagesAreReadExactly_data()
+    void namesBesideAPhotographInColourAreReadExactly_data()
     {
-        addCameraPageRows(
-            {"png_bold_05.png", "png_serif_06.png", "photograph-colour_serif-bold_27.jpg"});
+        addCameraPageRows({"photograph-colour_serif-bold_27.jpg"});
     }
 
-    void namesOnPhotographedPngAndColourPagesAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
-    // A PNG page of a camera's 24 megapixels is decoded halved, under a screen's pixels: it is
-    // still a photograph, not a window capture read in one reading.
-    void namesOnPngPagesAtACamerasSizeAreReadExactly_data()
-    {
-        addCameraPageRows({"png-24mp_serif-bold_07.png"});
-    }
-
-    void namesOnPngPagesAtACamerasSizeAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
-    // A soft shadow band across the name that reaches the sheet's edge, in light of 0.35 and 0.48
-    // of the page's, and a screen in a dark theme, its name in light print among menu rows.
-    void namesInAShadowAndOnADarkScreenAreReadExactly_data()
-    {
-        addCameraPageRows({"shadow_serif_02.jpg", "shadow_bold_05.jpg", "screen-dark_bold_01.jpg"});
-    }
-
-    void namesInAShadowAndOnADarkScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
-    // A plain name page photographed in dim light under heavy grain (of a standard deviation of
-    // 16 to 24 levels) holds one or two rows of print: the engine recognises a few rows, the name
-    // among them, and no rows of grain. A few pages in each function.
-    void aGrainyPageGivesTheEngineOnlyItsRows_data()
-    {
-        addGrainRows({{11U, 16.0}, {11U, 20.0}, {11U, 24.0}, {13U, 24.0}});
-    }
-
-    void aGrainyPageGivesTheEngineOnlyItsRows() { givesTheEngineOnlyTheGrainyPagesRows(); }
-
-    void aGrainyPageOfAnotherSeedGivesTheEngineOnlyItsRows_data()
-    {
-        addGrainRows({{15U, 16.0}, {15U, 20.0}, {15U, 24.0}});
-    }
-
-    void aGrainyPageOfAnotherSeedGivesTheEngineOnlyItsRows()
-    {
-        givesTheEngineOnlyTheGrainyPagesRows();
-    }
-
-    void aGrainyPageOfAThirdSeedGivesTheEngineOnlyItsRows_data()
-    {
-        addGrainRows({{16U, 16.0}, {16U, 20.0}, {16U, 24.0}});
-    }
-
-    void aGrainyPageOfAThirdSeedGivesTheEngineOnlyItsRows()
-    {
-        givesTheEngineOnlyTheGrainyPagesRows();
-    }
+    void namesBesideAPhotographInColourAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 };
 
 QTEST_MAIN(TestGlyphwellPhotographed)

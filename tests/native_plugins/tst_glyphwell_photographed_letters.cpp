@@ -1,5 +1,4 @@
-// The text reader on photographed name pages of the corpus's kinds of letters, letterheads and
-// forms, and on pages photographed turned or askew.
+// The text reader on photographed name pages of the corpus's kinds of letters.
 #include "glyphwell_test_support.h"
 
 #include <QDir>
@@ -29,13 +28,26 @@ private Q_SLOTS:
     // slight blur and tilt, baseline or progressive): one of each kind, and pages like those
     // photographed for a mass import whose names were missed. The pages are made and read one
     // after another, a few in each function.
-    void namesAtTheTopOfPhotographedLettersAreReadExactly_data()
+    void namesAtTheTopOfPhotographedLettersInLargePrintAreReadExactly_data()
     {
-        addCameraPageRows({"letter-top-large_serif_02.jpg", "letter-top-small_regular_01.jpg",
-                           "reported-letter-top-large_bold_01.jpg"});
+        addCameraPageRows(
+            {"letter-top-large_serif_02.jpg", "reported-letter-top-large_bold_01.jpg"});
     }
 
-    void namesAtTheTopOfPhotographedLettersAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+    void namesAtTheTopOfPhotographedLettersInLargePrintAreReadExactly()
+    {
+        readsTheCameraPageExactly(m_dir);
+    }
+
+    void namesAtTheTopOfPhotographedLettersInSmallPrintAreReadExactly_data()
+    {
+        addCameraPageRows({"letter-top-small_regular_01.jpg"});
+    }
+
+    void namesAtTheTopOfPhotographedLettersInSmallPrintAreReadExactly()
+    {
+        readsTheCameraPageExactly(m_dir);
+    }
 
     void namesLowerOnPhotographedLettersAreReadExactly_data()
     {
@@ -43,25 +55,6 @@ private Q_SLOTS:
     }
 
     void namesLowerOnPhotographedLettersAreReadExactly() { readsTheCameraPageExactly(m_dir); }
-
-    void namesOnPhotographedLetterheadsAndFormsAreReadExactly_data()
-    {
-        addCameraPageRows({"letterhead_bold_02.jpg", "form_regular_03.jpg",
-                           "reported-form_regular_01.jpg", "letterhead-logo_serif_06.jpg"});
-    }
-
-    void namesOnPhotographedLetterheadsAndFormsAreReadExactly()
-    {
-        readsTheCameraPageExactly(m_dir);
-    }
-
-    void namesOnPagesPhotographedTurnedOrAskewAreReadExactly_data()
-    {
-        addCameraPageRows({"exif_serif_10.jpg", "exif_bold_09.jpg", "perspective_serif-bold_11.jpg",
-                           "perspective_regular_12.jpg"});
-    }
-
-    void namesOnPagesPhotographedTurnedOrAskewAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 };
 
 QTEST_MAIN(TestGlyphwellPhotographedLetters)

@@ -2,7 +2,6 @@
 // engine, rows recognised.
 #include "glyphwell_test_support.h"
 
-#include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/reading_budget.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "testing/pictures/jpeg_coding.h"
@@ -13,7 +12,6 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,67 +54,6 @@ class TestGlyphwellWorkBounds : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    static void addCostColumns()
-    {
-        QTest::addColumn<QByteArray>("page");
-        QTest::addColumn<QString>("mustRead");
-        // Refused for the time its decode would take, the reason said.
-        QTest::addColumn<bool>("refused");
-    }
-
-    void readsThePageWithinABoundedWork()
-    {
-        QFETCH(QByteArray, page);
-        QFETCH(QString, mustRead);
-        QFETCH(bool, refused);
-        QVERIFY(!page.isEmpty());
-        const QString path =
-            m_dir.filePath(page.startsWith("\x89PNG") ? QStringLiteral("costly.png")
-                                                      : QStringLiteral("costly.jpg"));
-        QVERIFY(writeBytes(path, page));
-        TextRecognizer recognizer;
-        ReadingWork work;
-        if (refused) {
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("more than \\d+ scans")));
-        }
-        const int picturesBefore = picturesGivenToTheEngineOnThisThread();
-        const RecognizedText recognized = recognizer.recognizeFile(path, &work);
-        const int picturesGiven = picturesGivenToTheEngineOnThisThread() - picturesBefore;
-        if (refused) {
-            QCOMPARE(recognized.status, RecognizedText::Status::PictureUnreadable);
-            QCOMPARE(recognized.unreadReason,
-                     QStringLiteral("it is coded in more than %1 scans, more than a page may "
-                                    "have: decoding them would take too long")
-                         .arg(kMaxJpegScans));
-        } else {
-            QCOMPARE(recognized.status, RecognizedText::Status::Read);
-        }
-        const QString counts =
-            QStringLiteral("%1 decodes of %2 pixels, %3 engine readings of %4 pixels, %5 rows "
-                           "of %6 widths recognised")
-                .arg(work.fileDecodes)
-                .arg(work.decodedPixels)
-                .arg(work.engineReadings)
-                .arg(work.enginePixels)
-                .arg(work.recognizedRows)
-                .arg(work.recognizedRowWidths, 0, 'f', 0);
-        // Every picture given to the engine is counted, those it only lays out included.
-        QVERIFY2(work.engineReadings == picturesGiven,
-                 qPrintable(QStringLiteral("%1 pictures given; ").arg(picturesGiven) + counts));
-        QVERIFY2(work.fileDecodes <= 2, qPrintable(counts));
-        QVERIFY2(work.engineReadings <= 8, qPrintable(counts));
-        QVERIFY2(work.enginePixels <= 7'000'000, qPrintable(counts));
-        // The whole page at no more than 3.2 megapixels, the rows read closer at no more than 25.
-        QVERIFY2(work.decodedPixels <= 28'200'000, qPrintable(counts));
-        QVERIFY2(work.recognizedRows <= 32, qPrintable(counts));
-        QVERIFY2(work.recognizedRowWidths <= 420, qPrintable(counts));
-        if (!mustRead.isEmpty()) {
-            QVERIFY2(recognized.text.split(QLatin1Char('\n')).contains(mustRead),
-                     qPrintable(recognized.text.left(400)));
-        }
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -137,7 +74,7 @@ private Q_SLOTS:
     void aPageCostsABoundedWorkWhateverItHolds_data()
     {
         using namespace orvanta::testing;
-        addCostColumns();
+        addPageCostColumns();
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP covered in 9 pt print")
             << encodeJpeg(renderDensePage(30, camera)) << QString() << false;
@@ -151,12 +88,12 @@ private Q_SLOTS:
             << QString() << false;
     }
 
-    void aPageCostsABoundedWorkWhateverItHolds() { readsThePageWithinABoundedWork(); }
+    void aPageCostsABoundedWorkWhateverItHolds() { readsThePageWithinABoundedWork(m_dir); }
 
     void aPageOfShortWordsCostsABoundedWork_data()
     {
         using namespace orvanta::testing;
-        addCostColumns();
+        addPageCostColumns();
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP of short words scattered on a grid")
             << encodeJpeg(renderScatteredWords(14, 15, 30, camera)) << QString() << false;
@@ -166,12 +103,12 @@ private Q_SLOTS:
             << encodeJpeg(renderScatteredWords(3, 12, 30, camera)) << QString() << false;
     }
 
-    void aPageOfShortWordsCostsABoundedWork() { readsThePageWithinABoundedWork(); }
+    void aPageOfShortWordsCostsABoundedWork() { readsThePageWithinABoundedWork(m_dir); }
 
     void aPageOfShortWordsInSmallPrintCostsABoundedWork_data()
     {
         using namespace orvanta::testing;
-        addCostColumns();
+        addPageCostColumns();
         const QSize camera(6000, 4000);
         QTest::newRow("24 MP of 4 x 10 short words in small print")
             << encodeJpeg(renderScatteredWords(4, 10, 30, camera)) << QString() << false;
@@ -180,23 +117,7 @@ private Q_SLOTS:
             << encodeJpeg(renderWordsAmidFinePrint(3, 12, 30, 18, camera)) << QString() << false;
     }
 
-    void aPageOfShortWordsInSmallPrintCostsABoundedWork() { readsThePageWithinABoundedWork(); }
-
-    // A picture that is not a JPEG photograph is read in one look, whole only when its rows
-    // fit in the share of a page.
-    void aPngPageCostsABoundedWork_data()
-    {
-        using namespace orvanta::testing;
-        addCostColumns();
-        const QSize camera(6000, 4000);
-        QTest::newRow("24 MP PNG covered in 9 pt print")
-            << pngBytes(renderDensePage(30, camera)) << QString() << false;
-        QTest::newRow("24 MP PNG letter, its name line above 80 lines of smaller print")
-            << pngBytes(renderLetter(QStringLiteral("Patient : MARTIN Claire"), 40, 80, 26, camera))
-            << QStringLiteral("Patient : MARTIN Claire") << false;
-    }
-
-    void aPngPageCostsABoundedWork() { readsThePageWithinABoundedWork(); }
+    void aPageOfShortWordsInSmallPrintCostsABoundedWork() { readsThePageWithinABoundedWork(m_dir); }
 
     // A page saved as PNG at a camera's size is looked at as a JPEG page is, each look within
     // a look's share of the page: a page full of print is recognised in at most two looks'
@@ -228,7 +149,7 @@ private Q_SLOTS:
     // print under a date, each wanting two, get five.
     void aPageLaidOutOnceMoreLeavesTheCloserReadingsFewerPictures_data()
     {
-        addCostColumns();
+        addPageCostColumns();
         QTest::newRow("24 MP date above 3 references in small print")
             << orvanta::testing::encodeJpeg(
                    renderDateAboveReferences(160, 28, 3, QSize(6000, 4000)))
@@ -237,33 +158,8 @@ private Q_SLOTS:
 
     void aPageLaidOutOnceMoreLeavesTheCloserReadingsFewerPictures()
     {
-        readsThePageWithinABoundedWork();
+        readsThePageWithinABoundedWork(m_dir);
     }
-
-    void aStripOrAPageOfManyScansCostsABoundedWork_data()
-    {
-        using namespace orvanta::testing;
-        addCostColumns();
-        JpegCoding grey;
-        grey.colours = JpegCoding::Colours::Grey;
-        QTest::newRow("65500 x 1526 strip")
-            << encodeJpeg(
-                   renderNamePage(QStringLiteral("Séance du 14 mai 2024"), 12, QSize(65500, 1526)),
-                   grey)
-            << QString() << false;
-        const QImage smallPrint =
-            renderNamePage(QStringLiteral("LEFÈVRE Hélène"), 2000 / 114.0, QSize(3000, 2000));
-        JpegCoding mostScans;
-        mostScans.progressiveScans = kMaxJpegScans;
-        QTest::newRow("progressive in the most scans a page may have, small print")
-            << encodeJpeg(smallPrint, mostScans) << QStringLiteral("LEFÈVRE Hélène") << false;
-        JpegCoding manyScans;
-        manyScans.progressiveScans = 500;
-        QTest::newRow("progressive in 500 scans, small print")
-            << encodeJpeg(smallPrint, manyScans) << QString() << true;
-    }
-
-    void aStripOrAPageOfManyScansCostsABoundedWork() { readsThePageWithinABoundedWork(); }
 };
 
 QTEST_MAIN(TestGlyphwellWorkBounds)

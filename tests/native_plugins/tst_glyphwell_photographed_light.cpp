@@ -1,0 +1,48 @@
+// The text reader on photographed name pages in a light unlike the paper's: a PNG page of a
+// camera's size, a soft shadow band across the name, a screen in a dark theme.
+#include "glyphwell_test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvanta;
+using namespace orvanta::glyphwell_test;
+
+class TestGlyphwellPhotographedLight : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
+    }
+
+    // A PNG page of a camera's 24 megapixels is decoded halved, under a screen's pixels: it is
+    // still a photograph, not a window capture read in one reading.
+    void namesOnPngPagesAtACamerasSizeAreReadExactly_data()
+    {
+        addCameraPageRows({"png-24mp_serif-bold_07.png"});
+    }
+
+    void namesOnPngPagesAtACamerasSizeAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+
+    // A soft shadow band across the name that reaches the sheet's edge, in light of 0.35 and 0.48
+    // of the page's, and a screen in a dark theme, its name in light print among menu rows.
+    void namesInAShadowAndOnADarkScreenAreReadExactly_data()
+    {
+        addCameraPageRows({"shadow_serif_02.jpg", "shadow_bold_05.jpg", "screen-dark_bold_01.jpg"});
+    }
+
+    void namesInAShadowAndOnADarkScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+};
+
+QTEST_MAIN(TestGlyphwellPhotographedLight)
+#include "tst_glyphwell_photographed_light.moc"
