@@ -366,13 +366,16 @@ void whitenWhatIsNoPrint(QImage& flat)
 // of kPictureSquareFraction of the longer side: a square kMinPictureToneShare of whose pixels lie
 // between kPictureTonesFrom and kPictureTonesTo is a picture's. Squares of a picture joined side
 // to side, at least kMinPictureSquares of them, filling at least kMinPictureFill of the box around
-// them, are a photograph: that box, and a square around it, is whitened.
+// them, are a photograph: that box, and a square around it, is whitened. A box under
+// kMinPictureSideSquares on a side is a band (a window's selected row, a coloured bar) with the
+// print on it, not a photograph.
 constexpr int kPictureSquareFraction = 96;
 constexpr int kPictureTonesFrom = 100;
 constexpr int kPictureTonesTo = 230;
 constexpr qreal kMinPictureToneShare = 0.5;
 constexpr int kMinPictureSquares = 24;
 constexpr qreal kMinPictureFill = 0.5;
+constexpr int kMinPictureSideSquares = 6;
 
 void whitenPictures(QImage& flat)
 {
@@ -426,7 +429,8 @@ void whitenPictures(QImage& flat)
             });
         }
         if (squares < kMinPictureSquares ||
-            squares < kMinPictureFill * box.width() * box.height()) {
+            squares < kMinPictureFill * box.width() * box.height() ||
+            std::min(box.width(), box.height()) < kMinPictureSideSquares) {
             continue;
         }
         const QRect picture = QRect(box.left() * square, box.top() * square, box.width() * square,

@@ -1,5 +1,6 @@
 // The text reader on photographed name pages in a light unlike the paper's: a PNG page of a
-// camera's size, a soft shadow band across the name, a screen in a dark theme.
+// camera's size, a soft shadow band across the name, a screen in a dark theme, a light screen
+// under a lamp's glare.
 #include "glyphwell_test_support.h"
 
 #include <QDir>
@@ -42,6 +43,15 @@ private Q_SLOTS:
     }
 
     void namesInAShadowAndOnADarkScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+
+    // A light screen under a lamp's glare, its name on the window's grey selected row: the row is
+    // a band of print, not a photograph to whiten with the name on it.
+    void namesOnASelectedRowOfAGlaringScreenAreReadExactly_data()
+    {
+        addCameraPageRows({"screen-glare_serif-bold_03.jpg"});
+    }
+
+    void namesOnASelectedRowOfAGlaringScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 };
 
 QTEST_MAIN(TestGlyphwellPhotographedLight)
