@@ -12,6 +12,9 @@ namespace orvanta {
 // any failure to the guarded zone's handler ("Unhandled error").
 void fireAndForget(QCoro::Task<> task);
 
+// How many of the tasks started through fireAndForget have not ended yet (any thread).
+int tasksStillRunning();
+
 using UnhandledErrorHandler = std::function<void(std::exception_ptr error, const QString& stack)>;
 void setUnhandledErrorHandler(UnhandledErrorHandler handler);
 void reportUnhandledError(std::exception_ptr error);
