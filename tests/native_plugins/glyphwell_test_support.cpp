@@ -1,6 +1,8 @@
 #include "glyphwell_test_support.h"
 
 #include "engine/binary_messenger.h"
+#include "engine/plugin_registry.h"
+#include "outside_plugins/glyphwell/glyphwell_plugin.h"
 #include "outside_plugins/glyphwell/grey_jpeg_decode.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
 #include "platform/async/wait_for.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
@@ -53,6 +56,29 @@ QString savePicture(const QTemporaryDir& dir, const QString& relativePath, const
         qWarning() << "could not write" << path;
     }
     return path;
+}
+
+QString ReaderTestProgram::save(const QString& relativePath, const QImage& image,
+                                const char* format) const
+{
+    return savePicture(m_dir, relativePath, image, format);
+}
+
+bool ReaderTestProgram::folderIsReady() const
+{
+    return m_dir.isValid() && QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"));
+}
+
+void ReaderTestProgram::writeNamePage()
+{
+    m_namePath = save(QStringLiteral("name.png"), renderLines({kName}, 64, QSize(900, 200)), "PNG");
+}
+
+bool ReaderTestProgram::readerIsRegistered(PluginRegistry& registry)
+{
+    GlyphwellPlugin::registerWithRegistrar(
+        registry.registrarForPlugin(QStringLiteral("GlyphwellPlugin")).get());
+    return BinaryMessenger::instance().hasHandler(kChannel);
 }
 
 QVariant call(const QString& method, const QVariant& arguments)

@@ -12,14 +12,18 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
 #include <initializer_list>
 
-class QTemporaryDir;
 class QThread;
+
+namespace orvanta {
+class PluginRegistry;
+}
 
 namespace orvanta::glyphwell_test {
 
@@ -98,5 +102,23 @@ void readsTheGrainyPageFromItsRowsOnly(const QTemporaryDir& dir);
 void addPageCostColumns();
 // The current row's page, written into `dir` and read within the bounds on its work.
 void readsThePageWithinABoundedWork(const QTemporaryDir& dir);
+
+// What most of the reader's programs hold for their run: the folder their pages are written
+// into and, once written, the name page many rows read. A program's initTestCase checks
+// folderIsReady() and, when it calls the channel, readerIsRegistered().
+class ReaderTestProgram {
+protected:
+    QTemporaryDir m_dir;
+    QString m_namePath;
+
+    QString save(const QString& relativePath, const QImage& image, const char* format) const;
+    // The folder exists and the face the pages are drawn in is installed.
+    bool folderIsReady() const;
+    // kName in large print on a strip, saved as "name.png" into m_namePath.
+    void writeNamePage();
+    // The plug-in registered on `registry` (which must live for the run: the messenger keeps
+    // routing to its delegate), and its channel served.
+    static bool readerIsRegistered(PluginRegistry& registry);
+};
 
 } // namespace orvanta::glyphwell_test

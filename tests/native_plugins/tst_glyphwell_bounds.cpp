@@ -45,25 +45,15 @@ QImage busyPage(QSize size)
 
 } // namespace
 
-class TestGlyphwellBounds : public QObject {
+class TestGlyphwellBounds : public QObject, ReaderTestProgram {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_namePath;
-
-    QString save(const QString& relativePath, const QImage& image, const char* format)
-    {
-        return savePicture(m_dir, relativePath, image, format);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-        m_namePath =
-            save(QStringLiteral("name.png"), renderLines({kName}, 64, QSize(900, 200)), "PNG");
+        QVERIFY(folderIsReady());
+        writeNamePage();
     }
 
     // A file of 1 KB that declares 10000 x 10000 progressive CMYK pixels would have libjpeg keep

@@ -28,30 +28,18 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
-class TestGlyphwellConsole : public QObject {
+class TestGlyphwellConsole : public QObject, ReaderTestProgram {
     Q_OBJECT
 
 private:
-    // Lives for the whole run: the messenger keeps routing to its delegate.
     PluginRegistry m_registry;
-    QTemporaryDir m_dir;
-    QString m_namePath;
-
-    QString save(const QString& relativePath, const QImage& image, const char* format)
-    {
-        return savePicture(m_dir, relativePath, image, format);
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-        GlyphwellPlugin::registerWithRegistrar(
-            m_registry.registrarForPlugin(QStringLiteral("GlyphwellPlugin")).get());
-        QVERIFY(BinaryMessenger::instance().hasHandler(kChannel));
-        m_namePath =
-            save(QStringLiteral("name.png"), renderLines({kName}, 64, QSize(900, 200)), "PNG");
+        QVERIFY(folderIsReady());
+        QVERIFY(readerIsRegistered(m_registry));
+        writeNamePage();
     }
 
     // The image library under the engine complains on a form's boxes and rules and on the ruled

@@ -19,23 +19,12 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
-class TestGlyphwellDecoding : public QObject {
+class TestGlyphwellDecoding : public QObject, ReaderTestProgram {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString save(const QString& relativePath, const QImage& image, const char* format)
-    {
-        return savePicture(m_dir, relativePath, image, format);
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-    }
+    void initTestCase() { QVERIFY(folderIsReady()); }
 
     // A page that does not decode gives no name, never what an earlier page left in memory.
     void aPageThatDoesNotDecodeGivesNoName_data()

@@ -25,18 +25,11 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
-class TestGlyphwellPrint : public QObject {
+class TestGlyphwellPrint : public QObject, ReaderTestProgram {
     Q_OBJECT
 
 private:
-    // Lives for the whole run: the messenger keeps routing to its delegate.
     PluginRegistry m_registry;
-    QTemporaryDir m_dir;
-
-    QString save(const QString& relativePath, const QImage& image, const char* format)
-    {
-        return savePicture(m_dir, relativePath, image, format);
-    }
 
     static void addPrintColumns()
     {
@@ -88,11 +81,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-        GlyphwellPlugin::registerWithRegistrar(
-            m_registry.registrarForPlugin(QStringLiteral("GlyphwellPlugin")).get());
-        QVERIFY(BinaryMessenger::instance().hasHandler(kChannel));
+        QVERIFY(folderIsReady());
+        QVERIFY(readerIsRegistered(m_registry));
     }
 
     void readsSeveralLinesWithFrenchLetters()
