@@ -315,28 +315,33 @@ std::vector<SquareTones> squareTones(const ConstGreyPixels& pixels, int square, 
         const int bottom = std::min(pixels.height, top + square);
         for (int y = top; y < bottom; ++y) {
             const uchar* in = pixels.row(y);
-            for (int x = 0; x < pixels.width; ++x) {
-                ++counts[static_cast<std::size_t>(x / square) * 256 + in[x]];
+            for (int column = 0; column < columns; ++column) {
+                int* histogram = counts.data() + static_cast<std::size_t>(column) * 256;
+                const int end = std::min(pixels.width, (column + 1) * square);
+                for (int x = column * square; x < end; ++x) {
+                    ++histogram[in[x]];
+                }
             }
         }
         for (int column = 0; column < columns; ++column) {
             const int* histogram = counts.data() + static_cast<std::size_t>(column) * 256;
             const int total =
                 (bottom - top) * (std::min(pixels.width, (column + 1) * square) - column * square);
-            const auto levelAt = [&](int rank) {
-                int below = 0;
-                for (int level = 0; level < 256; ++level) {
-                    below += histogram[level];
-                    if (below > rank) {
-                        return level;
-                    }
+            // The three tones in one walk up the histogram, from the darkest.
+            const std::array<int, 3> ranks{total / 200, total / 2, total * 9 / 10};
+            std::array<int, 3> levels{255, 255, 255};
+            std::size_t found = 0;
+            int below = 0;
+            for (int level = 0; level < 256 && found < ranks.size(); ++level) {
+                below += histogram[level];
+                while (found < ranks.size() && below > ranks[found]) {
+                    levels[found++] = level;
                 }
-                return 255;
-            };
+            }
             SquareTones& own = tones[static_cast<std::size_t>(row) * columns + column];
-            own.darkest = levelAt(total / 200);
-            own.paper = levelAt(total * 9 / 10);
-            own.spread = own.paper - levelAt(total / 2);
+            own.darkest = levels[0];
+            own.paper = levels[2];
+            own.spread = own.paper - levels[1];
         }
     }
     return tones;
@@ -410,11 +415,10 @@ void deepenFadedPrint(QImage& flat)
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * height, 0);
     std::vector<bool> tall(tones.size(), false);
     std::vector<int> part;
-    for (int start = 0; start < width * height; ++start) {
-        const int startX = start % width;
-        const int startY = start / width;
+    const auto startFrom = [&](int startX, int startY) {
+        const int start = startY * width + startX;
         if (seen[static_cast<std::size_t>(start)] != 0 || !core(startX, startY)) {
-            continue;
+            return;
         }
         seen[static_cast<std::size_t>(start)] = 1;
         part.assign(1, start);
@@ -438,23 +442,33 @@ void deepenFadedPrint(QImage& flat)
                 tall[squareAt(at % width, at / width)] = true;
             }
         }
-    }
-    for (std::size_t at = 0; at < tones.size(); ++at) {
-        if (!tall[at]) {
-            deepening[at] = 1.0F;
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        uchar* out = pixels.row(y);
-        const std::size_t first = static_cast<std::size_t>(y / square) * columns;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = first + static_cast<std::size_t>(x / square);
-            const float gain = deepening[at];
-            if (gain > 1.0F) {
-                const float below = std::max(0.0F, float(paperOf[at]) - float(out[x]));
-                out[x] = static_cast<uchar>(std::max(0.0F, 255.0F - below * gain));
+    };
+    // Only the squares that may hold faded print are visited.
+    const auto forEachPixelOf = [&](std::size_t at, const auto& visit) {
+        const int left = static_cast<int>(at % columns) * square;
+        const int top = static_cast<int>(at / columns) * square;
+        for (int y = top; y < std::min(height, top + square); ++y) {
+            for (int x = left; x < std::min(width, left + square); ++x) {
+                visit(x, y);
             }
         }
+    };
+    for (std::size_t at = 0; at < tones.size(); ++at) {
+        if (deepening[at] > 1.0F) {
+            forEachPixelOf(at, startFrom);
+        }
+    }
+    for (std::size_t at = 0; at < tones.size(); ++at) {
+        if (!tall[at] || deepening[at] <= 1.0F) {
+            continue;
+        }
+        const float gain = deepening[at];
+        const auto paper = float(paperOf[at]);
+        forEachPixelOf(at, [&](int x, int y) {
+            uchar& tone = pixels.at(x, y);
+            const float below = std::max(0.0F, paper - float(tone));
+            tone = static_cast<uchar>(std::max(0.0F, 255.0F - below * gain));
+        });
     }
 }
 
