@@ -274,6 +274,204 @@ double meanTone(const std::vector<qint64>& counts, int below)
     return sum.pixels > 0 ? sum.tones / sum.pixels : 0;
 }
 
+// A lamp's glare on a light screen greys the print beneath it (the name on a window's selected
+// row, the menu rows around it): its ink is left at a fifth or so under the paper it lies on,
+// lighter than the cut below takes for print and with no dark core, so that it is whitened with
+// the paper's grain. Such print is told in squares of kFadedSquareFraction of the longer side,
+// each with its neighbours: their darkest lies between kLeastFadedContrast and kInkDepth under
+// their lightest paper, and kLeastNoiseShare times their paper's noise at least (the least spread
+// of the lighter tones among those squares that hold paper: grain on dim paper is far wider a
+// noise); their papers differ by under a kMostPaperChangeShare of that depth (a grey band beside
+// a lighter one, a soft shadow's edge, are no print); and its cores (darker than half that depth)
+// join over kLeastFadedHeightFraction of the picture's height at least, a letter's height (small
+// print is grey too once the picture is reduced, its strokes thinner than a pixel). The squares
+// its letters lie in have their contrast to their paper stretched back to kInkDepth, by
+// kMostDeepening at most. Print of ordinary depth keeps its tones.
+constexpr int kFadedSquareFraction = 96;
+constexpr int kInkDepth = 170;
+constexpr int kLeastFadedContrast = 30;
+constexpr int kLeastNoiseShare = 30;
+constexpr float kMostDeepening = 3.0F;
+constexpr int kMostPaperChangeShare = 4;
+constexpr int kLeastFadedHeightFraction = 80;
+
+struct SquareTones {
+    int darkest = 255;
+    int paper = 255;
+    int spread = 0;
+};
+
+// Each square's darkest tone (its 1/200 darkest, so that one pixel of JPEG ringing does not
+// count), its paper (its nine tenths) and the spread of its lighter tones (from its middle tone
+// to its nine tenths).
+std::vector<SquareTones> squareTones(const ConstGreyPixels& pixels, int square, int columns,
+                                     int rows)
+{
+    std::vector<SquareTones> tones(static_cast<std::size_t>(columns) * rows);
+    std::vector<int> counts(static_cast<std::size_t>(columns) * 256);
+    for (int row = 0; row < rows; ++row) {
+        std::fill(counts.begin(), counts.end(), 0);
+        const int top = row * square;
+        const int bottom = std::min(pixels.height, top + square);
+        for (int y = top; y < bottom; ++y) {
+            const uchar* in = pixels.row(y);
+            for (int column = 0; column < columns; ++column) {
+                int* histogram = counts.data() + static_cast<std::size_t>(column) * 256;
+                const int end = std::min(pixels.width, (column + 1) * square);
+                for (int x = column * square; x < end; ++x) {
+                    ++histogram[in[x]];
+                }
+            }
+        }
+        for (int column = 0; column < columns; ++column) {
+            const int* histogram = counts.data() + static_cast<std::size_t>(column) * 256;
+            const int total =
+                (bottom - top) * (std::min(pixels.width, (column + 1) * square) - column * square);
+            // The three tones in one walk up the histogram, from the darkest.
+            const std::array<int, 3> ranks{total / 200, total / 2, total * 9 / 10};
+            std::array<int, 3> levels{255, 255, 255};
+            std::size_t found = 0;
+            int below = 0;
+            for (int level = 0; level < 256 && found < ranks.size(); ++level) {
+                below += histogram[level];
+                while (found < ranks.size() && below > ranks[found]) {
+                    levels[found++] = level;
+                }
+            }
+            SquareTones& own = tones[static_cast<std::size_t>(row) * columns + column];
+            own.darkest = levels[0];
+            own.paper = levels[2];
+            own.spread = own.paper - levels[1];
+        }
+    }
+    return tones;
+}
+
+void deepenFadedPrint(QImage& flat)
+{
+    const GreyPixels pixels = writablePixels(flat);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const int square = std::max(8, std::max(width, height) / kFadedSquareFraction);
+    const int columns = (width + square - 1) / square;
+    const int rows = (height + square - 1) / square;
+    const std::vector<SquareTones> tones = squareTones(
+        ConstGreyPixels{pixels.bits, pixels.bytesPerLine, width, height}, square, columns, rows);
+    // Each square's gain and the paper its print is stretched from.
+    std::vector<float> deepening(tones.size(), 1.0F);
+    std::vector<int> paperOf(tones.size(), 255);
+    std::vector<int> depthOf(tones.size(), 0);
+    bool any = false;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            int darkest = 255;
+            int paper = 0;
+            int noise = 255;
+            int dimPaper = 255;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int y = row + dy;
+                    const int x = column + dx;
+                    if (x < 0 || y < 0 || x >= columns || y >= rows) {
+                        continue;
+                    }
+                    const SquareTones& near = tones[static_cast<std::size_t>(y) * columns + x];
+                    darkest = std::min(darkest, near.darkest);
+                    paper = std::max(paper, near.paper);
+                    dimPaper = std::min(dimPaper, near.paper);
+                    // A square half white or more (around the sheet, or paper the flattening
+                    // brought to white) tells nothing of the noise.
+                    if (near.paper - near.spread < 255) {
+                        noise = std::min(noise, near.spread);
+                    }
+                }
+            }
+            const int depth = paper - darkest;
+            if (depth >= kInkDepth || depth < kLeastFadedContrast ||
+                depth < kLeastNoiseShare * std::max(1, noise) ||
+                (paper - dimPaper) * kMostPaperChangeShare > depth) {
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(row) * columns + column;
+            deepening[at] = std::min(kMostDeepening, float(kInkDepth) / float(depth));
+            paperOf[at] = paper;
+            depthOf[at] = depth;
+            any = true;
+        }
+    }
+    if (!any) {
+        return;
+    }
+    // The squares that hold a faded letter's cores, and no other, are stretched.
+    const int leastHeight = std::max(2, height / kLeastFadedHeightFraction);
+    const auto squareAt = [&](int x, int y) {
+        return static_cast<std::size_t>(y / square) * columns +
+               static_cast<std::size_t>(x / square);
+    };
+    const auto core = [&](int x, int y) {
+        const std::size_t at = squareAt(x, y);
+        return deepening[at] > 1.0F && (paperOf[at] - pixels.at(x, y)) * 2 > depthOf[at];
+    };
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * height, 0);
+    std::vector<bool> tall(tones.size(), false);
+    std::vector<int> part;
+    const auto startFrom = [&](int startX, int startY) {
+        const int start = startY * width + startX;
+        if (seen[static_cast<std::size_t>(start)] != 0 || !core(startX, startY)) {
+            return;
+        }
+        seen[static_cast<std::size_t>(start)] = 1;
+        part.assign(1, start);
+        int top = startY;
+        int bottom = startY;
+        for (std::size_t next = 0; next < part.size(); ++next) {
+            const int x = part[next] % width;
+            const int y = part[next] / width;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
+                const auto at = static_cast<std::size_t>(ny) * width + nx;
+                if (seen[at] == 0 && core(nx, ny)) {
+                    seen[at] = 1;
+                    part.push_back(static_cast<int>(at));
+                }
+            });
+        }
+        if (bottom - top + 1 >= leastHeight) {
+            for (const int at : part) {
+                tall[squareAt(at % width, at / width)] = true;
+            }
+        }
+    };
+    // Only the squares that may hold faded print are visited.
+    const auto forEachPixelOf = [&](std::size_t at, const auto& visit) {
+        const int left = static_cast<int>(at % columns) * square;
+        const int top = static_cast<int>(at / columns) * square;
+        for (int y = top; y < std::min(height, top + square); ++y) {
+            for (int x = left; x < std::min(width, left + square); ++x) {
+                visit(x, y);
+            }
+        }
+    };
+    for (std::size_t at = 0; at < tones.size(); ++at) {
+        if (deepening[at] > 1.0F) {
+            forEachPixelOf(at, startFrom);
+        }
+    }
+    for (std::size_t at = 0; at < tones.size(); ++at) {
+        if (!tall[at] || deepening[at] <= 1.0F) {
+            continue;
+        }
+        const float gain = deepening[at];
+        const auto paper = float(paperOf[at]);
+        forEachPixelOf(at, [&](int x, int y) {
+            uchar& tone = pixels.at(x, y);
+            const float below = std::max(0.0F, paper - float(tone));
+            tone = static_cast<uchar>(std::max(0.0F, 255.0F - below * gain));
+        });
+    }
+}
+
 // On a page that holds little print, the engine's threshold falls among tones that are no print:
 // the flattened paper's grain, or the grey that a desk almost as light as the paper leaves beside
 // the sheet. It then takes them for print and finds a page of speckled rows, or no row at all.
@@ -349,6 +547,9 @@ void whitenWhatIsNoPrint(QImage& flat)
         cut = otsuThreshold(counts, cut);
     }
     cut = std::max(cut, kLowestPaperCut);
+    // Once the page is known to hold little print, and before the cut: print that a glare greyed
+    // is brought back to the depth of ink, and keeps its core.
+    deepenFadedPrint(flat);
     for (int y = 0; y < pixels.height; ++y) {
         uchar* out = pixels.row(y);
         for (int x = 0; x < pixels.width; ++x) {

@@ -22,7 +22,8 @@ QImage readyToRead(const QImage& grey);
 // A whole photographed page made ready for a look at it: as readyToRead, and on a page that holds
 // little print, what is lighter than its print whitened too (the paper's grain, the grey a pale
 // desk leaves around the sheet), or the engine takes it for print: rows of grain all over the
-// page, or no row at all. The parts read closer keep their tones: they hold print enough for the
+// page, or no row at all; print that a lamp's glare greyed is brought back to ink first, or it
+// is whitened with them. The parts read closer keep their tones: they hold print enough for the
 // engine, and the lightest tones of small accents.
 QImage readyToLookAt(const QImage& grey);
 

@@ -45,10 +45,11 @@ private Q_SLOTS:
     void namesInAShadowAndOnADarkScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 
     // A light screen under a lamp's glare, its name on the window's grey selected row: the row is
-    // a band of print, not a photograph to whiten with the name on it.
+    // a band of print, not a photograph to whiten with the name on it, and the name the glare
+    // greys to a fifth under the row is print, not grain to whiten with the paper's.
     void namesOnASelectedRowOfAGlaringScreenAreReadExactly_data()
     {
-        addCameraPageRows({"screen-glare_serif-bold_03.jpg"});
+        addCameraPageRows({"screen-glare_serif-bold_03.jpg", "screen-glare_bold_01.jpg"});
     }
 
     void namesOnASelectedRowOfAGlaringScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
