@@ -103,7 +103,8 @@ QString withAccentsOfBoth(const QString& first, const QString& second)
     for (qsizetype at = 0; at < a.size(); ++at) {
         const bool accentedA = a.at(at).decompositionTag() != QChar::NoDecomposition;
         const bool accentedB = b.at(at).decompositionTag() != QChar::NoDecomposition;
-        if (!accentedA && accentedB) {
+        const bool sameLetter = withoutAccents(a.at(at)) == withoutAccents(b.at(at));
+        if (accentedB && (!accentedA || sameLetter)) {
             both[at] = b.at(at);
         }
     }

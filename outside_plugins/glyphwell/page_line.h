@@ -51,7 +51,9 @@ QString withoutAccents(const QString& text);
 int accentedLetters(const QString& text);
 
 // Two readings of the same letters with the accents either of them read, letter by letter
-// (the engine drops accents far more often than it invents them); none when their letters differ.
+// (the engine drops accents far more often than it invents them); where both read an accent on a
+// letter, the second's (the caller gives the reading the engine is surer of second: "Zoé" read
+// closer at 94 for the "Zoë" it read at 80 in print 8 px high); none when their letters differ.
 QString withAccentsOfBoth(const QString& first, const QString& second);
 
 QString joinLines(const std::vector<PageLine>& lines);
