@@ -111,6 +111,16 @@ QString withAccentsOfBoth(const QString& first, const QString& second)
     return both;
 }
 
+QString withDiaeresisReadOnce(const QString& text)
+{
+    static const QRegularExpression smallIBesideADiaeresis(QStringLiteral("[iï]*ï[iï]*"));
+    static const QRegularExpression capitalIBesideADiaeresis(QStringLiteral("[IÏ]*Ï[IÏ]*"));
+    QString once = text.normalized(QString::NormalizationForm_C);
+    once.replace(smallIBesideADiaeresis, QStringLiteral("ï"));
+    once.replace(capitalIBesideADiaeresis, QStringLiteral("Ï"));
+    return once;
+}
+
 QString joinLines(const std::vector<PageLine>& lines)
 {
     QStringList texts;
