@@ -73,8 +73,13 @@ std::vector<CloserReading> wantedReadings(const JpegPage& page, const std::vecto
         }
         const qreal capPx = std::max(line.capHeightPx, 1.0);
         const qreal scale = std::min(1.0, kCloserCapHeightPx / capPx);
+        // The gain is that of the larger of its two sizes: a name read at 11 px, from a look at a
+        // quarter of a card whose name is a little smaller than its date, is read again at 14 and
+        // 22 px, though 14 alone would hardly be closer.
+        const qreal largestScale =
+            std::min(1.0, scale * kSecondCloserCapHeightPx / kCloserCapHeightPx);
         if ((readTooSmall(line) || line.unread) &&
-            capPx * scale < line.readCapHeightPx * kMinCloserGain) {
+            capPx * largestScale < line.readCapHeightPx * kMinCloserGain) {
             continue;
         }
         // The engine may have seen only part of a line it could hardly read.
@@ -207,9 +212,15 @@ std::vector<PageLine> readSmallPrintCloser(tesseract::TessBaseAPI* api, const Jp
                 return !own.contains(closer.box.center());
             });
             if (read.size() == 1) {
-                const QString both = withAccentsOfBoth(bestSoFar.text, read.front().text);
+                // Where both read an accent on a letter, the engine's surer reading's stays.
+                const bool surer = read.front().confidence >= bestSoFar.confidence;
+                const QString both = surer ? withAccentsOfBoth(bestSoFar.text, read.front().text)
+                                           : withAccentsOfBoth(read.front().text, bestSoFar.text);
                 if (!both.isEmpty()) {
+                    // Read with the surer reading's accents, it is as sure as that reading.
                     read.front().text = both;
+                    read.front().confidence =
+                        std::max(read.front().confidence, bestSoFar.confidence);
                 }
             }
             // A reading that found nothing where the line lies leaves it as it was.

@@ -74,7 +74,8 @@ std::vector<PageLine> recognizedLines(tesseract::TessBaseAPI* api, const Placeme
                 lineHeightPx = bottom - top;
                 const QSizeF scale = placement.scale;
                 PageLine line;
-                line.text = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+                line.text = text ? withDiaeresisReadOnce(QString::fromUtf8(text.get()).trimmed())
+                                 : QString();
                 line.box = QRectF(placement.origin.x() + left * scale.width(),
                                   placement.origin.y() + top * scale.height(),
                                   (right - left) * scale.width(), (bottom - top) * scale.height());

@@ -103,11 +103,22 @@ QString withAccentsOfBoth(const QString& first, const QString& second)
     for (qsizetype at = 0; at < a.size(); ++at) {
         const bool accentedA = a.at(at).decompositionTag() != QChar::NoDecomposition;
         const bool accentedB = b.at(at).decompositionTag() != QChar::NoDecomposition;
-        if (!accentedA && accentedB) {
+        const bool sameLetter = withoutAccents(a.at(at)) == withoutAccents(b.at(at));
+        if (accentedB && (!accentedA || sameLetter)) {
             both[at] = b.at(at);
         }
     }
     return both;
+}
+
+QString withDiaeresisReadOnce(const QString& text)
+{
+    static const QRegularExpression smallIBesideADiaeresis(QStringLiteral("[iï]*ï[iï]*"));
+    static const QRegularExpression capitalIBesideADiaeresis(QStringLiteral("[IÏ]*Ï[IÏ]*"));
+    QString once = text.normalized(QString::NormalizationForm_C);
+    once.replace(smallIBesideADiaeresis, QStringLiteral("ï"));
+    once.replace(capitalIBesideADiaeresis, QStringLiteral("Ï"));
+    return once;
 }
 
 QString joinLines(const std::vector<PageLine>& lines)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside_plugins/glyphwell/glyphwell_export.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -51,8 +53,15 @@ QString withoutAccents(const QString& text);
 int accentedLetters(const QString& text);
 
 // Two readings of the same letters with the accents either of them read, letter by letter
-// (the engine drops accents far more often than it invents them); none when their letters differ.
+// (the engine drops accents far more often than it invents them); where both read an accent on a
+// letter, the second's (the caller gives the reading the engine is surer of second: "Zoé" read
+// closer at 94 for the "Zoë" it read at 80 in print 8 px high); none when their letters differ.
 QString withAccentsOfBoth(const QString& first, const QString& second);
+
+// A line's text with an i the engine read twice once: the two dots of a diaeresis over an i of
+// small bold print are sometimes read as a letter of their own beside it ("Éloïise", "Éloiïse"
+// for "Éloïse"). No French word holds an i beside an ï.
+GLYPHWELL_EXPORT QString withDiaeresisReadOnce(const QString& text);
 
 QString joinLines(const std::vector<PageLine>& lines);
 

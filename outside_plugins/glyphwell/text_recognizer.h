@@ -55,14 +55,16 @@ struct ReadingWork {
 // however its reading counted it: what tests hold a reading's `engineReadings` to.
 GLYPHWELL_EXPORT int picturesGivenToTheEngineOnThisThread();
 
-// Text recognition on Tesseract with the French and English models of the system's language
-// data; nothing is downloaded. Each call borrows an idle engine, or starts one when every engine
-// is busy and none is starting, and gives it back when it is done: calls on different threads run
-// side by side, and the engines (about 400 ms of a core each to start) stay ready for the next
-// import until the recognizer ends, whichever threads made them.
+// Text recognition on Tesseract with the French model of the system's language data; nothing is
+// downloaded. The French model reads every letter the English one does; with the English model
+// beside it, the engine took a name's English reading wherever it was about as sure of it, and
+// lost its accents ("GARCON Eloise" for "GARÇON Éloïse"). Each call borrows an idle engine, or
+// starts one when every engine is busy and none is starting, and gives it back when it is done:
+// calls on different threads run side by side, and the engines (about 400 ms of a core each to
+// start) stay ready for the next import until the recognizer ends, whichever threads made them.
 class GLYPHWELL_EXPORT TextRecognizer {
 public:
-    static constexpr const char* kLanguages = "fra+eng";
+    static constexpr const char* kLanguages = "fra";
     static constexpr const char* kDataPath = "/usr/share/tesseract-ocr/5/tessdata";
     // No page file larger than this is read: more than any camera writes, or a 45-megapixel
     // picture stored uncompressed.

@@ -50,6 +50,16 @@ private Q_SLOTS:
     }
 
     void namesOnPhotographedSmallCardsAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+
+    // A small bold card whose name is a little smaller than its date: read closer though a look
+    // at a quarter of the page read it almost at the smaller of the closer sizes, and in French,
+    // its cedilla, its acute accent and its diaeresis kept.
+    void accentsOfNamesOnPhotographedSmallCardsAreKept_data()
+    {
+        addCameraPageRows({"reported-small-card_bold_04.jpg"});
+    }
+
+    void accentsOfNamesOnPhotographedSmallCardsAreKept() { readsTheCameraPageExactly(m_dir); }
 };
 
 QTEST_MAIN(TestGlyphwellPhotographedCards)

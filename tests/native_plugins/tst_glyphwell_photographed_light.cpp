@@ -53,6 +53,19 @@ private Q_SLOTS:
     }
 
     void namesOnASelectedRowOfAGlaringScreenAreReadExactly() { readsTheCameraPageExactly(m_dir); }
+
+    // A name under a shadow band whose look at the page read another accent on a letter than its
+    // closer readings did ("Zoë" at 8 px, "Zoé" at 14 and 22): the accent the engine is surer of
+    // stays.
+    void accentsReadDifferentlyCloserInAShadowAreTheSurerOnes_data()
+    {
+        addCameraPageRows({"shadow_serif_10.jpg"});
+    }
+
+    void accentsReadDifferentlyCloserInAShadowAreTheSurerOnes()
+    {
+        readsTheCameraPageExactly(m_dir);
+    }
 };
 
 QTEST_MAIN(TestGlyphwellPhotographedLight)

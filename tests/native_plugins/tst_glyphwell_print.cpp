@@ -5,6 +5,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "outside_plugins/glyphwell/page_line.h"
 #include "outside_plugins/glyphwell/reading_choice.h"
 #include "outside_plugins/glyphwell/row_choice.h"
 #include "outside_plugins/glyphwell/text_recognizer.h"
@@ -257,6 +258,33 @@ private Q_SLOTS:
             others.push_back(line(text, otherConfidence));
         }
         QCOMPARE(replaces(line(kept, keptConfidence), others), replaced);
+    }
+
+    // The two dots of a diaeresis over an i that the engine read as a letter of their own beside
+    // it are one letter again; every other i and ï stays as read.
+    void anIReadBesideItsOwnDiaeresisIsReadOnce_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("once");
+        const QString name = QStringLiteral("GARÇON Éloïse");
+        QTest::newRow("the dots read after the i") << QStringLiteral("GARÇON Éloïise") << name;
+        QTest::newRow("the dots read before the i") << QStringLiteral("GARÇON Éloiïse") << name;
+        QTest::newRow("the dots read twice") << QStringLiteral("GARÇON Éloïïse") << name;
+        QTest::newRow("in capitals")
+            << QStringLiteral("LOÏIC Anaïs") << QStringLiteral("LOÏC Anaïs");
+        QTest::newRow("decomposed") << QStringLiteral("GARÇON Éloi\u0308ise") << name;
+        QTest::newRow("read once") << name << name;
+        QTest::newRow("no diaeresis")
+            << QStringLiteral("MARTIN Iris") << QStringLiteral("MARTIN Iris");
+        QTest::newRow("a capital beside a small letter")
+            << QStringLiteral("ÏIi") << QStringLiteral("Ïi");
+    }
+
+    void anIReadBesideItsOwnDiaeresisIsReadOnce()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, once);
+        QCOMPARE(withDiaeresisReadOnce(read), once);
     }
 
     // A look at a page hands at most three of the name rows it left unread to the closer
