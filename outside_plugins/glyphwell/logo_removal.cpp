@@ -44,14 +44,14 @@ constexpr qreal kLeastReachShare = 0.05;
 constexpr qreal kLeastReachPx = 1.5;
 // Lines lower than this are too coarse to tell a mark's reach from a letter's blur.
 constexpr qreal kLeastLineHeightPx = 8;
-// Its middle is the line's within this share of the line's height: a capital Q before small
-// letters, a capital before a word in small letters, stand on the line and reach above it only.
+// Its middle is the line's within this share of the line's height: a capital before a word in
+// small letters stands on the line and reaches above it only.
 constexpr qreal kMostOffCentreShare = 0.12;
 // The letters of the line's common height are at most this much higher than its lowest.
 constexpr qreal kMostCommonHeightOver = 1.15;
-// A ring or a square reaches its top and its foot in its middle, within this share of its width
-// of it (its ink in its top and foot kEdgeRowShare of rows): a capital's tail (a Q's) reaches
-// below the line on one side.
+// A ring or a square reaches its top and its foot in its middle: the ink of its top and foot
+// kEdgeRowShare of rows lies within this share of its width of its middle. A capital Q before
+// small letters reaches below them with its tail, on one side.
 constexpr qreal kMostEdgeOffMiddleShare = 0.12;
 constexpr qreal kEdgeRowShare = 0.15;
 // Letters the blur joined are at most this many mark heights wide.
