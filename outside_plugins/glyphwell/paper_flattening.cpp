@@ -1,6 +1,7 @@
 #include "outside_plugins/glyphwell/paper_flattening.h"
 
 #include "outside_plugins/glyphwell/grey_pixels.h"
+#include "outside_plugins/glyphwell/logo_removal.h"
 #include "outside_plugins/glyphwell/pixel_neighbours.h"
 #include "outside_plugins/glyphwell/rule_removal.h"
 
@@ -789,6 +790,7 @@ QImage readyToRead(const QImage& grey)
 {
     QImage ready = flattenedPaper(grey);
     whitenRules(ready);
+    whitenMarksBeforeLines(ready);
     return ready;
 }
 

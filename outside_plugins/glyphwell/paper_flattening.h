@@ -15,8 +15,8 @@ QImage flattenedPaper(const QImage& grey);
 
 namespace orvanta {
 
-// A part of a photographed page made ready for the engine: its paper flattened and its rules
-// whitened out.
+// A part of a photographed page made ready for the engine: its paper flattened, its rules and
+// the marks before its lines (a letterhead's logo) whitened out.
 QImage readyToRead(const QImage& grey);
 
 // A whole photographed page made ready for a look at it: as readyToRead, and on a page that holds

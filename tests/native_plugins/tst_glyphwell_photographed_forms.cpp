@@ -31,14 +31,24 @@ private Q_SLOTS:
     // after another, a few in each function.
     void namesOnPhotographedLetterheadsAndFormsAreReadExactly_data()
     {
-        addCameraPageRows({"letterhead_bold_02.jpg", "form_regular_03.jpg",
-                           "reported-form_regular_01.jpg", "letterhead-logo_serif_06.jpg"});
+        addCameraPageRows(
+            {"letterhead_bold_02.jpg", "form_regular_03.jpg", "reported-form_regular_01.jpg"});
     }
 
     void namesOnPhotographedLetterheadsAndFormsAreReadExactly()
     {
         readsTheCameraPageExactly(m_dir);
     }
+
+    // A letterhead's name at the left margin beside a logo: a filled square holding a white
+    // cross, and a ring close enough to the name's first capital that the engine read the two
+    // as one word ("OLEFÈVRE").
+    void namesBesideALetterheadsLogoAreReadExactly_data()
+    {
+        addCameraPageRows({"letterhead-logo_serif_06.jpg", "letterhead-logo_serif-bold_03.jpg"});
+    }
+
+    void namesBesideALetterheadsLogoAreReadExactly() { readsTheCameraPageExactly(m_dir); }
 
     void namesOnPagesPhotographedTurnedOrAskewAreReadExactly_data()
     {

@@ -5,6 +5,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/plugin_registry.h"
 #include "outside_plugins/glyphwell/glyphwell_plugin.h"
+#include "outside_plugins/glyphwell/logo_removal.h"
 #include "outside_plugins/glyphwell/page_line.h"
 #include "outside_plugins/glyphwell/reading_choice.h"
 #include "outside_plugins/glyphwell/row_choice.h"
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,10 @@ class TestGlyphwellPrint : public QObject, ReaderTestProgram {
     Q_OBJECT
 
 private:
+    static constexpr int kNoMark = 0;
+    static constexpr int kRing = 1;
+    static constexpr int kSquare = 2;
+
     PluginRegistry m_registry;
 
     static void addPrintColumns()
@@ -145,7 +151,7 @@ private Q_SLOTS:
         for (const int fraction : fractions) {
             QTest::addRow("capitals of 1/%d of the height", fraction)
                 << QStringList{names.at(index++ % names.size())} << camera << fraction << 0 << 1
-                << int(PrintFace::Sans);
+                << int(testing::PrintFace::Sans);
         }
     }
 
@@ -161,7 +167,7 @@ private Q_SLOTS:
         for (const int orientation : {6, 7, 8}) {
             QTest::addRow("capitals of 1/140, orientation %d", orientation)
                 << QStringList{names.at(0)} << camera << 140 << 0 << orientation
-                << int(PrintFace::Sans);
+                << int(testing::PrintFace::Sans);
         }
     }
 
@@ -176,14 +182,14 @@ private Q_SLOTS:
         // A closer reading that loses the accents the first one read does not replace it.
         QTest::newRow("bold, capitals of 1/140")
             << QStringList{QStringLiteral("CÔTÉ Anaïs")} << camera << 140 << 0 << 1
-            << int(PrintFace::SansBold);
+            << int(testing::PrintFace::SansBold);
         QTest::newRow("bold, capitals of 1/87")
             << QStringList{QStringLiteral("BÉRANGER Noël")} << camera << 87 << 0 << 1
-            << int(PrintFace::SansBold);
+            << int(testing::PrintFace::SansBold);
         for (const int fraction : {114, 125}) {
             QTest::addRow("serif, capitals of 1/%d", fraction)
                 << QStringList{names.at(0)} << camera << fraction << 0 << 1
-                << int(PrintFace::Serif);
+                << int(testing::PrintFace::Serif);
         }
     }
 
@@ -197,11 +203,11 @@ private Q_SLOTS:
         // The largest pages the mass import takes are looked at as closely as 24-megapixel ones.
         QTest::newRow("8480 x 5664, capitals of 1/114")
             << QStringList{names.at(0)} << QSize(8480, 5664) << 114 << 0 << 1
-            << int(PrintFace::Sans);
+            << int(testing::PrintFace::Sans);
         QTest::newRow("1600 x 1200, 22 px lines")
             << QStringList{QStringLiteral("Patient : LEFÈVRE Hélène"),
                            QStringLiteral("Séance du 14 mai 2024")}
-            << QSize(1600, 1200) << 0 << 22 << 1 << int(PrintFace::Sans);
+            << QSize(1600, 1200) << 0 << 22 << 1 << int(testing::PrintFace::Sans);
     }
 
     void namesInOrdinaryPrintAreReadExactlyOnPagesOfEverySize()
@@ -311,6 +317,97 @@ private Q_SLOTS:
             tops.append(row.box.top());
         }
         QCOMPARE(tops, (QList<int>{100, 200, 300}));
+    }
+
+    // A letterhead's logo before its name (a ring, a filled square holding a white cross) is
+    // whitened, and every letter of the line keeps its ink; a line's first capital, however
+    // large beside the small letters after it, is no logo.
+    void aLogoBeforeALineIsWhitenedAndItsLettersKept_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("face");
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<qreal>("markCaps");
+        QTest::addColumn<qreal>("gapCaps");
+        const QString name = QStringLiteral("LEFÈVRE Hélène");
+        const int bold = int(testing::PrintFace::SansBold);
+        const int serifBold = int(testing::PrintFace::SerifBold);
+        QTest::newRow("ring close to the capital") << name << serifBold << kRing << 1.5 << 0.2;
+        QTest::newRow("small ring") << name << bold << kRing << 1.3 << 0.5;
+        QTest::newRow("square with a cross") << name << bold << kSquare << 2.0 << 0.4;
+        QTest::newRow("small square with a cross") << name << serifBold << kSquare << 1.2 << 0.3;
+        QTest::newRow("accented capital after the logo")
+            << QStringLiteral("ÉMILE Zoé") << int(testing::PrintFace::Serif) << kSquare << 1.6
+            << 0.5;
+        QTest::newRow("capital before small letters")
+            << QStringLiteral("Nom : GARÇON Éloïse") << serifBold << kNoMark << 0.0 << 0.0;
+        QTest::newRow("capital before a word")
+            << QStringLiteral("Patiente : CÔTÉ Anaïs") << bold << kNoMark << 0.0 << 0.0;
+        QTest::newRow("Q before small letters")
+            << QStringLiteral("Quentin BONNET") << int(testing::PrintFace::Serif) << kNoMark << 0.0
+            << 0.0;
+        QTest::newRow("Q before small letters in bold")
+            << QStringLiteral("Quentin BONNET") << bold << kNoMark << 0.0 << 0.0;
+        QTest::newRow("O before capitals")
+            << QStringLiteral("OLIVIER Noël") << bold << kNoMark << 0.0 << 0.0;
+        QTest::newRow("given name first")
+            << QStringLiteral("Hélène LEFÈVRE") << serifBold << kNoMark << 0.0 << 0.0;
+    }
+
+    void aLogoBeforeALineIsWhitenedAndItsLettersKept()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, face);
+        QFETCH(int, mark);
+        QFETCH(qreal, markCaps);
+        QFETCH(qreal, gapCaps);
+        constexpr qreal kCapPx = 24;
+        constexpr qreal kLeftPx = 30;
+        constexpr qreal kBaselinePx = 80;
+        QImage drawn(700, 140, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal markPx = kCapPx * markCaps;
+        const QRectF logo(kLeftPx, kBaselinePx - kCapPx / 2 - markPx / 2, markPx, markPx);
+        if (mark == kRing) {
+            painter.setPen(QPen(Qt::black, markPx * 0.14));
+            painter.drawEllipse(
+                logo.adjusted(markPx * 0.1, markPx * 0.1, -markPx * 0.1, -markPx * 0.1));
+        } else if (mark == kSquare) {
+            painter.fillRect(logo, Qt::black);
+            painter.fillRect(QRectF(logo.center().x() - markPx * 0.1, logo.top() + markPx * 0.2,
+                                    markPx * 0.2, markPx * 0.6),
+                             Qt::white);
+            painter.fillRect(QRectF(logo.left() + markPx * 0.2, logo.center().y() - markPx * 0.1,
+                                    markPx * 0.6, markPx * 0.2),
+                             Qt::white);
+        }
+        const qreal textLeftPx = kLeftPx + markPx + kCapPx * gapCaps;
+        painter.setPen(Qt::black);
+        painter.setFont(testing::printFont(testing::PrintFace(face), kCapPx));
+        painter.drawText(QPointF(textLeftPx, kBaselinePx), text);
+        painter.end();
+        const QImage page = drawn.convertToFormat(QImage::Format_Grayscale8);
+        QImage whitened = page;
+        whitenMarksBeforeLines(whitened);
+        const auto inkIn = [](const QImage& picture, const QRect& part) {
+            int ink = 0;
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    ink += picture.pixelColor(x, y).value() < 200 ? 1 : 0;
+                }
+            }
+            return ink;
+        };
+        const QRect letters(QPoint(static_cast<int>(textLeftPx) - 1, 0),
+                            QPoint(page.width() - 1, page.height() - 1));
+        QCOMPARE(inkIn(whitened, letters), inkIn(page, letters));
+        if (mark != kNoMark) {
+            QVERIFY(inkIn(page, logo.toAlignedRect() & page.rect()) > 0);
+        }
+        // Nothing else is whitened: all the ink left is the letters'.
+        QCOMPARE(inkIn(whitened, page.rect()), inkIn(page, letters));
     }
 };
 
