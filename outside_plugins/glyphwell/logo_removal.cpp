@@ -1,13 +1,13 @@
 #include "outside_plugins/glyphwell/logo_removal.h"
 
 #include "outside_plugins/glyphwell/grey_pixels.h"
+#include "outside_plugins/glyphwell/ink_blots.h"
 #include "outside_plugins/glyphwell/pixel_neighbours.h"
 
 #include <QRect>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -65,50 +65,12 @@ struct Blot {
 
 std::vector<Blot> blotsOfInk(const GreyPixels& pixels)
 {
-    const int width = pixels.width;
-    const int height = pixels.height;
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * height, 0);
-    std::vector<int> waiting;
     std::vector<Blot> blots;
-    for (int startY = 0; startY < height; ++startY) {
-        const uchar* startRow = pixels.row(startY);
-        for (int startX = 0; startX < width; ++startX) {
-            const int start = startY * width + startX;
-            if (seen[static_cast<std::size_t>(start)] != 0 || startRow[startX] >= kInkBelow) {
-                continue;
-            }
-            seen[static_cast<std::size_t>(start)] = 1;
-            waiting.push_back(start);
-            Blot blot{QRect(startX, startY, 1, 1), 0, start};
-            int left = startX;
-            int right = startX;
-            int top = startY;
-            int bottom = startY;
-            while (!waiting.empty()) {
-                const int at = waiting.back();
-                waiting.pop_back();
-                ++blot.ink;
-                const int x = at % width;
-                const int y = at / width;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                forEachNeighbour(x, y, width, height, [&](int nx, int ny) {
-                    const int next = ny * width + nx;
-                    if (seen[static_cast<std::size_t>(next)] == 0 &&
-                        pixels.at(nx, ny) < kInkBelow) {
-                        seen[static_cast<std::size_t>(next)] = 1;
-                        waiting.push_back(next);
-                    }
-                });
-            }
-            blot.box = QRect(QPoint(left, top), QPoint(right, bottom));
-            if (blot.box.height() >= kLeastBlotHeightPx) {
-                blots.push_back(blot);
-            }
+    forEachInkBlot(pixels, kInkBelow, [&blots](const std::vector<int>& blot, const QRect& box) {
+        if (box.height() >= kLeastBlotHeightPx) {
+            blots.push_back(Blot{box, static_cast<int>(blot.size()), blot.front()});
         }
-    }
+    });
     return blots;
 }
 
