@@ -355,6 +355,14 @@ private Q_SLOTS:
         QVERIFY(m_progress.isEmpty());
         QCOMPARE(m_proberRuns, 0);
         QVERIFY(!m_preferences->getString(kCacheKey));
+        // The wait never ends early, as a coarse timer may by a twentieth of its time.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            elapsed.restart();
+            QVERIFY(!awaitTask(repository(1, 230)->discoverServer(recordProgress())));
+            QVERIFY2(elapsed.elapsed() >= 230,
+                     qPrintable(
+                         QStringLiteral("attempt %1: %2 ms").arg(attempt).arg(elapsed.elapsed())));
+        }
     }
 
     void poolStopsAtTheFirstHit()

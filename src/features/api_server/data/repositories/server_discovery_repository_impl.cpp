@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QTimer>
 
 #include <chrono>
 #include <vector>
@@ -118,6 +119,18 @@ QString elementText(const QJsonValue& value)
     wrapper.append(value);
     const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+// Waits `duration` at least. QCoro's sleepFor runs a coarse timer, which may end up to a
+// twentieth of its time early: the search that finds no private address would answer in
+// 950 ms where it promises a second.
+QCoro::Task<> waitAtLeast(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(timer).waitForTimeout();
 }
 
 } // namespace
@@ -318,7 +331,7 @@ ServerDiscoveryRepositoryImpl::discoverByHealthCheck(DiscoveryProgressCallback o
 {
     const QStringList local = privateIPv4Addresses();
     if (local.isEmpty()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_timing.noAddressWaitMs));
+        co_await waitAtLeast(std::chrono::milliseconds(m_timing.noAddressWaitMs));
         co_return std::nullopt;
     }
     const QStringList hosts = hostsToSweep(local);
