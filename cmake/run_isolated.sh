@@ -71,8 +71,15 @@ trap cleanup EXIT
 
 if [ $xvfb = 1 ]; then
     fdfile="$ORVANTA_TEST_SANDBOX/displayfd"
-    # On a loaded machine the server now and then dies at start-up (its keymap compiler fails):
-    # it is started again, up to three times. It is waited for as long as it runs, up to 30 s.
+    # On a loaded machine the server now and then dies at start-up (its keymap compiler fails),
+    # sometimes just after it has named its display, so that the window manager finds no
+    # display to open: the server, and the manager with it, are started again, up to three
+    # times. Each is waited for as long as it runs, up to 30 s.
+    #
+    # The keyboard tests meet focus as a user does: given by the window manager (openbox,
+    # with --wm) when it activates a window. Such a test starts once openbox manages the
+    # screen, that is once it has named its check window on the root.
+    ready=0
     for attempt in 1 2 3; do
         : >"$fdfile"
         Xvfb -displayfd 1 -nolisten tcp -screen 0 1920x1080x24 >"$fdfile" 2>"$ORVANTA_TEST_SANDBOX/xvfb.log" &
@@ -82,40 +89,42 @@ if [ $xvfb = 1 ]; then
             kill -0 "$xvfb_pid" 2>/dev/null || break
             sleep 0.05
         done
-        [ -s "$fdfile" ] && break
+        if [ -s "$fdfile" ]; then
+            export DISPLAY=":$(head -n1 "$fdfile")"
+            if [ $wm = 0 ]; then
+                ready=1
+                break
+            fi
+            openbox --sm-disable >"$ORVANTA_TEST_SANDBOX/openbox.log" 2>&1 &
+            wm_pid=$!
+            for _ in $(seq 1 600); do
+                if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                    ready=1
+                    break
+                fi
+                kill -0 "$wm_pid" 2>/dev/null || break
+                kill -0 "$xvfb_pid" 2>/dev/null || break
+                sleep 0.05
+            done
+            [ $ready = 1 ] && break
+            kill "$wm_pid" 2>/dev/null
+            wait "$wm_pid" 2>/dev/null
+            wm_pid=""
+            echo "run_isolated: openbox did not manage the screen (attempt $attempt)" >&2
+            cat "$ORVANTA_TEST_SANDBOX/openbox.log" >&2
+        else
+            echo "run_isolated: Xvfb did not start (attempt $attempt)" >&2
+        fi
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
         xvfb_pid=""
-        echo "run_isolated: Xvfb did not start (attempt $attempt)" >&2
         cat "$ORVANTA_TEST_SANDBOX/xvfb.log" >&2
     done
-    if [ ! -s "$fdfile" ]; then
-        echo "run_isolated: Xvfb did not start" >&2
+    if [ $ready != 1 ]; then
+        echo "run_isolated: no X server could be started" >&2
         exit 1
     fi
-    export DISPLAY=":$(head -n1 "$fdfile")"
     export QT_QPA_PLATFORM=xcb
-    if [ $wm = 1 ]; then
-        # The keyboard tests meet focus as a user does: given by the window manager when it
-        # activates a window. The test starts once openbox manages the screen (it has named its
-        # check window on the root), waited for as long as it runs, up to 30 s.
-        openbox --sm-disable >"$ORVANTA_TEST_SANDBOX/openbox.log" 2>&1 &
-        wm_pid=$!
-        managed=0
-        for _ in $(seq 1 600); do
-            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-                managed=1
-                break
-            fi
-            kill -0 "$wm_pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        if [ $managed != 1 ]; then
-            echo "run_isolated: openbox did not manage the screen" >&2
-            cat "$ORVANTA_TEST_SANDBOX/openbox.log" >&2
-            exit 1
-        fi
-    fi
 else
     export QT_QPA_PLATFORM=offscreen
 fi
