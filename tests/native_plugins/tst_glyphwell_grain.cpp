@@ -11,18 +11,11 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
-class TestGlyphwellGrain : public QObject {
+class TestGlyphwellGrain : public QObject, ReaderTestProgram {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-    }
+    void initTestCase() { QVERIFY(folderIsReady()); }
 
     // A plain name page photographed in dim light under heavy grain (of a standard deviation of
     // 16 to 24 levels) holds one or two rows of print: the engine recognises a few rows, the name

@@ -12,18 +12,11 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
-class TestGlyphwellPhotographed : public QObject {
+class TestGlyphwellPhotographed : public QObject, ReaderTestProgram {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-    }
+    void initTestCase() { QVERIFY(folderIsReady()); }
 
     // Name pages as a practice's camera photographs them (off-white paper, vignetting, grain, a
     // slight blur and tilt, baseline or progressive): one of each kind, and pages like those

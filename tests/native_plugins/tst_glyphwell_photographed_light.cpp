@@ -13,18 +13,11 @@
 using namespace orvanta;
 using namespace orvanta::glyphwell_test;
 
-class TestGlyphwellPhotographedLight : public QObject {
+class TestGlyphwellPhotographedLight : public QObject, ReaderTestProgram {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-    }
+    void initTestCase() { QVERIFY(folderIsReady()); }
 
     // A PNG page of a camera's 24 megapixels is decoded halved, under a screen's pixels: it is
     // still a photograph, not a window capture read in one reading.

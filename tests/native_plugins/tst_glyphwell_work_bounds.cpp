@@ -48,18 +48,11 @@ QImage renderDateAboveReferences(qreal dateCapHeightPx, qreal smallCapHeightPx, 
 
 } // namespace
 
-class TestGlyphwellWorkBounds : public QObject {
+class TestGlyphwellWorkBounds : public QObject, ReaderTestProgram {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-    }
+    void initTestCase() { QVERIFY(folderIsReady()); }
 
     // Whatever a page holds, reading it costs a bounded work: at most two decodes of its file
     // (the whole page once, and the rows of every part read closer once), at most eight pictures
