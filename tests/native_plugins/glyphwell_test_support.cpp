@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <unistd.h>
 
@@ -374,22 +375,19 @@ void addCameraPageRows(std::initializer_list<const char*> fileNames)
     }
 }
 
-void readsTheCameraPageExactly(const QTemporaryDir& dir)
+namespace {
+
+// `page`, photographed into `dir` and read: its name is read exactly.
+void readsExactly(const QTemporaryDir& dir, const orvanta::testing::CameraPage& page)
 {
-    using namespace orvanta::testing;
-    QFETCH(QString, fileName);
-    const QList<CameraPage> corpus = cameraPageCorpus();
-    const auto page = std::find_if(corpus.cbegin(), corpus.cend(),
-                                   [&](const CameraPage& in) { return in.fileName == fileName; });
-    QVERIFY(page != corpus.cend());
-    const QString path = dir.filePath(fileName);
-    QVERIFY(writeBytes(path, photographCameraPage(*page)));
+    const QString path = dir.filePath(page.fileName);
+    QVERIFY(writeBytes(path, orvanta::testing::photographCameraPage(page)));
     TextRecognizer recognizer;
     const RecognizedText recognized = recognizer.recognizeFile(path);
     QCOMPARE(recognized.status, RecognizedText::Status::Read);
     // Read exactly: one line holds every word of the name, accents and case as printed.
     static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}]+"));
-    const QStringList nameWords = page->expectedName.split(QLatin1Char(' '));
+    const QStringList nameWords = page.expectedName.split(QLatin1Char(' '));
     const QStringList lines = recognized.text.split(QLatin1Char('\n'));
     const bool exact = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
         const QStringList words = line.split(notLetters, Qt::SkipEmptyParts);
@@ -397,7 +395,50 @@ void readsTheCameraPageExactly(const QTemporaryDir& dir)
                            [&words](const QString& word) { return words.contains(word); });
     });
     QVERIFY2(exact,
-             qPrintable(page->expectedName + QStringLiteral(" in: ") + recognized.text.left(300)));
+             qPrintable(page.expectedName + QStringLiteral(" in: ") + recognized.text.left(300)));
+}
+
+std::optional<orvanta::testing::CameraPage> cameraPageNamed(const QString& fileName)
+{
+    const QList<orvanta::testing::CameraPage> corpus = orvanta::testing::cameraPageCorpus();
+    const auto page =
+        std::find_if(corpus.cbegin(), corpus.cend(), [&](const orvanta::testing::CameraPage& in) {
+            return in.fileName == fileName;
+        });
+    if (page == corpus.cend()) {
+        return std::nullopt;
+    }
+    return *page;
+}
+
+} // namespace
+
+void readsTheCameraPageExactly(const QTemporaryDir& dir)
+{
+    QFETCH(QString, fileName);
+    const std::optional<orvanta::testing::CameraPage> page = cameraPageNamed(fileName);
+    QVERIFY(page);
+    readsExactly(dir, *page);
+}
+
+void addCameraPageRowsInSeeds(std::initializer_list<QPair<const char*, quint32>> pages)
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<quint32>("seed");
+    for (const auto& [name, seed] : pages) {
+        QTest::addRow("%s, seed %u", name, seed) << QString::fromLatin1(name) << seed;
+    }
+}
+
+void readsTheCameraPageInItsSeedExactly(const QTemporaryDir& dir)
+{
+    QFETCH(QString, fileName);
+    QFETCH(quint32, seed);
+    std::optional<orvanta::testing::CameraPage> page = cameraPageNamed(fileName);
+    QVERIFY(page);
+    page->seed = seed;
+    page->fileName = QStringLiteral("seed-%1-%2").arg(seed).arg(fileName);
+    readsExactly(dir, *page);
 }
 
 void addGrainyPageRows(const QList<QPair<quint32, qreal>>& pages)

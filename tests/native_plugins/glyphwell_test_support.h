@@ -93,6 +93,11 @@ qsizetype processThreadCount();
 void addCameraPageRows(std::initializer_list<const char*> fileNames);
 // The current row's camera page, photographed into `dir` and read: its name is read exactly.
 void readsTheCameraPageExactly(const QTemporaryDir& dir);
+// A table's rows of camera pages of the corpus photographed in another seed (the same page, its
+// camera and its marks drawn again), in "fileName" and "seed" columns.
+void addCameraPageRowsInSeeds(std::initializer_list<QPair<const char*, quint32>> pages);
+// The current row's page in its seed, photographed into `dir` and read: its name is read exactly.
+void readsTheCameraPageInItsSeedExactly(const QTemporaryDir& dir);
 // A table's rows of grainy name pages, by the seed and the grain's standard deviation.
 void addGrainyPageRows(const QList<QPair<quint32, qreal>>& pages);
 // The current row's grainy page, photographed into `dir` and read: the engine recognises a few

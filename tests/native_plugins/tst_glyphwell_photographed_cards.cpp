@@ -53,6 +53,18 @@ private Q_SLOTS:
     }
 
     void accentsOfNamesOnPhotographedSmallCardsAreKept() { readsTheCameraPageExactly(m_dir); }
+
+    // The same card photographed again, where the engine reads the i beside its own diaeresis
+    // ("Éloïise", "Éloiïse").
+    void aDiaeresisReadBesideItsIOnASmallCardIsReadOnce_data()
+    {
+        addCameraPageRowsInSeeds({{"reported-small-card_bold_04.jpg", 6}});
+    }
+
+    void aDiaeresisReadBesideItsIOnASmallCardIsReadOnce()
+    {
+        readsTheCameraPageInItsSeedExactly(m_dir);
+    }
 };
 
 QTEST_MAIN(TestGlyphwellPhotographedCards)
